@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs a command inside a private Wine environment:
+#   scripts/wine-env.sh BUILD_DIR COMMAND [ARGS...]
+# The prefix lives in BUILD_DIR/wineprefix and is created on first use. An
+# Xvfb of our own runs on a free display number, one warm wineserver serves
+# the whole command, and both are stopped at the end, also on failure.
+set -uo pipefail
+
+build_dir=$(mkdir -p "$1" && cd "$1" && pwd)
+shift
+
+wine_loader() {
+  for c in /usr/lib/wine/wine64 /usr/lib/x86_64-linux-gnu/wine/wine64; do
+    [[ -x $c ]] && { echo "$c"; return; }
+  done
+  command -v wine64
+}
+
+export WINE64=$(wine_loader)
+export WINEPREFIX=$build_dir/wineprefix
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine takes the ANSI code page from the locale: en_US gives Windows-1252.
+export LANG=en_US.UTF-8 LC_ALL=
+
+xvfb_pid=""
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" >/dev/null 2>&1 || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A display number nobody uses: no lock file and no socket.
+display=""
+for n in $(seq 91 250); do
+  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=$n; break; fi
+done
+[[ -n $display ]] || { echo "wine-env: no free display" >&2; exit 1; }
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
+export DISPLAY=":$display"
+
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  echo "wine-env: creating prefix $WINEPREFIX"
+  "$WINE64" wineboot -i >/dev/null 2>&1
+  wineserver -w
+  # Tests must never write into the Linux home: real folders, not symlinks.
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [[ -L $link ]]; then rm -f "$link" && mkdir -p "$link"; fi
+  done
+  cat >"$build_dir/wine-settings.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"Default"="1024x768"
+REG
+  "$WINE64" regedit /S "Z:${build_dir//\//\\}\\wine-settings.reg" >/dev/null 2>&1
+  wineserver -w
+fi
+
+# A warm, persistent server: Wine's service processes then do not inherit
+# the pipes of whoever runs the tests.
+wineserver -p
+"$WINE64" wineboot >/dev/null 2>&1 </dev/null
+
+"$@"
