@@ -1,0 +1,180 @@
+// A sample calling application for Tovrin: the program a real Tamsel
+// application stands for in the demo and the tests.
+//
+//   SampleApp.exe [--title=Caption] [--update=Mode] [--linger=ms] [--hidden]
+//
+// It shows a main window with its caption (from --title, else Title= in
+// Sample.ini beside it, else "Tamsel Sample Application") and records every
+// start in starts.log beside it: which copy of the executable ran, its
+// version and its arguments. With --update it starts Tovrin.exe (found in
+// the folder named by TOVRIN_EXE or beside itself) with the four arguments a
+// calling application passes, and closes itself; --linger keeps the process
+// (and so its executable) alive that long after its window has gone.
+//
+// Versions are told apart by a trailer appended to copies of the file:
+// "\nSAMPLE-VERSION:<text>\n" at its end. Without one the version is "1".
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kDefaultTitle[] = "Tamsel Sample Application";
+const char kClassName[] = "TamselSampleApp";
+
+std::string ModulePath() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of("\\/") + 1); }
+
+std::string NameOf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
+
+std::string ReadVersion(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return "?";
+    std::string tail(256, '\0');
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    const long start = size > 256 ? size - 256 : 0;
+    std::fseek(f, start, SEEK_SET);
+    tail.resize(std::fread(&tail[0], 1, tail.size(), f));
+    std::fclose(f);
+    const std::string marker = "SAMPLE-VERSION:";
+    const size_t at = tail.rfind(marker);
+    if (at == std::string::npos)
+        return "1";
+    const size_t end = tail.find('\n', at);
+    return tail.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
+}
+
+// The raw argument text after the program name.
+std::string ArgumentText() {
+    const char* p = GetCommandLineA();
+    bool quoted = false;
+    while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
+        if (*p == '"')
+            quoted = !quoted;
+        ++p;
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+
+std::string Option(const std::string& args, const std::string& name) {
+    const std::string key = "--" + name + "=";
+    size_t at = args.find(key);
+    if (at == std::string::npos)
+        return {};
+    at += key.size();
+    if (at < args.size() && args[at] == '"') {
+        const size_t end = args.find('"', at + 1);
+        return args.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    }
+    return args.substr(at, args.find(' ', at) - at);
+}
+
+bool Flag(const std::string& args, const std::string& name) {
+    return args.find("--" + name) != std::string::npos;
+}
+
+void AppendLine(const std::string& file, const std::string& line) {
+    FILE* f = std::fopen(file.c_str(), "ab");
+    if (!f)
+        return;
+    std::fputs((line + "\r\n").c_str(), f);
+    std::fclose(f);
+}
+
+std::string TitleFrom(const std::string& args, const std::string& home) {
+    std::string title = Option(args, "title");
+    if (!title.empty())
+        return title;
+    char value[256] = {};
+    GetPrivateProfileStringA("Sample", "Title", kDefaultTitle, value, sizeof value,
+                             (home + "Sample.ini").c_str());
+    return value;
+}
+
+bool StartTovrin(const std::string& home, const std::string& exeName, const std::string& mode,
+                 const std::string& title) {
+    char tovrin[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA("TOVRIN_EXE", tovrin, MAX_PATH))
+        lstrcpynA(tovrin, (home + "Tovrin.exe").c_str(), MAX_PATH);
+    // The keywords and folders are passed quoted; the title unquoted, as
+    // several words, as callers do.
+    std::string command = "\"" + std::string(tovrin) + "\" \"" + exeName + "\" \"" + mode + "\" \"" +
+                          home + "\" " + title;
+    std::vector<char> buffer(command.begin(), command.end());
+    buffer.push_back('\0');
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, home.c_str(), &si,
+                        &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    const std::string exe = ModulePath();
+    const std::string home = FolderOf(exe);
+    const std::string args = ArgumentText();
+    const std::string title = TitleFrom(args, home);
+    const std::string version = ReadVersion(exe);
+    AppendLine(home + "starts.log", "start " + NameOf(exe) + " version=" + version + " args=" + args);
+
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kClassName;
+    RegisterClassA(&wc);
+    const std::string caption = title;
+    HWND window = CreateWindowA(kClassName, caption.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 480, 200,
+                                nullptr, nullptr, instance, nullptr);
+    if (!Flag(args, "hidden"))
+        ShowWindow(window, SW_SHOWNORMAL);
+
+    const std::string mode = Option(args, "update");
+    if (!mode.empty()) {
+        // The modes are written as ASCII here and turned into the keyword
+        // bytes; anything else is a patch folder.
+        std::string keyword = mode;
+        if (mode == "POKED" || mode == "RESTART" || mode == "UNINSTALL")
+            keyword = "\xAB" + mode + "\xBB";
+        if (!StartTovrin(home, NameOf(exe), keyword, title))
+            AppendLine(home + "starts.log", "could not start Tovrin");
+        DestroyWindow(window);
+        const int linger = atoi(Option(args, "linger").c_str());
+        if (linger > 0)
+            Sleep(static_cast<DWORD>(linger));
+        return 0;
+    }
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
