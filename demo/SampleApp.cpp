@@ -13,6 +13,12 @@
 //
 // Versions are told apart by a trailer appended to copies of the file:
 // "\nSAMPLE-VERSION:<text>\n" at its end. Without one the version is "1".
+//
+// Copies of it also serve as the application's patch programs and its
+// conversion program: started as "SampleApp.exe HomeDir -MV" it patches the
+// application (copies itself over HomeDir + the Exe= name of Sample.ini,
+// "App.exe" by default) and records that; started as "SampleApp.exe /Q" it
+// records a data conversion. Both end at once with exit code 0.
 #include <windows.h>
 
 #include <cstdio>
@@ -132,12 +138,29 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// The patch program's job: this copy's bytes become the application.
+int Patch(const std::string& exe, const std::string& args) {
+    const std::string home = args.substr(0, args.rfind(" -MV"));
+    char name[MAX_PATH] = {};
+    GetPrivateProfileStringA("Sample", "Exe", "App.exe", name, sizeof name, (home + "Sample.ini").c_str());
+    const bool copied = CopyFileA(exe.c_str(), (home + name).c_str(), FALSE) != FALSE;
+    AppendLine(home + "starts.log", "patch " + NameOf(exe) + " to version=" + ReadVersion(exe) +
+                                        (copied ? "" : " FAILED"));
+    return copied ? 0 : 1;
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const std::string exe = ModulePath();
     const std::string home = FolderOf(exe);
     const std::string args = ArgumentText();
+    if (args.size() > 4 && args.compare(args.size() - 4, 4, " -MV") == 0)
+        return Patch(exe, args);
+    if (args == "/Q") {
+        AppendLine(home + "starts.log", "conversion " + NameOf(exe) + " ran");
+        return 0;
+    }
     const std::string title = TitleFrom(args, home);
     const std::string version = ReadVersion(exe);
     AppendLine(home + "starts.log", "start " + NameOf(exe) + " version=" + version + " args=" + args);

@@ -23,9 +23,8 @@ void BuildSkipTable(const char* Pattern, std::size_t BufferLen, SkipTable& Table
 // Offset of the first occurrence of Pattern in the RangeLen bytes at Range, or
 // nothing. Table must come from BuildSkipTable for the same pattern; a
 // PatternLen of 0 throws BufferLenError, as no table exists for it.
-std::optional<std::size_t> FindPattern(const char* Range, const char* Pattern,
-                                       std::size_t RangeLen, const SkipTable& Table,
-                                       std::size_t PatternLen);
+std::optional<std::size_t> FindPattern(const char* Range, const char* Pattern, std::size_t RangeLen,
+                                       const SkipTable& Table, std::size_t PatternLen);
 
 // Replaces every occurrence of Pattern, left to right and without overlaps.
 // An empty Source gives an empty result, whatever the pattern. An empty

@@ -1,7 +1,13 @@
 // Program entry of the Tamsel Self-Updater.
+#include "forms/Application.h"
+#include "updater/UPMain.h"
+
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    MessageBoxA(nullptr, "Tamsel Self-Updater", "Tamsel Self-Updater", MB_OK);
+    Application().Initialize();
+    Application().SetTitle("Tamsel Self-Updater");
+    Application().CreateForm<TMainForm>();
+    Application().Run();
     return 0;
 }

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The demo inside the Wine environment (started by scripts/demo.sh): a home
+# folder with the sample application, two patches and a conversion program,
+# then a real update through Tovrin.exe, driven by DemoRun.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=build/win64/bin
+home_unix=$PWD/build/win64/demo-home
+mode=${DEMO_MODE:-patches}
+
+rm -rf "$home_unix"
+mkdir -p "$home_unix"
+version() { cp "$bin/SampleApp.exe" "$2"; printf '\nSAMPLE-VERSION:%s\n' "$1" >>"$2"; }
+version 1.0 "$home_unix/App.exe"
+cp "$bin/Tovrin.exe" "$home_unix/Tovrin.exe"
+home_win="Z:${home_unix//\//\\}\\"
+
+if [[ $mode == patches ]]; then
+  mkdir -p "$home_unix/patches"
+  version 1.1 "$home_unix/patches/01Patch1.exe"
+  version 1.2 "$home_unix/patches/02Patch2.exe"
+  # Patches run oldest first: 01Patch1 was delivered a day before 02Patch2.
+  touch -d '2 days ago' "$home_unix/patches/01Patch1.exe"
+  touch -d '1 day ago' "$home_unix/patches/02Patch2.exe"
+  version convert "$home_unix/Convert.exe"
+  arg="${home_win}patches\\"
+else
+  arg=$mode
+fi
+
+echo "Home folder: $home_win"
+"$WINE64" "$bin/DemoRun.exe" "$home_win" "$arg"
+echo
+if [[ -f $home_unix/screen.bmp ]]; then
+  mkdir -p build/demo
+  convert "$home_unix/screen.bmp" build/demo/demo-screen.png
+  echo "Screenshot of the status window at the end of the run: build/demo/demo-screen.png"
+fi
+echo "Patch folder left: $( [[ -d $home_unix/patches ]] && echo yes || echo "no (removed once empty)")"

@@ -1,0 +1,244 @@
+#include "files/TreeRemoval.h"
+
+#include "files/DirectoryList.h"
+#include "framework/KernelHandles.h"
+#include "text/DateText.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+#include <userenv.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kAllFiles =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+bool DeleteWithRetry(const std::string& Path) {
+    if (DeleteFileA(Path.c_str()))
+        return true;
+    SetFileAttributesA(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(Path.c_str()) != FALSE;
+}
+
+std::string WithoutTrailingSlash(std::string Path) {
+    while (Path.size() > 1 && Path.back() == '\\')
+        Path.pop_back();
+    return Path;
+}
+
+bool IsLink(const std::string& Folder) {
+    const DWORD attributes = GetFileAttributesA(WithoutTrailingSlash(Folder).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Removes a link to a folder, never the folder it points to. The link must
+// open as itself and show itself as a link first: a system that opens the
+// target instead (Wine does) would remove an empty target, so there the
+// link stays.
+void RemoveLink(const std::string& Folder) {
+    const std::string link = WithoutTrailingSlash(Folder);
+    {
+        const FileHandle opened(CreateFileA(
+            link.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+            nullptr));
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!opened || !GetFileInformationByHandle(opened.Get(), &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            return;
+    }
+    // Removes a junction or folder link itself, whatever its target holds.
+    RemoveDirectoryA(link.c_str());
+}
+
+void RemoveTreeBelow(const std::string& Folder) {
+    // What a link points to belongs to someone else: at most the link goes.
+    if (IsLink(Folder)) {
+        RemoveLink(Folder);
+        return;
+    }
+    const DirectoryChain folders(ListDirectory(Folder, ldDirsOnly, true, true, 0));
+    for (const DirectoryRec* entry = folders.get(); entry != nullptr; entry = entry->Next)
+        RemoveTreeBelow(entry->Name + "\\");
+    DeleteFiles(Folder, "*.*", 0);
+    RemoveDirectoryA(Folder.c_str());
+}
+
+// Path in a form that compares equal for every spelling of one folder:
+// full, long, upper-case, backslashes only, no trailing backslash, and no
+// trailing dots or blanks in its parts, which the system ignores. Empty when
+// the system cannot make it a full path.
+std::string ComparableForm(const std::string& Path) {
+    std::string path = Path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    path.assign(full, length);
+    char longer[MAX_PATH];
+    length = GetLongPathNameA(path.c_str(), longer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        path.assign(longer, length);
+
+    std::string result;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(start, end - start);
+        part.erase(part.find_last_not_of(". ") + 1);
+        if (!result.empty() || start > 0)
+            result += '\\';
+        result += part;
+        start = end + 1;
+    }
+    while (result.size() > 1 && result.back() == '\\')
+        result.pop_back();
+    if (!result.empty())
+        CharUpperBuffA(&result[0], static_cast<DWORD>(result.size()));
+    return result;
+}
+
+// The folder that holds every user's profile folder.
+std::string ProfilesFolder() {
+    char path[MAX_PATH];
+    DWORD size = MAX_PATH;
+    return GetProfilesDirectoryA(path, &size) ? ComparableForm(path) : std::string();
+}
+
+// The folders no application owns: the Windows and system folders, the user
+// profile and the shell folders of the user and of all users.
+std::vector<std::string> SystemFolders() {
+    static const int kFolderIds[] = {
+        CSIDL_WINDOWS,          CSIDL_SYSTEM,          CSIDL_SYSTEMX86,
+        CSIDL_PROFILE,          CSIDL_PROGRAM_FILES,   CSIDL_PROGRAM_FILESX86,
+        CSIDL_PROGRAM_FILES_COMMON,                    CSIDL_PROGRAM_FILES_COMMONX86,
+        CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY,
+        CSIDL_PERSONAL,         CSIDL_COMMON_DOCUMENTS,
+        CSIDL_MYMUSIC,          CSIDL_MYPICTURES,      CSIDL_MYVIDEO,
+        CSIDL_FAVORITES,        CSIDL_TEMPLATES,       CSIDL_COMMON_TEMPLATES,
+        CSIDL_STARTMENU,        CSIDL_COMMON_STARTMENU,
+        CSIDL_PROGRAMS,         CSIDL_COMMON_PROGRAMS,
+        CSIDL_STARTUP,          CSIDL_COMMON_STARTUP,
+        CSIDL_APPDATA,          CSIDL_LOCAL_APPDATA,   CSIDL_COMMON_APPDATA,
+    };
+    std::vector<std::string> folders;
+    char path[MAX_PATH];
+    for (int id : kFolderIds) {
+        if (SHGetFolderPathA(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK && path[0])
+            folders.push_back(ComparableForm(path));
+    }
+    UINT length = GetWindowsDirectoryA(path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        folders.push_back(ComparableForm(path));
+    length = GetSystemWindowsDirectoryA(path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        folders.push_back(ComparableForm(path));
+    length = GetSystemDirectoryA(path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        folders.push_back(ComparableForm(path));
+    folders.push_back(ProfilesFolder());
+    folders.erase(std::remove(folders.begin(), folders.end(), std::string()), folders.end());
+    return folders;
+}
+
+bool IsSlash(char C) { return C == '\\' || C == '/'; }
+
+bool IsDriveLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
+
+} // namespace
+
+bool DeleteFiles(const std::string& Folder, const std::string& Mask, double OlderThan) {
+    const DirectoryChain files(
+        ListDirectory(Folder + Mask, OlderThan == 0 ? 0 : ldByDate, false, true, kAllFiles));
+    for (const DirectoryRec* entry = files.get(); entry != nullptr; entry = entry->Next) {
+        if (OlderThan != 0 && !(DosDateTimeToDateTime(entry->Time) < OlderThan))
+            break;
+        if (!DeleteWithRetry(Folder + entry->Name))
+            return false;
+    }
+    return true;
+}
+
+HomeFolderVerdict CheckHomeFolder(const std::string& Folder) {
+    if (Folder.empty())
+        return HomeFolderVerdict::Empty;
+    const bool unc = Folder.size() >= 2 && IsSlash(Folder[0]) && IsSlash(Folder[1]);
+    if (unc && Folder.size() >= 4 && (Folder[2] == '?' || Folder[2] == '.') && IsSlash(Folder[3]))
+        return HomeFolderVerdict::DevicePath;
+    const bool drive =
+        Folder.size() >= 3 && IsDriveLetter(Folder[0]) && Folder[1] == ':' && IsSlash(Folder[2]);
+    if (!unc && !drive)
+        return HomeFolderVerdict::Relative;
+
+    const std::string path = ComparableForm(Folder);
+    if (path.empty())
+        return HomeFolderVerdict::Unresolved;
+    if (drive && path.size() <= 2)
+        return HomeFolderVerdict::DriveRoot;
+    if (unc) {
+        // "\\server\share" has three backslashes; anything shorter is a root.
+        if (std::count(path.begin(), path.end(), '\\') <= 3)
+            return HomeFolderVerdict::NetworkRoot;
+    }
+    const std::string profiles = ProfilesFolder();
+    if (!profiles.empty() && path.substr(0, path.rfind('\\')) == profiles)
+        return HomeFolderVerdict::SystemFolder;
+    for (const std::string& system : SystemFolders()) {
+        if (system == path)
+            return HomeFolderVerdict::SystemFolder;
+        if (system.size() > path.size() && system.compare(0, path.size(), path) == 0 &&
+            system[path.size()] == '\\')
+            return HomeFolderVerdict::HoldsSystemFolder;
+    }
+    return HomeFolderVerdict::Removable;
+}
+
+bool IsRemovableHomeFolder(const std::string& Folder) {
+    return CheckHomeFolder(Folder) == HomeFolderVerdict::Removable;
+}
+
+std::string VerdictText(HomeFolderVerdict Verdict) {
+    switch (Verdict) {
+    case HomeFolderVerdict::Removable:
+        return {};
+    case HomeFolderVerdict::Empty:
+        return "no folder was named";
+    case HomeFolderVerdict::Relative:
+        return "it is not a full path";
+    case HomeFolderVerdict::DevicePath:
+        return "it is a device path";
+    case HomeFolderVerdict::Unresolved:
+        return "its full path cannot be formed";
+    case HomeFolderVerdict::DriveRoot:
+        return "it is the root folder of a drive";
+    case HomeFolderVerdict::NetworkRoot:
+        return "it is the root of a network share";
+    case HomeFolderVerdict::SystemFolder:
+        return "it is a folder of Windows or of its users";
+    case HomeFolderVerdict::HoldsSystemFolder:
+        return "it holds folders of Windows or of its users";
+    }
+    return "it cannot be an application's folder";
+}
+
+bool RemoveTree(const std::string& Folder, std::string& Refusal) {
+    const HomeFolderVerdict verdict = CheckHomeFolder(Folder);
+    Refusal = VerdictText(verdict);
+    if (verdict != HomeFolderVerdict::Removable)
+        return false;
+    RemoveTreeBelow(Folder);
+    return true;
+}
+
+bool RemoveTree(const std::string& Folder) {
+    std::string refusal;
+    return RemoveTree(Folder, refusal);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Removal of files and of whole folder trees, as far as the system lets it.
+// Nothing is reported; links to folders are never followed.
+
+#include <string>
+
+// Deletes the files of Folder (ending with "\") that fit Mask: every file,
+// read-only, hidden and system ones included, clearing a file's attributes
+// and trying once more when the first try fails. OlderThan 0 means no limit;
+// otherwise only files last written strictly before that date-time value
+// go, oldest first. The first file that resists ends the deletion. True
+// when nothing resisted.
+bool DeleteFiles(const std::string& Folder, const std::string& Mask, double OlderThan);
+
+// Why a folder may not be given to RemoveTree.
+enum class HomeFolderVerdict {
+    Removable,
+    Empty,
+    Relative,        // not a full path with a drive or a server and share
+    DevicePath,      // "\\?\" and "\\.\" forms
+    Unresolved,      // the system cannot make a full path of it
+    DriveRoot,
+    NetworkRoot,     // "\\server\share" itself
+    SystemFolder,    // Windows, system, a user profile or a shell folder itself
+    HoldsSystemFolder,
+};
+
+// Whether Folder can be an application's home folder. Paths are compared in
+// full form: case, forward slashes, "." and "..", trailing backslashes and
+// short names do not matter.
+HomeFolderVerdict CheckHomeFolder(const std::string& Folder);
+bool IsRemovableHomeFolder(const std::string& Folder);
+
+// The verdict as a phrase for a message, such as "it is the root folder of
+// a drive"; empty for Removable.
+std::string VerdictText(HomeFolderVerdict Verdict);
+
+// Removes Folder (ending with "\") with its files and subfolders, subfolders
+// first, and the folder itself once it is empty. Hidden and system
+// subfolders stay, and with them the folders above. A folder that is a link
+// is removed as a link only. False when Folder cannot be an application's
+// home folder: then nothing was touched, and Refusal says why.
+bool RemoveTree(const std::string& Folder, std::string& Refusal);
+bool RemoveTree(const std::string& Folder);

@@ -1,0 +1,217 @@
+#include "forms/Application.h"
+
+#include "forms/Screen.h"
+
+#include <stdexcept>
+
+namespace {
+
+constexpr UINT WM_SYSTIMER = 0x0118; // the caret blink
+
+// Messages after which the program is not busy: they must not make idle
+// work run again.
+bool IsIdleMessage(const MSG& Message) {
+    switch (Message.message) {
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_PAINT:
+    case WM_SYSTIMER:
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::string ProgramName() {
+    char Path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, Path, MAX_PATH);
+    std::string Name = Path;
+    Name = Name.substr(Name.find_last_of("\\/") + 1);
+    if (auto Dot = Name.find_last_of('.'); Dot != std::string::npos)
+        Name.erase(Dot);
+    return Name;
+}
+
+} // namespace
+
+TApplication& Application() {
+    static TApplication Instance;
+    return Instance;
+}
+
+TApplication::TApplication() : FTitle(ProgramName()) {
+    // The screen object is made first so that it outlives the forms.
+    Screen();
+    Initialize();
+}
+
+TApplication::~TApplication() {
+    FMainForm = nullptr;
+    while (!FForms.empty())
+        FForms.pop_back();
+    FHandle.Reset();
+}
+
+void TApplication::Initialize() {
+    if (FHandle.Get())
+        return;
+    HINSTANCE Instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA Class{};
+    Class.cbSize = sizeof(Class);
+    if (!GetClassInfoExA(Instance, "TApplication", &Class)) {
+        Class.lpfnWndProc = WindowProc;
+        Class.hInstance = Instance;
+        Class.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        Class.lpszClassName = "TApplication";
+        RegisterClassExA(&Class);
+    }
+    // Hidden for good: it carries the title and takes application messages.
+    FHandle.Reset(
+        CreateWindowExA(0, "TApplication", FTitle.c_str(),
+                        WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                        GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                        nullptr, nullptr, Instance, nullptr));
+}
+
+LRESULT CALLBACK TApplication::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+    try {
+        if (Message == WM_CLOSE) {
+            if (TForm* Main = Application().MainForm())
+                Main->Close();
+            return 0;
+        }
+    } catch (...) {
+        Application().HandleCurrentException();
+        return 0;
+    }
+    return DefWindowProcA(Window, Message, WParam, LParam);
+}
+
+void TApplication::SetTitle(const std::string& Value) {
+    FTitle = Value;
+    if (FHandle.Get())
+        SetWindowTextA(FHandle.Get(), Value.c_str());
+}
+
+void TApplication::SetIcon(HICON Icon) {
+    FIcon.Reset(Icon ? CopyIcon(Icon) : nullptr);
+    if (FHandle.Get())
+        SendMessageA(FHandle.Get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Get()));
+}
+
+void TApplication::Run() {
+    if (!FMainForm)
+        return;
+    try {
+        FMainForm->Show();
+    } catch (...) {
+        HandleCurrentException();
+    }
+    while (!FTerminated) {
+        try {
+            HandleMessage();
+        } catch (...) {
+            HandleCurrentException();
+        }
+    }
+}
+
+void TApplication::HandleMessage() {
+    if (!ProcessMessage())
+        Idle();
+}
+
+void TApplication::ProcessMessages() {
+    while (ProcessMessage()) {
+    }
+}
+
+bool TApplication::ProcessMessage() {
+    MSG Message;
+    if (!PeekMessageA(&Message, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    if (Message.message == WM_QUIT) {
+        FTerminated = true;
+        return true;
+    }
+    if (IsIdleMessage(Message))
+        FIdleArmed = true;
+    TControl* Target = FindControl(Message.hwnd);
+    if (Target && (Message.message == WM_KEYDOWN || Message.message == WM_SYSKEYDOWN) &&
+        SendMessageA(Handle(), CM_APPKEYDOWN, Message.wParam, Message.lParam) != 0)
+        return true;
+    // Our forms get the dialog keys: Tab, Enter, Esc, arrows and mnemonics.
+    if (Target) {
+        HWND Root = GetAncestor(Message.hwnd, GA_ROOT);
+        if (dynamic_cast<TForm*>(FindControl(Root)) && IsDialogMessageA(Root, &Message))
+            return true;
+    }
+    TranslateMessage(&Message);
+    DispatchMessageA(&Message);
+    return true;
+}
+
+void TApplication::Idle() {
+    if (FIdleArmed) {
+        FIdleArmed = false;
+        bool Done = true;
+        if (FOnIdle) {
+            // A copy: the handler may install another one while it runs.
+            TIdleEvent Handler = FOnIdle;
+            try {
+                Handler(nullptr, Done);
+            } catch (...) {
+                HandleCurrentException();
+            }
+        }
+        if (!Done) {
+            FIdleArmed = true;
+            return;
+        }
+    }
+    MSG Pending;
+    if (!PeekMessageA(&Pending, nullptr, 0, 0, PM_NOREMOVE))
+        WaitMessage();
+}
+
+void TApplication::Terminate() {
+    FTerminated = true;
+    // Wakes a loop that waits for a message.
+    if (FHandle.Get())
+        PostMessageA(FHandle.Get(), WM_NULL, 0, 0);
+}
+
+void TApplication::HandleException(const std::exception& Error) noexcept {
+    try {
+        if (FOnException)
+            FOnException(nullptr, Error);
+        else
+            ShowException(Error);
+    } catch (...) {
+        // Nothing may leave the error handling itself.
+    }
+}
+
+void TApplication::HandleCurrentException() noexcept {
+    try {
+        throw;
+    } catch (const std::exception& Error) {
+        HandleException(Error);
+    } catch (...) {
+        HandleException(std::runtime_error("Unknown error"));
+    }
+}
+
+void TApplication::ShowException(const std::exception& Error) {
+    std::string Text = Error.what();
+    if (!Text.empty() && static_cast<unsigned char>(Text.back()) > '.')
+        Text += '.';
+    MessageBox(Text, FTitle, MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {
+    HWND Owner = GetActiveWindow();
+    if (!Owner && FMainForm)
+        Owner = FMainForm->Handle();
+    return ::MessageBoxA(Owner, Text.c_str(), Caption.c_str(), Flags);
+}

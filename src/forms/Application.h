@@ -1,0 +1,115 @@
+#pragma once
+// The application object: title and icon, the hidden top-level application
+// window (class "TApplication"), the main form, the message loop with its
+// one idle event, and the standard error box.
+//
+// Idle: when the message queue is empty after a message that matters, the
+// OnIdle handler runs; it sets Done to false to be called again at once,
+// else the loop blocks until the next message. Mouse moves, paints and the
+// caret-blink timer do not matter, so they never make idle work run again.
+
+#include "forms/Form.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using TIdleEvent = std::function<void(TComponent* Sender, bool& Done)>;
+using TExceptionEvent = std::function<void(TComponent* Sender, const std::exception& Error)>;
+
+// A key-down that the message loop hands to the application window before
+// the form sees it (a hook on that window may act on it).
+constexpr UINT CM_APPKEYDOWN = 0xB016;
+
+class TApplication {
+  public:
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Creates the application window; the first use of Application() does.
+    void Initialize();
+    HWND Handle() const { return FHandle.Get(); }
+
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& Value);
+    HICON Icon() const { return FIcon.Get(); }
+    // Takes a copy of Icon.
+    void SetIcon(HICON Icon);
+    const std::string& HelpFile() const { return FHelpFile; }
+    void SetHelpFile(const std::string& Value) { FHelpFile = Value; }
+    bool UpdateFormatSettings() const { return FUpdateFormatSettings; }
+    void SetUpdateFormatSettings(bool Value) { FUpdateFormatSettings = Value; }
+    int HintHidePause() const { return FHintHidePause; }
+    void SetHintHidePause(int Value) { FHintHidePause = Value; }
+
+    // The first form made with CreateForm; closing it ends the application.
+    TForm* MainForm() const { return FMainForm; }
+    // Makes a form that the application owns, runs its creation handler and
+    // makes it the main form if there is none yet.
+    template <class T, class... Args> T& CreateForm(Args&&... Arguments) {
+        auto Form = std::make_unique<T>(nullptr, std::forward<Args>(Arguments)...);
+        T& Result = *Form;
+        FForms.push_back(std::move(Form));
+        if (!FMainForm)
+            FMainForm = &Result;
+        Result.DoCreate();
+        return Result;
+    }
+
+    // Shows the main form and runs the message loop until Terminated.
+    void Run();
+    // Handles one message, or runs the idle event and waits for a message.
+    void HandleMessage();
+    // Handles every message pending, without idle processing.
+    void ProcessMessages();
+    // Asks the message loops to end: Terminated is true at once, and each
+    // loop ends at its next turn. No quit message is posted, so a message
+    // box shown after the request still waits for the user.
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+
+    const TIdleEvent& OnIdle() const { return FOnIdle; }
+    void SetOnIdle(TIdleEvent Handler) { FOnIdle = std::move(Handler); }
+    // Replaces the error box for errors that reach the loop (null: the box).
+    const TExceptionEvent& OnException() const { return FOnException; }
+    void SetOnException(TExceptionEvent Handler) { FOnException = std::move(Handler); }
+
+    // An error that reached the message loop: OnException, else the box.
+    void HandleException(const std::exception& Error) noexcept;
+    // The same for the exception being handled in a catch block.
+    void HandleCurrentException() noexcept;
+    // The standard error box: the message (with a final full stop) under the
+    // title, with the stop icon.
+    void ShowException(const std::exception& Error);
+    // A message box over the program's active window.
+    int MessageBox(const std::string& Text, const std::string& Caption, UINT Flags);
+
+    // The next empty queue runs the idle event; nested loops start so.
+    void ArmIdle() { FIdleArmed = true; }
+
+  private:
+    bool ProcessMessage();
+    void Idle();
+    static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+
+    UniqueWindow FHandle;
+    std::string FTitle;
+    UniqueIcon FIcon;
+    std::string FHelpFile;
+    bool FUpdateFormatSettings = true;
+    int FHintHidePause = 2500;
+    std::vector<std::unique_ptr<TForm>> FForms;
+    TForm* FMainForm = nullptr;
+    bool FTerminated = false;
+    bool FIdleArmed = true;
+    TIdleEvent FOnIdle;
+    TExceptionEvent FOnException;
+};
+
+TApplication& Application();

@@ -1,0 +1,46 @@
+#pragma once
+// The screen object: size and resolution of the screen, the program's forms,
+// the active form and control, and the cursor shown over the program.
+
+#include <windows.h>
+
+#include <vector>
+
+class TForm;
+
+constexpr int crDefault = 0;
+constexpr int crArrow = -2;
+constexpr int crHourGlass = -11;
+
+class TScreen {
+  public:
+    int Width() const;
+    int Height() const;
+    int PixelsPerInch() const;
+
+    // The program's form that was activated last, or null.
+    TForm* ActiveForm() const { return FActiveForm; }
+    // The window with the keyboard focus in this thread, or null.
+    HWND ActiveControl() const;
+
+    int Cursor() const { return FCursor; }
+    // Any value but crDefault shows at once over all the program's windows.
+    void SetCursor(int Value);
+    // The cursor to show for Cursor() (null for crDefault).
+    HCURSOR CursorHandle() const;
+
+    // All existing forms, oldest first.
+    const std::vector<TForm*>& Forms() const { return FForms; }
+
+    // Kept up to date by the forms themselves.
+    void AddForm(TForm* Form);
+    void RemoveForm(TForm* Form);
+    void SetActiveForm(TForm* Form) { FActiveForm = Form; }
+
+  private:
+    std::vector<TForm*> FForms;
+    TForm* FActiveForm = nullptr;
+    int FCursor = crDefault;
+};
+
+TScreen& Screen();

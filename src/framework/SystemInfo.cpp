@@ -1,0 +1,86 @@
+#include "framework/SystemInfo.h"
+
+#include "framework/RegistryKey.h"
+#include "text/StringHelpers.h"
+
+#include <vector>
+
+namespace {
+
+const char kShellFoldersKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+WindowsVersionRecord ReadWindowsVersion() {
+    WindowsVersionRecord record;
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (!GetVersionExA(&info))
+        return record;
+    record.PlatformId = info.dwPlatformId;
+    record.MajorVersion = info.dwMajorVersion;
+    record.MinorVersion = info.dwMinorVersion;
+    // The 95 family keeps the version in the high word of the build number.
+    record.BuildNumber =
+        info.dwPlatformId == VER_PLATFORM_WIN32_NT ? info.dwBuildNumber : info.dwBuildNumber & 0xFFFF;
+    record.ServicePack = info.szCSDVersion;
+    return record;
+}
+
+bool IsTextType(DWORD Type) { return Type == REG_SZ || Type == REG_EXPAND_SZ; }
+
+} // namespace
+
+WindowsVersionRecord& WindowsVersion() {
+    static WindowsVersionRecord record = ReadWindowsVersion();
+    return record;
+}
+
+std::string WindowsVersionText() { return WindowsVersionText(WindowsVersion()); }
+
+TWindowsKind GetWindowsKind() { return WindowsKindOf(WindowsVersionText()); }
+
+std::string ReadRegistryText(HKEY RootKey, const std::string& KeyPath,
+                             const std::string& ValueName) {
+    const std::string path = KeyPath.empty() || KeyPath[0] != '\\' ? KeyPath : KeyPath.substr(1);
+    // Read access only: asking for more is refused to users without
+    // administrator rights on machine-wide keys.
+    RegistryKey key;
+    if (RegOpenKeyExA(RootKey, path.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        return {};
+
+    std::vector<char> buffer(64);
+    for (;;) {
+        DWORD type = REG_NONE;
+        DWORD size = static_cast<DWORD>(buffer.size());
+        const LONG result = RegQueryValueExA(key.Get(), ValueName.c_str(), nullptr, &type,
+                                             reinterpret_cast<BYTE*>(buffer.data()), &size);
+        if (result == ERROR_MORE_DATA) {
+            buffer.assign(size + 1, '\0');
+            continue;
+        }
+        if (result != ERROR_SUCCESS)
+            return {};
+        if (!IsTextType(type))
+            throw RegistryError("Invalid data type for '" + ValueName + "'");
+        // A stored text need not end with its terminating zero.
+        const std::string text(buffer.data(), size);
+        return text.substr(0, text.find('\0'));
+    }
+}
+
+std::string CommonDesktopFolder() {
+    return ReadRegistryText(HKEY_LOCAL_MACHINE, kShellFoldersKey, "Common Desktop") + "\\";
+}
+
+std::string CommonProgramsFolder() {
+    return ReadRegistryText(HKEY_LOCAL_MACHINE, kShellFoldersKey, "Common Programs") + "\\";
+}
+
+std::string SystemFolder() {
+    char buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return "\\";
+    return std::string(buffer, length) + "\\";
+}
+
+std::string SystemDrive() { return LeftChars(SystemFolder(), 2); }

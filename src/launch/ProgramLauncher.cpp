@@ -1,0 +1,105 @@
+#include "launch/ProgramLauncher.h"
+
+#include "dialogs/MessageShortcuts.h"
+#include "forms/Application.h"
+#include "framework/SystemInfo.h"
+#include "launch/CommandPrefix.h"
+#include "text/StringHelpers.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+namespace {
+
+struct ProcessHandle {
+    HANDLE Handle = nullptr;
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+    explicit ProcessHandle(HANDLE H) : Handle(H) {}
+    ~ProcessHandle() {
+        if (Handle)
+            CloseHandle(Handle);
+    }
+};
+
+// Waits for the process and the message queue together, so the windows stay
+// responsive and the thread sleeps in between.
+int WaitForExit(HANDLE Process) {
+    DWORD code = 0;
+    for (;;) {
+        Application().ProcessMessages();
+        if (!GetExitCodeProcess(Process, &code))
+            return 0;
+        // A program may end with code 259 itself: the handle tells.
+        const bool ended = code != STILL_ACTIVE || WaitForSingleObject(Process, 0) == WAIT_OBJECT_0;
+        if (ended || Application().Terminated())
+            return static_cast<int>(code);
+        MsgWaitForMultipleObjectsEx(1, &Process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+} // namespace
+
+ExecuteRecord BuildExecuteRecord(const std::string& FileName, const std::string& Params,
+                                 const std::string& Folder, bool ShowNormal, bool UseShell,
+                                 bool KeepOpen, int WindowsKind) {
+    ExecuteRecord record;
+    std::string prefix = CommandPrefix(WindowsKind, KeepOpen, UseShell);
+    if (IsBlank(prefix)) {
+        record.File = Folder + FileName;
+        record.Parameters = Params;
+    } else {
+        std::string word;
+        TakeFirstWord(prefix, word);
+        record.File = word;
+        if (word == "CMD.EXE") {
+            // The whole command in one pair of quotes, which CMD.EXE strips,
+            // with the program's path quoted inside: a blank or a special
+            // character in the folder cannot split the path or start a
+            // command of its own.
+            record.Parameters =
+                prefix + "\"\"" + Folder + FileName + "\" " + EscapeForCmd(Params) + "\"";
+        } else {
+            record.Parameters = prefix + Folder + FileName + " " + Params;
+        }
+    }
+    record.Directory = Folder;
+    record.Show = ShowNormal ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE;
+    return record;
+}
+
+int RunProgram(const std::string& FileName, const std::string& Params, const std::string& Folder,
+               bool Wait, bool ShowNormal, bool UseShell, bool KeepOpen, bool& Started) {
+    const ExecuteRecord record = BuildExecuteRecord(FileName, Params, Folder, ShowNormal, UseShell,
+                                                    KeepOpen, static_cast<int>(GetWindowsKind()));
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    // Without NO_UI the shell shows an error box of its own first and the
+    // error number is lost (seen under Wine).
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = Application().Handle();
+    info.lpFile = record.File.c_str();
+    info.lpParameters = record.Parameters.c_str();
+    info.lpDirectory = record.Directory.c_str();
+    info.nShow = record.Show;
+
+    Started = ShellExecuteExA(&info) != FALSE;
+    if (!Started) {
+        const DWORD error = GetLastError();
+        ShowInformation("Execution error " + IntToText(static_cast<int>(error), false) +
+                            " trying to run " + Folder + FileName + " " + Params,
+                        true, -1, -1);
+        return 0;
+    }
+    const ProcessHandle process(info.hProcess);
+    if (!Wait || !process.Handle)
+        return 0;
+    return WaitForExit(process.Handle);
+}
+
+int RunProgram(const std::string& FileName, const std::string& Params, const std::string& Folder,
+               bool Wait, bool ShowNormal, bool UseShell, bool KeepOpen) {
+    bool started = false;
+    return RunProgram(FileName, Params, Folder, Wait, ShowNormal, UseShell, KeepOpen, started);
+}

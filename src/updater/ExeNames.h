@@ -1,0 +1,17 @@
+#pragma once
+// The names of the executable's companions during a hand-over.
+
+#include <string>
+
+// Name with the part after its last dot replaced by Ext (which starts with
+// the dot), or with Ext appended when the name has no extension.
+std::string ChangeFileExt(const std::string& Name, const std::string& Ext);
+
+struct HandOverFiles {
+    std::string Exe; // the application's executable
+    std::string Prv; // the previous executable, held aside during the hand-over
+    std::string Ppk; // a replacement delivered beside it
+    std::string Pkd; // the build that «POKED» puts in place
+};
+
+HandOverFiles HandOverFilesFor(const std::string& HomeDir, const std::string& MainExeName);

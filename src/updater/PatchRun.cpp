@@ -1,0 +1,91 @@
+#include "updater/PatchRun.h"
+
+#include "dialogs/MessageShortcuts.h"
+#include "files/DirectoryList.h"
+#include "files/FileMask.h"
+#include "files/FileStamp.h"
+#include "launch/CommandPrefix.h"
+#include "launch/ProgramLauncher.h"
+#include "text/LocaleDate.h"
+#include "updater/HandOver.h"
+#include "updater/RunQueries.h"
+
+#include <windows.h>
+
+namespace {
+
+std::string NameWithoutFolder(const std::string& Path) {
+    return Path.substr(Path.find_last_of("\\:") + 1);
+}
+
+std::string Outcome(int ExitCode) { return ExitCode == 0 ? "Done." : "Failed."; }
+
+// Runs one patch and logs its code; false when it could not even start.
+bool RunPatch(const std::string& FileName, const std::string& PatchDir, const std::string& HomeDir,
+              bool Visible, int& ExitCode, const StatusWriter& WriteStatus) {
+    bool started = false;
+    ExitCode = RunProgram(FileName, HomeDir + " -MV", PatchDir, true, Visible, false, Visible,
+                          started);
+    if (!started) {
+        WriteStatus("Failed.", true);
+        return false;
+    }
+    WriteStatus("(code " + IntToText(ExitCode, false) + ")...", false);
+    WriteStatus(Outcome(ExitCode), true);
+    return true;
+}
+
+} // namespace
+
+void RunPatches(const std::string& PatchDir, const std::string& HomeDir,
+                const StatusWriter& WriteStatus) {
+    WriteStatus("Reading patch list...", false);
+    DirectoryChain patches(ListDirectory(PatchDir, ldByDate, true, true, 0));
+    WriteStatus("Done.", true);
+
+    bool otherFiles = false;
+    for (DirectoryRec* entry = patches.get(); entry; entry = entry->Next) {
+        const std::string fileName = NameWithoutFolder(entry->Name);
+        if (!NameFitsMask(fileName, kPatchMask)) {
+            otherFiles = true;
+            continue;
+        }
+        const std::string shown = StripShortExtension(fileName);
+        WriteStatus("Executing patch " + shown + "...", false);
+        const bool alt = KeyIsDown(VK_MENU);
+        int exitCode = 0;
+        if (!RunPatch(fileName, PatchDir, HomeDir, alt, exitCode, WriteStatus)) {
+            // It never ran: it stays for a later update, and the later
+            // patches must not run without it.
+            otherFiles = true;
+            break;
+        }
+        if (exitCode != 0) {
+            const std::string question = "The patch to version " +
+                                         DateToText(LastWriteDay(entry->Name), false) +
+                                         " failed with error code " + IntToText(exitCode, false) + ".";
+            if (AskChoice(question, "*Cancel,Show Me", -1, -1) == 2) {
+                WriteStatus("Re-Executing patch " + shown + "...", false);
+                // It ran once already: a re-run that cannot start counts as
+                // one more failure.
+                if (!RunPatch(fileName, PatchDir, HomeDir, true, exitCode, WriteStatus))
+                    exitCode = exitCode == 0 ? 1 : exitCode;
+            }
+        }
+        DeleteFileA(entry->Name.c_str());
+        if (exitCode != 0)
+            break;
+    }
+
+    WriteStatus("Cleaning up...", false);
+    patches.reset();
+    if (!otherFiles)
+        RemoveDirectoryA(PatchDir.c_str());
+    WriteStatus("Done.", true);
+
+    if (FileExists(HomeDir + "Convert.exe")) {
+        WriteStatus("Running conversion program...", false);
+        RunProgram("Convert.exe", "/Q", HomeDir, true, true, false, false);
+        WriteStatus("Done.", true);
+    }
+}

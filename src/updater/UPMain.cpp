@@ -1,0 +1,81 @@
+#include "updater/UPMain.h"
+
+#include "Resources.h"
+#include "components/BackDrop.h"
+#include "forms/Image.h"
+#include "framework/IdleFire.h"
+#include "updater/UPStat.h"
+
+namespace {
+
+TFormDesign MainFormDesign() {
+    TFormDesign Design;
+    Design.Name = "MainForm";
+    Design.ClassName = "TMainForm";
+    Design.Caption = "Tamsel Self-Updater";
+    Design.Left = 198;
+    Design.Top = 131;
+    Design.ClientWidth = 393;
+    Design.ClientHeight = 343;
+    Design.BorderStyle = bsDialog;
+    Design.BorderIcons = biSystemMenu;
+    Design.Position = poScreenCenter;
+    Design.Color = clBtnFace;
+    Design.FontName = "MS Sans Serif";
+    Design.FontHeight = 13;
+    Design.IconResource = IDI_PRODUCT;
+    return Design;
+}
+
+} // namespace
+
+TMainForm::TMainForm(TComponent* Owner) : TForm(Owner, MainFormDesign()) {
+    Backdrop = Own<TBackDrop>(this);
+    Backdrop->SetName("Backdrop");
+    Backdrop->SetDesignBounds(0, 0, 393, 343);
+
+    TamselImage = Own<TImage>(Backdrop);
+    TamselImage->SetName("TamselImage");
+    TamselImage->SetDesignBounds(291, 303, 100, 38);
+    TamselImage->SetAnchors(akRight | akBottom);
+    TamselImage->SetTransparent(true);
+    TamselImage->SetAutoSize(true);
+    TamselImage->LoadBitmap(IDB_LOGO);
+
+    OnCreate = [this](TComponent* Sender) { FormCreate(Sender); };
+    OnResize = [this](TComponent* Sender) { FormResize(Sender); };
+    OnClose = [this](TComponent* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+}
+
+void TMainForm::FormCreate(TComponent*) {
+    StatusForm = nullptr;
+    // TODO: start the application framework here (StartUpApplication), after
+    // StatusForm is cleared and before the window is maximised.
+    SetWindowState(wsMaximized);
+    IdleFire(false, [this](TComponent*) { OpenStatusWindow(); });
+}
+
+void TMainForm::FormResize(TComponent*) {
+    if (StatusForm) {
+        // Truncating division: a status window larger than this client area
+        // gets negative coordinates.
+        StatusForm->SetBounds((ClientWidth() - StatusForm->Width()) / 2,
+                              (ClientHeight() - StatusForm->Height()) / 2, StatusForm->Width(),
+                              StatusForm->Height());
+    }
+    const int Width = TamselImage->PictureWidth();
+    const int Height = TamselImage->PictureHeight();
+    TamselImage->SetBounds(ClientWidth() - Width - 2, ClientHeight() - Height - 2, Width, Height);
+}
+
+void TMainForm::FormClose(TComponent*, TCloseAction&) {
+    // TODO: shut the application framework down here (ShutDownApplication)
+    // and delete the window-position file. Closing this form ends the program.
+}
+
+void TMainForm::OpenStatusWindow() {
+    auto Status = NewForm<TStatusForm>(this);
+    Status->ShowModal();
+    Status.reset();
+    Close();
+}

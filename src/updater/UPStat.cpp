@@ -1,0 +1,66 @@
+#include "updater/UPStat.h"
+
+#include "Resources.h"
+#include "forms/Application.h"
+#include "forms/Memo.h"
+#include "framework/IdleFire.h"
+
+TStatusForm* StatusForm = nullptr;
+
+namespace {
+
+TFormDesign StatusFormDesign() {
+    TFormDesign Design;
+    Design.Name = "StatusForm";
+    Design.ClassName = "TStatusForm";
+    Design.Caption = "Self-Update Status";
+    Design.Left = 191;
+    Design.Top = 116;
+    Design.ClientWidth = 355;
+    Design.ClientHeight = 309;
+    Design.BorderStyle = bsToolWindow;
+    Design.BorderIcons = biSystemMenu;
+    Design.Position = poScreenCenter;
+    Design.Color = clBtnFace;
+    Design.FontName = "MS Sans Serif";
+    Design.FontHeight = 13;
+    Design.IconResource = IDI_PRODUCT;
+    return Design;
+}
+
+} // namespace
+
+TStatusForm::TStatusForm(TComponent* Owner) : TForm(Owner, StatusFormDesign()) {
+    TMemoStyle Style;
+    Style.ReadOnly = true;
+    Style.WordWrap = false;
+    Style.TabStop = false;
+    Style.ScrollBars = ssVertical;
+    Style.Color = clBtnFace;
+    StatusMemo = Own<TMemo>(this, Style);
+    StatusMemo->SetName("StatusMemo");
+    StatusMemo->SetAlign(alClient);
+
+    OnCreate = [this](TComponent* Sender) { FormCreate(Sender); };
+}
+
+TStatusForm::~TStatusForm() {
+    if (StatusForm == this)
+        StatusForm = nullptr;
+}
+
+void TStatusForm::FormCreate(TComponent*) {
+    StatusForm = this;
+    // The log never takes the focus, so no caret blinks in it.
+    SetActiveControl(nullptr);
+    IdleFire(false, [this](TComponent*) { RunUpdate(); });
+}
+
+void TStatusForm::WriteStatus(const std::string& Text, bool EndLine) {
+    std::string Log = StatusMemo->Text();
+    Log += Text;
+    if (EndLine)
+        Log += "\r\n";
+    StatusMemo->SetText(Log);
+    Application().ProcessMessages();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The status window: shown modally over the main window, it holds the log
+// of the run, which starts at the first idle moment of its modal loop.
+
+#include "forms/Form.h"
+
+#include <string>
+
+class TMemo;
+
+class TStatusForm : public TForm {
+  public:
+    explicit TStatusForm(TComponent* Owner);
+    ~TStatusForm() override;
+
+    void FormCreate(TComponent* Sender);
+    // Appends Text to the log (with a line end when EndLine) and lets the
+    // window repaint at once.
+    void WriteStatus(const std::string& Text, bool EndLine);
+    // The whole update or uninstall run (UpdateRun.cpp).
+    void RunUpdate();
+
+    TMemo* StatusMemo = nullptr;
+};
+
+// The one status window while it exists, else null.
+extern TStatusForm* StatusForm;

@@ -1,0 +1,11 @@
+#pragma once
+// The uninstall run: after a confirmation, the application's home folder,
+// its shortcuts and its uninstall registration go.
+
+#include <string>
+
+constexpr char kUninstallRoot[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+std::string UninstallConfirmation(const std::string& Title);
+
+void RunUninstall(const std::string& HomeDir, const std::string& Title);

@@ -1,0 +1,138 @@
+#include "files/FileMask.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(NameFitsMask, Cases) {
+    struct Case {
+        const char* mask;
+        const char* name;
+        bool fits;
+    };
+    const Case cases[] = {
+        // The patch programs.
+        {"??Patch*.exe", "01Patch5.exe", true},
+        {"??Patch*.exe", "01PATCH.EXE", true},
+        {"??Patch*.exe", "99patch12345.Exe", true},
+        {"??PATCH*.EXE", "01patch5.exe", true},
+        {"??Patch*.exe", "ab patch 12.exe", false},
+        {"??Patch*.exe", "1Patch5.exe", false},
+        {"??Patch*.exe", "x01Patch5.exe", false},
+        {"??Patch*.exe", "01Patch1.2.exe", false},
+        {"??Patch*.exe", "01Patch5.exe.bak", false},
+        {"??Patch*.exe", "01Patch5", false},
+        {"??Patch*.exe", "01Patch5.ex", false},
+        {"??Patch*.exe", "01Patch5.exe ", false},
+        {"??Patch*.exe", "01Pa.exe", false},
+        {"??Patch*.exe", "", false},
+        // Everything with a dot.
+        {"*.*", "readme.txt", true},
+        {"*.*", ".htaccess", true},
+        {"*.*", "a.b.c", true},
+        {"*.*", "README", false},
+        // A star without a dot fits nothing.
+        {"*", "README", false},
+        {"*", "readme.txt", false},
+        {"*", "*", false},
+        {"ab*", "abc", false},
+        // Any extension.
+        {"readme.*", "readme.txt", true},
+        {"readme.*", "README", true},
+        {"readme.*", "readme.", true},
+        {"readme.*", "readme.a.b", true},
+        {"readme.*", "readm.txt", false},
+        {"readme.*", ".htaccess", false},
+        // A fixed extension.
+        {"*.txt", "readme.TXT", true},
+        {"*.txt", ".txt", true},
+        {"*.txt", "a.b.txt", false},
+        {"*.txt", "readme.txt.bak", false},
+        {"*.txt", "readme", false},
+        // Question marks count only where the lengths agree.
+        {"readme.t?t", "readme.txt", true},
+        {"readme.t?t", "readme.tt", false},
+        {"?eadme.*", "readme.txt", false},
+        {"?.?", "a.b", true},
+        {"?.?", "ab.c", false},
+        // Shapes the matcher does not serve.
+        {"read*.t*", "readme.txt", false},
+        {"read*.t*", "read.t", false},
+        {"abc*def.txt", "abcdef.txt", false},
+        {"abc*def.txt", "abcXdef.txt", false},
+        // Literal names; only a to z are folded.
+        {"abc.txt", "ABC.TXT", true},
+        {"abc.txt", "abd.txt", false},
+        {"\xe9t\xe9.txt", "\xe9T\xe9.TXT", true},
+        {"\xe9t\xe9.txt", "\xc9t\xe9.txt", false},
+        {"", "", true},
+        {"", "a", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NameFitsMask(c.name, c.mask), c.fits) << c.mask << " / " << c.name;
+    }
+}
+
+TEST(StripShortExtension, Cases) {
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"01Patch5.exe", "01Patch5"},
+        {"file.htm", "file"},
+        {"file.html", "file.html"},
+        {"a.b.c", "a.b"},
+        {"file.", "file"},
+        {".exe", ""},
+        {"noext", "noext"},
+        {"", ""},
+        {"a.b.html", "a.b.html"},
+        {"x.ab", "x"},
+        {".htaccess", ".htaccess"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StripShortExtension(c.name), c.expected) << c.name;
+    }
+}
+
+TEST(TextBefore, Cases) {
+    struct Case {
+        const char* text;
+        const char* separator;
+        bool wholeIfAbsent;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a.b", ".", true, "a"},    {"a.b", ".", false, "a"},
+        {"ab", ".", true, "ab"},    {"ab", ".", false, ""},
+        {".ab", ".", true, ".ab"},  {".ab", ".", false, ""},
+        {"a.b.c", ".", true, "a"},  {"key=value", "=", true, "key"},
+        {"a::b", "::", false, "a"}, {"", ".", true, ""},
+        {"", ".", false, ""},       {"abc", "", true, "abc"},
+        {"abc", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextBefore(c.text, c.separator, c.wholeIfAbsent), c.expected)
+            << c.text << " / " << c.separator << " / " << c.wholeIfAbsent;
+    }
+}
+
+TEST(LastPos, Cases) {
+    struct Case {
+        const char* sub;
+        const char* text;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {".", "a.b.c", 4}, {".", "abc", 0}, {".", ".", 1},   {"ab", "abab", 3}, {"aa", "aaa", 2},
+        {"abc", "ab", 0},  {".", "", 0},    {"c", "abc", 3}, {"a", "abc", 1},   {"abc", "abc", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LastPos(c.sub, c.text), c.expected) << c.sub << " / " << c.text;
+    }
+}
+
+} // namespace

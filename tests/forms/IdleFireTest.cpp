@@ -1,0 +1,114 @@
+#include "framework/IdleFire.h"
+
+#include "forms/Application.h"
+#include "support/AppPump.h"
+#include "support/WinDriver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts the idle events that reach the application's own handler.
+struct CountingIdleHandler {
+    int Calls = 0;
+    void Install() {
+        Application().SetOnIdle([this](TComponent*, bool&) { ++Calls; });
+    }
+};
+
+// Whether the application's idle handler now is the counting one.
+bool InstalledIs(CountingIdleHandler& Handler) {
+    int Before = Handler.Calls;
+    bool Done = true;
+    if (Application().OnIdle())
+        Application().OnIdle()(nullptr, Done);
+    return Handler.Calls == Before + 1;
+}
+
+} // namespace
+
+TEST(IdleFire, FiresOnceThoughTheLoopGoesIdleManyTimes) {
+    CountingIdleHandler Previous;
+    Previous.Install();
+    int Fired = 0;
+    TComponent* Sender = reinterpret_cast<TComponent*>(1);
+    IdleFire(false, [&](TComponent* S) {
+        ++Fired;
+        Sender = S;
+    });
+
+    ASSERT_TRUE(PumpUntil([&] { return Previous.Calls >= 20; }, 10000, true));
+    EXPECT_EQ(Fired, 1);
+    EXPECT_EQ(Sender, nullptr);
+}
+
+TEST(IdleFire, PutsThePreviousHandlerBackBeforeTheCallbackRuns) {
+    CountingIdleHandler Previous;
+    Previous.Install();
+    bool BackWhenFired = false;
+    int CallsWhenFired = -1;
+    IdleFire(false, [&](TComponent*) {
+        CallsWhenFired = Previous.Calls;
+        BackWhenFired = InstalledIs(Previous);
+    });
+
+    ASSERT_TRUE(PumpUntil([&] { return CallsWhenFired >= 0; }, 10000, true));
+    EXPECT_TRUE(BackWhenFired);
+    // ... and it receives the later idle events.
+    int After = Previous.Calls;
+    EXPECT_TRUE(PumpUntil([&] { return Previous.Calls >= After + 5; }, 10000, true));
+}
+
+TEST(IdleFire, SecondRegistrationWithoutReplaceIsReportedAndDropped) {
+    Application().SetTitle("IdleFire Test");
+    CountingIdleHandler Previous;
+    Previous.Install();
+    int First = 0, Second = 0;
+    IdleFire(false, [&](TComponent*) { ++First; });
+    {
+        WinDriver::DialogAnswerer Box("IdleFire Test - Error", "OK", "");
+        IdleFire(false, [&](TComponent*) { ++Second; });
+        ASSERT_TRUE(Box.Wait());
+        EXPECT_EQ(Box.Message(), "Programmer Error: Multiple IdleFire events!");
+    }
+
+    ASSERT_TRUE(PumpUntil([&] { return Previous.Calls >= 10; }, 10000, true));
+    EXPECT_EQ(First, 1);
+    EXPECT_EQ(Second, 0);
+}
+
+TEST(IdleFire, ReplaceFiresOnlyTheSecondAndRestoresTheOriginalHandler) {
+    CountingIdleHandler Original;
+    Original.Install();
+    int First = 0, Second = 0;
+    bool OriginalBack = false;
+    IdleFire(false, [&](TComponent*) { ++First; });
+    IdleFire(true, [&](TComponent*) {
+        ++Second;
+        OriginalBack = InstalledIs(Original);
+    });
+
+    ASSERT_TRUE(PumpUntil([&] { return Original.Calls >= 10; }, 10000, true));
+    EXPECT_EQ(First, 0);
+    EXPECT_EQ(Second, 1);
+    EXPECT_TRUE(OriginalBack);
+}
+
+TEST(IdleFire, ACallbackRegisteredInsideACallbackFiresInTheModalLoop) {
+    int Result = -1;
+    bool InnerFired = false, InnerWhileModal = false;
+    IdleFire(false, [&](TComponent*) {
+        auto Form = NewForm<TForm>(nullptr, TestFormDesign("Nested Modal"));
+        IdleFire(false, [&](TComponent*) {
+            InnerFired = true;
+            InnerWhileModal = Form->Modal() && IsWindowVisible(Form->Handle());
+            Form->SetModalResult(mrOk);
+        });
+        Result = Form->ShowModal();
+    });
+
+    ASSERT_TRUE(PumpUntil([&] { return Result != -1; }));
+    EXPECT_TRUE(InnerFired);
+    EXPECT_TRUE(InnerWhileModal);
+    EXPECT_EQ(Result, mrOk);
+}

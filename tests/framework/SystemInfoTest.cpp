@@ -1,0 +1,211 @@
+#include "framework/SystemInfo.h"
+
+#include "framework/RegistryKey.h"
+
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// Puts the program-wide version record back when the test ends.
+class VersionRecordScope {
+  public:
+    VersionRecordScope() : saved_(WindowsVersion()) {}
+    VersionRecordScope(const VersionRecordScope&) = delete;
+    VersionRecordScope& operator=(const VersionRecordScope&) = delete;
+    ~VersionRecordScope() { WindowsVersion() = saved_; }
+
+  private:
+    WindowsVersionRecord saved_;
+};
+
+struct VersionCase {
+    WindowsVersionRecord record;
+    const char* text;
+    TWindowsKind kind;
+};
+
+TEST(WindowsVersion, TextAndKindOfEachRelease) {
+    const VersionRecordScope scope;
+    const VersionCase cases[] = {
+        {{1, 4, 0, 950, ""}, "Windows 95 4.0 ", wk95},
+        {{1, 4, 0, 1111, " B"}, "Windows 95 4.0  B", wk95},
+        {{1, 4, 10, 1998, ""}, "Windows 98 4.10 (First edition) ", wk98},
+        {{1, 4, 10, 2222, " A "}, "Windows 98 4.10 (Second edition)  A ", wk98},
+        {{1, 4, 10, 2000, ""}, "Windows 98 4.10 (unknown edition) ", wk98},
+        {{1, 4, 90, 3000, " "}, "Windows ME 4.90  ", wkME},
+        {{0, 3, 10, 0, ""}, "Windows 98 3.10 (unknown edition) ", wk98},
+        {{2, 4, 0, 1381, "Service Pack 6"}, "Windows NT 4.0 Service Pack 6", wkNT},
+        {{2, 4, 0, 1381, "(WindowsXP)"}, "Windows NT 4.0 (WindowsXP)", wkXP},
+        {{2, 5, 0, 2195, "Service Pack 4"}, "Windows NT 5.0 (Windows2000) Service Pack 4", wk2000},
+        {{2, 5, 1, 2600, "Service Pack 2"}, "Windows NT 5.1 (WindowsXP) Service Pack 2", wkXP},
+        {{2, 5, 2, 3790, ""}, "Windows NT 5.2 (WindowsXP) ", wkXP},
+        {{2, 6, 0, 6002, "Service Pack 2"}, "Windows NT 6.0 (Windows2000) Service Pack 2", wk2000},
+        {{2, 6, 1, 7601, "Service Pack 1"}, "Windows NT 6.1 (WindowsXP) Service Pack 1", wkXP},
+        {{2, 10, 0, 19045, ""}, "Windows NT 10.0 (Windows2000) ", wk2000},
+        {{2, 4294967295u, 4294967295u, 0, ""}, "Windows NT 4294967295.4294967295 (WindowsXP) ",
+         wkXP},
+    };
+    for (const VersionCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        WindowsVersion() = c.record;
+        EXPECT_EQ(WindowsVersionText(), c.text);
+        EXPECT_EQ(GetWindowsKind(), c.kind);
+    }
+}
+
+TEST(WindowsVersion, ReadFromTheSystemAtStart) {
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    ASSERT_TRUE(GetVersionExA(&info));
+    const WindowsVersionRecord& record = WindowsVersion();
+    EXPECT_EQ(record.PlatformId, info.dwPlatformId);
+    EXPECT_EQ(record.MajorVersion, info.dwMajorVersion);
+    EXPECT_EQ(record.MinorVersion, info.dwMinorVersion);
+    EXPECT_EQ(record.ServicePack, info.szCSDVersion);
+    // Wine reports Windows 7 unless told otherwise.
+    if (info.dwMajorVersion == 6 && info.dwMinorVersion == 1) {
+        EXPECT_EQ(WindowsVersionText(),
+                  std::string("Windows NT 6.1 (WindowsXP) ") + info.szCSDVersion);
+        EXPECT_EQ(GetWindowsKind(), wkXP);
+    }
+}
+
+// A scratch key below HKEY_CURRENT_USER, deleted before and after each test.
+class RegistryText : public ::testing::Test {
+  protected:
+    static constexpr const char* kPath = "Software\\Tovrin Tests\\Registry Text";
+
+    void SetUp() override {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kPath);
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  key_.Receive(), nullptr),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        key_ = RegistryKey();
+        RegDeleteTreeA(HKEY_CURRENT_USER, kPath);
+    }
+
+    void Set(const char* Name, DWORD Type, const void* Data, DWORD Size) {
+        ASSERT_EQ(RegSetValueExA(key_.Get(), Name, 0, Type, static_cast<const BYTE*>(Data), Size),
+                  ERROR_SUCCESS);
+    }
+    void SetText(const char* Name, const char* Text, DWORD Type = REG_SZ) {
+        Set(Name, Type, Text, static_cast<DWORD>(std::strlen(Text) + 1));
+    }
+
+    RegistryKey key_;
+};
+
+TEST_F(RegistryText, TextValuesAsStored) {
+    SetText("Name", "Tamsel Accounts");
+    SetText("Expand", "%SystemRoot%\\Tamsel", REG_EXPAND_SZ);
+    SetText("", "default value");
+    SetText("Empty", "");
+    Set("Unended", REG_SZ, "abc", 3);
+    Set("Inner", REG_SZ, "ab\0cd", 6);
+    const std::string long1252(5000, '\xE9');
+    SetText("Long", long1252.c_str());
+
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Name"), "Tamsel Accounts");
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, std::string("\\") + kPath, "Name"),
+              "Tamsel Accounts");
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Expand"), "%SystemRoot%\\Tamsel");
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, ""), "default value");
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Empty"), "");
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Unended"), "abc");
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Inner"), "ab");
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Long"), long1252);
+}
+
+TEST_F(RegistryText, MissingKeyOrValueGivesEmptyText) {
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Missing"), "");
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, std::string(kPath) + "\\Missing", "Name"), "");
+    EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tovrin Tests\\Missing", "Name"), "");
+}
+
+TEST_F(RegistryText, ValueThatIsNotTextRaisesTheErrorNamingIt) {
+    const DWORD number = 7;
+    const unsigned char bytes[] = {1, 2, 3, 4};
+    Set("Count", REG_DWORD, &number, sizeof(number));
+    Set("Blob", REG_BINARY, bytes, sizeof(bytes));
+    Set("Lines", REG_MULTI_SZ, "a\0b\0", 5);
+    const std::pair<const char*, const char*> cases[] = {
+        {"Count", "Invalid data type for 'Count'"},
+        {"Blob", "Invalid data type for 'Blob'"},
+        {"Lines", "Invalid data type for 'Lines'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        try {
+            ReadRegistryText(HKEY_CURRENT_USER, kPath, c.first);
+            ADD_FAILURE() << "no error raised";
+        } catch (const RegistryError& error) {
+            EXPECT_STREQ(error.what(), c.second);
+        }
+    }
+}
+
+// A key that grants reading only, as a machine-wide key does to a user
+// without administrator rights.
+TEST_F(RegistryText, KeyThatGrantsReadingOnlyIsRead) {
+    SetText("Name", "readable");
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        "D:P(A;;KR;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+    const LONG set = RegSetKeySecurity(key_.Get(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    ASSERT_EQ(set, ERROR_SUCCESS);
+    key_ = RegistryKey();
+    RegistryKey probe;
+    ASSERT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, kPath, 0, KEY_ALL_ACCESS, probe.Receive()),
+              ERROR_SUCCESS)
+        << "the key still grants full access";
+
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Name"), "readable");
+}
+
+bool IsFolder(const std::string& Path) {
+    const DWORD attributes = GetFileAttributesA(Path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string ShellFolderValue(const char* Name) {
+    char value[MAX_PATH] = {};
+    DWORD size = sizeof(value);
+    RegGetValueA(HKEY_LOCAL_MACHINE,
+                 "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", Name,
+                 RRF_RT_REG_SZ, nullptr, value, &size);
+    return value;
+}
+
+TEST(ShellFolders, AllUsersDesktopAndProgramsFromTheRegistry) {
+    const std::string desktop = CommonDesktopFolder();
+    const std::string programs = CommonProgramsFolder();
+    EXPECT_EQ(desktop, ShellFolderValue("Common Desktop") + "\\");
+    EXPECT_EQ(programs, ShellFolderValue("Common Programs") + "\\");
+    EXPECT_GT(desktop.size(), 3u);
+    EXPECT_GT(programs.size(), 3u);
+    EXPECT_TRUE(IsFolder(desktop)) << desktop;
+    EXPECT_TRUE(IsFolder(programs)) << programs;
+}
+
+TEST(ShellFolders, SystemFolderAndItsDrive) {
+    const std::string folder = SystemFolder();
+    ASSERT_GT(folder.size(), 3u);
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_EQ(GetFileAttributesA((folder + "kernel32.dll").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              0u);
+    char windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 2u);
+    EXPECT_EQ(SystemDrive(), std::string(windows, 2));
+    EXPECT_EQ(SystemDrive()[1], ':');
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#include "launch/CommandPrefix.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// TWindowsKind: wkUnknown 0, wk95 1, wkNT 2, wk98 3, wk2000 4, wkME 5, wkXP 6.
+TEST(CommandPrefix, Table) {
+    const struct {
+        int kind;
+        bool keepOpen;
+        bool useShell;
+        const char* prefix;
+    } cases[] = {
+        {1, true, false, "COMMAND.COM /K "}, {3, true, true, "COMMAND.COM /K "},
+        {5, false, true, "COMMAND.COM /C "}, {3, false, true, "COMMAND.COM /C "},
+        {1, false, false, ""},               {5, false, false, ""},
+        {6, true, false, "CMD.EXE /K "},     {2, true, true, "CMD.EXE /K "},
+        {0, true, false, "CMD.EXE /K "},     {6, false, true, ""},
+        {4, false, true, ""},                {0, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << c.keepOpen << c.useShell);
+        EXPECT_EQ(CommandPrefix(c.kind, c.keepOpen, c.useShell), c.prefix);
+    }
+}
+
+TEST(EscapeForCmd, SpecialCharactersOutsideQuotesAreEscaped) {
+    const struct {
+        const char* params;
+        const char* escaped;
+    } cases[] = {
+        {"C:\\Home\\ -MV", "C:\\Home\\ -MV"},
+        {"x & echo hacked > marker.txt", "x ^& echo hacked ^> marker.txt"},
+        {"a|b<c^d(e)f!", "a^|b^<c^^d^(e^)f^!"},
+        {"%PATH%", "%^PATH%^"},
+        {"\"R&D\" & x", "\"R&D\" ^& x"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        EXPECT_EQ(EscapeForCmd(c.params), c.escaped);
+    }
+}
+
+TEST(IntToText, Table) {
+    EXPECT_EQ(IntToText(0, true), "");
+    EXPECT_EQ(IntToText(0, false), "0");
+    EXPECT_EQ(IntToText(-5, true), "-5");
+    EXPECT_EQ(IntToText(-5, false), "-5");
+    EXPECT_EQ(IntToText(2147483647, false), "2147483647");
+    EXPECT_EQ(IntToText(-2147483647 - 1, true), "-2147483648");
+    EXPECT_EQ(IntToText(259, false), "259");
+}
+
+} // namespace

@@ -1,0 +1,387 @@
+#include "support/WinDriver.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+namespace WinDriver {
+
+Process::Process(Process&& Other) noexcept
+    : FProcess(std::exchange(Other.FProcess, nullptr)), FId(std::exchange(Other.FId, 0)) {}
+
+Process& Process::operator=(Process&& Other) noexcept {
+    if (this != &Other) {
+        Terminate();
+        if (FProcess)
+            CloseHandle(FProcess);
+        FProcess = std::exchange(Other.FProcess, nullptr);
+        FId = std::exchange(Other.FId, 0);
+    }
+    return *this;
+}
+
+Process::~Process() {
+    Terminate();
+    if (FProcess)
+        CloseHandle(FProcess);
+}
+
+Process Process::Start(const std::string& Program, const std::string& Arguments) {
+    std::string CommandLine = Quote(Program);
+    if (!Arguments.empty())
+        CommandLine += " " + Arguments;
+    STARTUPINFOA Startup{};
+    Startup.cb = sizeof(Startup);
+    PROCESS_INFORMATION Info{};
+    if (!CreateProcessA(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &Startup, &Info))
+        throw std::runtime_error("cannot start " + Program + ": error " +
+                                 std::to_string(GetLastError()));
+    CloseHandle(Info.hThread);
+    Process Result;
+    Result.FProcess = Info.hProcess;
+    Result.FId = Info.dwProcessId;
+    return Result;
+}
+
+bool Process::Running() const {
+    return FProcess && WaitForSingleObject(FProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool Process::WaitForExit(DWORD TimeoutMs, DWORD& ExitCode) {
+    if (!FProcess || WaitForSingleObject(FProcess, TimeoutMs) != WAIT_OBJECT_0)
+        return false;
+    return GetExitCodeProcess(FProcess, &ExitCode) != 0;
+}
+
+void Process::Terminate() {
+    if (Running()) {
+        TerminateProcess(FProcess, 1);
+        WaitForSingleObject(FProcess, 5000);
+    }
+}
+
+std::string ProgramFolder() {
+    char Path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, Path, MAX_PATH);
+    std::string Folder = Path;
+    return Folder.substr(0, Folder.find_last_of("\\/") + 1);
+}
+
+std::string BesideProgram(const std::string& Name) {
+    return ProgramFolder() + Name;
+}
+
+std::string Quote(const std::string& Argument) {
+    if (!Argument.empty() && Argument.find_first_of(" \t\"") == std::string::npos)
+        return Argument;
+    std::string Result = "\"";
+    size_t Backslashes = 0;
+    for (char C : Argument) {
+        if (C == '\\') {
+            ++Backslashes;
+            continue;
+        }
+        Result.append(C == '"' ? Backslashes * 2 + 1 : Backslashes, '\\');
+        Backslashes = 0;
+        Result += C;
+    }
+    Result.append(Backslashes * 2, '\\');
+    return Result + "\"";
+}
+
+namespace {
+void DispatchOwnMessages() {
+    MSG Message;
+    while (PeekMessageA(&Message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&Message);
+        DispatchMessageA(&Message);
+    }
+}
+} // namespace
+
+bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs, DWORD PollMs,
+             const std::function<void()>& Pump) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    for (;;) {
+        if (Condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= Deadline)
+            return Condition();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, PollMs, QS_ALLINPUT);
+        if (Pump)
+            Pump();
+        else
+            DispatchOwnMessages();
+    }
+}
+
+std::string ClassOf(HWND Window) {
+    char Name[256] = {};
+    GetClassNameA(Window, Name, sizeof(Name));
+    return Name;
+}
+
+std::string TextOf(HWND Window) {
+    DWORD_PTR Length = 0;
+    if (!SendMessageTimeoutA(Window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &Length))
+        return {};
+    std::string Text(Length + 1, '\0');
+    DWORD_PTR Copied = 0;
+    SendMessageTimeoutA(Window, WM_GETTEXT, Text.size(), reinterpret_cast<LPARAM>(Text.data()),
+                        SMTO_ABORTIFHUNG, 5000, &Copied);
+    Text.resize(Copied);
+    return Text;
+}
+
+void SetTextOf(HWND Window, const std::string& Text) {
+    DWORD_PTR Result = 0;
+    SendMessageTimeoutA(Window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, &Result);
+}
+
+DWORD ProcessOf(HWND Window) {
+    DWORD Id = 0;
+    GetWindowThreadProcessId(Window, &Id);
+    return Id;
+}
+
+namespace {
+struct TopSearch {
+    const WindowFilter* Filter;
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectTop(HWND Window, LPARAM Data) {
+    auto* Search = reinterpret_cast<TopSearch*>(Data);
+    const WindowFilter& Filter = *Search->Filter;
+    if (Filter.VisibleOnly && !IsWindowVisible(Window))
+        return TRUE;
+    if (Filter.ProcessId && ProcessOf(Window) != Filter.ProcessId)
+        return TRUE;
+    if (!Filter.ClassName.empty() && ClassOf(Window) != Filter.ClassName)
+        return TRUE;
+    if (!Filter.Caption.empty() && lstrcmpiA(TextOf(Window).c_str(), Filter.Caption.c_str()) != 0)
+        return TRUE;
+    Search->Found.push_back(Window);
+    return TRUE;
+}
+} // namespace
+
+std::vector<HWND> TopWindows(const WindowFilter& Filter) {
+    TopSearch Search{&Filter, {}};
+    EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&Search));
+    return Search.Found;
+}
+
+HWND FindTopWindow(const WindowFilter& Filter) {
+    auto Found = TopWindows(Filter);
+    return Found.empty() ? nullptr : Found.front();
+}
+
+HWND WaitForWindow(const WindowFilter& Filter, DWORD TimeoutMs) {
+    HWND Found = nullptr;
+    WaitFor([&] { return (Found = FindTopWindow(Filter)) != nullptr; }, TimeoutMs);
+    return Found;
+}
+
+HWND FindWindowByCaption(const std::string& Caption, DWORD ProcessId) {
+    WindowFilter Filter;
+    Filter.Caption = Caption;
+    Filter.ProcessId = ProcessId;
+    return FindTopWindow(Filter);
+}
+
+HWND WaitForWindowByCaption(const std::string& Caption, DWORD TimeoutMs, DWORD ProcessId) {
+    WindowFilter Filter;
+    Filter.Caption = Caption;
+    Filter.ProcessId = ProcessId;
+    return WaitForWindow(Filter, TimeoutMs);
+}
+
+std::vector<HWND> WindowsOfProcess(DWORD ProcessId) {
+    WindowFilter Filter;
+    Filter.ProcessId = ProcessId;
+    Filter.VisibleOnly = false;
+    return TopWindows(Filter);
+}
+
+namespace {
+BOOL CALLBACK CollectChild(HWND Window, LPARAM Data) {
+    auto* Found = reinterpret_cast<std::vector<ControlInfo>*>(Data);
+    ControlInfo Info;
+    Info.Window = Window;
+    Info.Parent = GetParent(Window);
+    Info.ClassName = ClassOf(Window);
+    Info.Text = TextOf(Window);
+    Info.Id = GetDlgCtrlID(Window);
+    Info.Visible = IsWindowVisible(Window) != FALSE;
+    Info.Enabled = IsWindowEnabled(Window) != FALSE;
+    Found->push_back(std::move(Info));
+    return TRUE;
+}
+} // namespace
+
+std::vector<ControlInfo> Controls(HWND Window) {
+    std::vector<ControlInfo> Found;
+    EnumChildWindows(Window, CollectChild, reinterpret_cast<LPARAM>(&Found));
+    return Found;
+}
+
+HWND FindControl(HWND Window, const std::string& ClassName, const std::string& Text) {
+    for (const ControlInfo& Info : Controls(Window))
+        if (lstrcmpiA(Info.ClassName.c_str(), ClassName.c_str()) == 0 &&
+            (Text.empty() || Info.Text == Text))
+            return Info.Window;
+    return nullptr;
+}
+
+bool IsPainted(HWND Window) {
+    if (GetUpdateRect(Window, nullptr, FALSE))
+        return false;
+    for (const ControlInfo& Info : Controls(Window))
+        if (Info.Visible && GetUpdateRect(Info.Window, nullptr, FALSE))
+            return false;
+    return true;
+}
+
+bool WaitForPainted(DWORD ProcessId, DWORD TimeoutMs) {
+    return WaitFor(
+        [ProcessId] {
+            WindowFilter Filter;
+            Filter.ProcessId = ProcessId;
+            for (HWND Window : TopWindows(Filter))
+                if (!IsPainted(Window))
+                    return false;
+            return true;
+        },
+        TimeoutMs);
+}
+
+namespace {
+GUITHREADINFO ThreadInfoOf(HWND Window) {
+    GUITHREADINFO Info{};
+    Info.cbSize = sizeof(Info);
+    GetGUIThreadInfo(GetWindowThreadProcessId(Window, nullptr), &Info);
+    return Info;
+}
+} // namespace
+
+HWND FocusOf(HWND Window) {
+    return ThreadInfoOf(Window).hwndFocus;
+}
+
+HWND CaretOf(HWND Window) {
+    return ThreadInfoOf(Window).hwndCaret;
+}
+
+void PostClick(HWND Button) {
+    PostMessageA(Button, BM_CLICK, 0, 0);
+}
+
+void PostClose(HWND Window) {
+    PostMessageA(Window, WM_CLOSE, 0, 0);
+}
+
+namespace {
+void SendKey(WORD VirtualKey, bool Up) {
+    INPUT Input{};
+    Input.type = INPUT_KEYBOARD;
+    Input.ki.wVk = VirtualKey;
+    Input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(VirtualKey, MAPVK_VK_TO_VSC));
+    Input.ki.dwFlags = Up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &Input, sizeof(Input));
+}
+} // namespace
+
+void KeyDown(WORD VirtualKey) {
+    SendKey(VirtualKey, false);
+}
+
+void KeyUp(WORD VirtualKey) {
+    SendKey(VirtualKey, true);
+}
+
+void PressKey(WORD VirtualKey) {
+    KeyDown(VirtualKey);
+    KeyUp(VirtualKey);
+}
+
+void PressKeyWith(WORD Modifier, WORD VirtualKey) {
+    KeyDown(Modifier);
+    PressKey(VirtualKey);
+    KeyUp(Modifier);
+}
+
+namespace {
+// Our own controls are superclasses with class names of their own ("TButton",
+// "TLabel"); what they answer to WM_GETDLGCODE tells what they are.
+UINT DialogCodeOf(HWND Window) {
+    DWORD_PTR Code = 0;
+    SendMessageTimeoutA(Window, WM_GETDLGCODE, 0, 0, SMTO_ABORTIFHUNG, 5000, &Code);
+    return static_cast<UINT>(Code);
+}
+
+bool IsStaticText(const ControlInfo& Info) {
+    return lstrcmpiA(Info.ClassName.c_str(), "Static") == 0 ||
+           (DialogCodeOf(Info.Window) & DLGC_STATIC) != 0;
+}
+
+bool IsPushButton(const ControlInfo& Info) {
+    return lstrcmpiA(Info.ClassName.c_str(), "Button") == 0 ||
+           (DialogCodeOf(Info.Window) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+// "&Yes" is found as "Yes" too.
+std::string WithoutAccelMarks(const std::string& Text) {
+    std::string Result;
+    for (size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] == '&' && I + 1 < Text.size())
+            ++I;
+        Result += Text[I];
+    }
+    return Result;
+}
+} // namespace
+
+DialogAnswerer::DialogAnswerer(const std::string& Caption, const std::string& ButtonText,
+                               const std::string& ClassName, DWORD TimeoutMs) {
+    const DWORD Self = GetCurrentProcessId();
+    FThread = std::thread([this, Caption, ButtonText, ClassName, TimeoutMs, Self] {
+        WindowFilter Filter;
+        Filter.Caption = Caption;
+        Filter.ClassName = ClassName;
+        Filter.ProcessId = Self;
+        HWND Dialog = WaitForWindow(Filter, TimeoutMs);
+        if (!Dialog)
+            return;
+        std::string Message;
+        HWND Button = nullptr;
+        for (const ControlInfo& Info : Controls(Dialog)) {
+            if (IsStaticText(Info) && !Info.Text.empty())
+                Message += (Message.empty() ? "" : "\r\n") + Info.Text;
+            if (!Button && !ButtonText.empty() && IsPushButton(Info) &&
+                (Info.Text == ButtonText || WithoutAccelMarks(Info.Text) == ButtonText))
+                Button = Info.Window;
+        }
+        FMessage = Message;
+        if (Button)
+            PostClick(Button);
+        else
+            PostClose(Dialog);
+        FAnswered = WaitFor([Dialog] { return !IsWindow(Dialog); }, TimeoutMs);
+    });
+}
+
+DialogAnswerer::~DialogAnswerer() {
+    if (FThread.joinable())
+        FThread.join();
+}
+
+bool DialogAnswerer::Wait() {
+    if (FThread.joinable())
+        FThread.join();
+    return FAnswered;
+}
+
+} // namespace WinDriver

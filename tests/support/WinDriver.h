@@ -1,0 +1,134 @@
+#pragma once
+// Drives Windows programs from a test, as a user would: starts processes,
+// finds their windows by caption, reads and sets control texts, clicks,
+// types and closes. Nothing here sleeps a fixed time: waits poll with short
+// pauses until their condition holds or their time-out ends.
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace WinDriver {
+
+// A started process, terminated on destruction if it still runs.
+class Process {
+  public:
+    Process() = default;
+    Process(Process&& Other) noexcept;
+    Process& operator=(Process&& Other) noexcept;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
+
+    // Starts Program with Arguments (a command-line tail, already quoted).
+    // Throws std::runtime_error when the process cannot be started.
+    static Process Start(const std::string& Program, const std::string& Arguments = {});
+
+    HANDLE Handle() const { return FProcess; }
+    DWORD Id() const { return FId; }
+    bool Running() const;
+    // True with the exit code once the process has ended within Timeout.
+    bool WaitForExit(DWORD TimeoutMs, DWORD& ExitCode);
+    void Terminate();
+
+  private:
+    HANDLE FProcess = nullptr;
+    DWORD FId = 0;
+};
+
+// The folder of the running test program, with a final backslash.
+std::string ProgramFolder();
+// A file beside the running test program.
+std::string BesideProgram(const std::string& Name);
+// Quotes one argument for a command line.
+std::string Quote(const std::string& Argument);
+
+// Waits until Condition is true, polling every PollMs; between polls the
+// calling thread's own messages are dispatched (or Pump is called).
+bool WaitFor(const std::function<bool()>& Condition, DWORD TimeoutMs, DWORD PollMs = 10,
+             const std::function<void()>& Pump = {});
+
+struct WindowFilter {
+    std::string Caption;   // exact, case-insensitive; empty: any
+    std::string ClassName; // exact; empty: any
+    DWORD ProcessId = 0;   // 0: any process
+    bool VisibleOnly = true;
+};
+
+// Top-level windows that pass the filter, in z-order.
+std::vector<HWND> TopWindows(const WindowFilter& Filter);
+HWND FindTopWindow(const WindowFilter& Filter);
+HWND WaitForWindow(const WindowFilter& Filter, DWORD TimeoutMs);
+// A top-level window by caption, a dialog (class #32770) or one of ours.
+HWND FindWindowByCaption(const std::string& Caption, DWORD ProcessId = 0);
+HWND WaitForWindowByCaption(const std::string& Caption, DWORD TimeoutMs, DWORD ProcessId = 0);
+// All top-level windows of a process, hidden ones included.
+std::vector<HWND> WindowsOfProcess(DWORD ProcessId);
+
+struct ControlInfo {
+    HWND Window = nullptr;
+    HWND Parent = nullptr;
+    std::string ClassName;
+    std::string Text;
+    int Id = 0;
+    bool Visible = false;
+    bool Enabled = false;
+};
+
+// Every child control of Window (all levels), in z-order per level.
+std::vector<ControlInfo> Controls(HWND Window);
+// The first child of that class (and text, when given), or null.
+HWND FindControl(HWND Window, const std::string& ClassName, const std::string& Text = {});
+
+std::string ClassOf(HWND Window);
+// The window text, read with WM_GETTEXT (works across processes).
+std::string TextOf(HWND Window);
+void SetTextOf(HWND Window, const std::string& Text);
+DWORD ProcessOf(HWND Window);
+
+// True when the window and all its child windows have nothing left to paint.
+bool IsPainted(HWND Window);
+// Waits until every window of the process is painted.
+bool WaitForPainted(DWORD ProcessId, DWORD TimeoutMs);
+
+// The window with the keyboard focus and the caret in Window's thread.
+HWND FocusOf(HWND Window);
+HWND CaretOf(HWND Window);
+
+// Posts BM_CLICK: a sent one would block on a button that opens a modal window.
+void PostClick(HWND Button);
+void PostClose(HWND Window);
+// Real keyboard input (SendInput), seen by the foreground window.
+void KeyDown(WORD VirtualKey);
+void KeyUp(WORD VirtualKey);
+void PressKey(WORD VirtualKey);
+// Presses Key while Modifier (VK_MENU, VK_SHIFT, VK_CONTROL) is held.
+void PressKeyWith(WORD Modifier, WORD VirtualKey);
+
+// Waits on another thread for a window of this process with the caption
+// (and class, when given), reads its message text, then presses the button
+// with ButtonText or, when that is empty, closes it.
+class DialogAnswerer {
+  public:
+    DialogAnswerer(const std::string& Caption, const std::string& ButtonText,
+                   const std::string& ClassName = "#32770", DWORD TimeoutMs = 20000);
+    DialogAnswerer(const DialogAnswerer&) = delete;
+    DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+    ~DialogAnswerer();
+
+    // Waits for the answer; true if the dialog was seen and answered.
+    bool Wait();
+    // The texts of the dialog's static controls, joined by line ends.
+    const std::string& Message() const { return FMessage; }
+
+  private:
+    std::thread FThread;
+    std::atomic<bool> FAnswered{false};
+    std::string FMessage;
+};
+
+} // namespace WinDriver

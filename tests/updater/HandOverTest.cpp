@@ -1,0 +1,180 @@
+#include "updater/HandOver.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+class HandOverTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        home_ = std::string(temp) + "tovrin-handover-" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(home_.c_str(), nullptr);
+        files_ = HandOverFilesFor(home_, "App.exe");
+    }
+    void TearDown() override {
+        for (const std::string& f : {files_.Exe, files_.Prv, files_.Ppk, files_.Pkd}) {
+            SetFileAttributesA(f.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(f.c_str());
+        }
+        RemoveDirectoryA(home_.c_str());
+    }
+
+    static void Write(const std::string& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return "<missing>";
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void SetDay(const std::string& path, WORD year, WORD month, WORD day) {
+        SYSTEMTIME local = {year, month, 0, day, 12, 0, 0, 0};
+        SYSTEMTIME utc;
+        TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc);
+        FILETIME ft;
+        SystemTimeToFileTime(&utc, &ft);
+        HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        SetFileTime(h, nullptr, nullptr, &ft);
+        CloseHandle(h);
+    }
+    static HANDLE HoldWithoutSharing(const std::string& path) {
+        return CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+
+    std::string home_;
+    HandOverFiles files_;
+};
+
+TEST(ExeNames, ChangeFileExt) {
+    EXPECT_EQ(ChangeFileExt("App.exe", ".prv"), "App.prv");
+    EXPECT_EQ(ChangeFileExt("App", ".prv"), "App.prv");
+    EXPECT_EQ(ChangeFileExt("My.App.exe", ".ppk"), "My.App.ppk");
+    EXPECT_EQ(ChangeFileExt("C:\\v1.2\\App", ".pkd"), "C:\\v1.2\\App.pkd");
+    EXPECT_EQ(ChangeFileExt("App.", ".prv"), "App.prv");
+    const HandOverFiles files = HandOverFilesFor("C:\\Home\\", "App.exe");
+    EXPECT_EQ(files.Exe, "C:\\Home\\App.exe");
+    EXPECT_EQ(files.Prv, "C:\\Home\\App.prv");
+    EXPECT_EQ(files.Ppk, "C:\\Home\\App.ppk");
+    EXPECT_EQ(files.Pkd, "C:\\Home\\App.pkd");
+}
+
+TEST_F(HandOverTest, StalePreviousIsDeletedBesideTheExecutable) {
+    Write(files_.Exe, "current");
+    Write(files_.Prv, "stale");
+    ClearStalePrevious(files_);
+    EXPECT_EQ(Read(files_.Exe), "current");
+    EXPECT_FALSE(FileExists(files_.Prv));
+}
+
+TEST_F(HandOverTest, PreviousIsTheOnlyCopyWhenTheExecutableIsMissing) {
+    Write(files_.Prv, "only copy");
+    ClearStalePrevious(files_);
+    EXPECT_EQ(Read(files_.Exe), "only copy");
+    EXPECT_FALSE(FileExists(files_.Prv));
+}
+
+TEST_F(HandOverTest, MovesTheExecutableAside) {
+    Write(files_.Exe, "v1");
+    EXPECT_TRUE(MoveExecutableAside(files_, 60000, [] { return false; }));
+    EXPECT_FALSE(FileExists(files_.Exe));
+    EXPECT_EQ(Read(files_.Prv), "v1");
+}
+
+TEST_F(HandOverTest, MissingExecutableEndsTheMoveAtOnce) {
+    int asked = 0;
+    EXPECT_TRUE(MoveExecutableAside(files_, 0, [&] { return ++asked, false; }));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(FileExists(files_.Prv));
+}
+
+TEST_F(HandOverTest, GivingUpOnAHeldExecutableLeavesItInPlace) {
+    Write(files_.Exe, "v1");
+    HANDLE held = HoldWithoutSharing(files_.Exe);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int asked = 0;
+    EXPECT_FALSE(MoveExecutableAside(files_, 100, [&] { return ++asked, false; }));
+    CloseHandle(held);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Read(files_.Exe), "v1");
+    EXPECT_FALSE(FileExists(files_.Prv));
+}
+
+TEST_F(HandOverTest, KeepingOnWaitingMovesOnceTheExecutableIsFree) {
+    Write(files_.Exe, "v1");
+    HANDLE held = HoldWithoutSharing(files_.Exe);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int asked = 0;
+    EXPECT_TRUE(MoveExecutableAside(files_, 50, [&] {
+        if (++asked == 2)
+            CloseHandle(held);
+        return true;
+    }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Read(files_.Prv), "v1");
+}
+
+TEST_F(HandOverTest, SameDayReplacementTakesThePlace) {
+    Write(files_.Prv, "old");
+    Write(files_.Ppk, "new");
+    SetDay(files_.Prv, 2026, 3, 1);
+    SetDay(files_.Ppk, 2026, 3, 1);
+    PutExecutableBack(files_, true);
+    EXPECT_EQ(Read(files_.Exe), "new");
+    EXPECT_FALSE(FileExists(files_.Prv));
+    EXPECT_FALSE(FileExists(files_.Ppk));
+}
+
+TEST_F(HandOverTest, ReplacementOfAnotherDayStaysAndThePreviousComesBack) {
+    Write(files_.Prv, "old");
+    Write(files_.Ppk, "new");
+    SetDay(files_.Prv, 2026, 3, 1);
+    SetDay(files_.Ppk, 2026, 3, 2);
+    PutExecutableBack(files_, true);
+    EXPECT_EQ(Read(files_.Exe), "old");
+    EXPECT_EQ(Read(files_.Ppk), "new");
+}
+
+TEST_F(HandOverTest, ReplacementIsNotUsedWhenTheModeForbidsIt) {
+    Write(files_.Prv, "old");
+    Write(files_.Ppk, "new");
+    PutExecutableBack(files_, false);
+    EXPECT_EQ(Read(files_.Exe), "old");
+    EXPECT_EQ(Read(files_.Ppk), "new");
+}
+
+TEST_F(HandOverTest, ReplacementThatCannotMoveLeavesThePreviousInPlace) {
+    Write(files_.Prv, "old");
+    Write(files_.Ppk, "new");
+    HANDLE held = HoldWithoutSharing(files_.Ppk);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    PutExecutableBack(files_, true);
+    CloseHandle(held);
+    EXPECT_EQ(Read(files_.Exe), "old");
+    EXPECT_EQ(Read(files_.Ppk), "new");
+}
+
+TEST_F(HandOverTest, PokedBuildReplacesTheExecutable) {
+    Write(files_.Exe, "old");
+    Write(files_.Pkd, "poked");
+    EXPECT_TRUE(ActivatePoked(files_));
+    EXPECT_EQ(Read(files_.Exe), "poked");
+    EXPECT_FALSE(FileExists(files_.Pkd));
+}
+
+TEST_F(HandOverTest, PokedWithoutBuildKeepsTheExecutable) {
+    Write(files_.Exe, "old");
+    EXPECT_FALSE(ActivatePoked(files_));
+    EXPECT_EQ(Read(files_.Exe), "old");
+}
+
+} // namespace

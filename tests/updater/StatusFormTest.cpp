@@ -1,0 +1,86 @@
+#include "updater/UPStat.h"
+
+#include "forms/Application.h"
+#include "forms/Memo.h"
+#include "forms/Screen.h"
+#include "support/AppPump.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+TEST(StatusForm, IsBuiltFromItsDesignAndKnownWhileItExists) {
+    auto Status = NewForm<TStatusForm>(nullptr);
+    EXPECT_EQ(StatusForm, Status.get());
+    EXPECT_EQ(Status->Caption(), "Self-Update Status");
+    EXPECT_EQ(Status->BorderStyle(), bsToolWindow);
+    const int Ppi = Screen().PixelsPerInch();
+    EXPECT_EQ(Status->ClientWidth(), MulDiv(355, Ppi, 120));
+    EXPECT_EQ(Status->ClientHeight(), MulDiv(309, Ppi, 120));
+    EXPECT_EQ(Status->ActiveControl(), nullptr);
+
+    TMemo* Memo = Status->StatusMemo;
+    EXPECT_EQ(Status->FindComponent("StatusMemo"), Memo);
+    EXPECT_EQ(Memo->Width(), Status->ClientWidth());
+    EXPECT_EQ(Memo->Height(), Status->ClientHeight());
+    EXPECT_EQ(Memo->Color(), clBtnFace);
+    auto Style = GetWindowLongPtrA(Memo->Handle(), GWL_STYLE);
+    EXPECT_TRUE(Style & ES_READONLY);
+    EXPECT_TRUE(Style & WS_VSCROLL);
+    EXPECT_FALSE(Style & WS_HSCROLL);
+    EXPECT_TRUE(Style & ES_AUTOHSCROLL); // no word wrap
+    EXPECT_FALSE(Style & WS_TABSTOP);
+
+    Status.reset();
+    EXPECT_EQ(StatusForm, nullptr);
+}
+
+TEST(StatusForm, WriteStatusAppendsPiecesAndLineEnds) {
+    using Piece = std::pair<const char*, bool>;
+    const struct {
+        std::vector<Piece> Pieces;
+        const char* Log;
+    } Cases[] = {
+        {{{"Reading patch list...", false}, {"Done.", true}}, "Reading patch list...Done.\r\n"},
+        {{{"Starting", true}}, "Starting\r\n"},
+        {{{"", true}}, "\r\n"},
+        {{{"", false}}, ""},
+        {{{"Waiting...", false}, {"Done.", true}, {"Running 01Patch1.exe...", false}, {"0", true}},
+         "Waiting...Done.\r\nRunning 01Patch1.exe...0\r\n"},
+        {{{"A long line that runs past the right edge of the status window", true}},
+         "A long line that runs past the right edge of the status window\r\n"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Log);
+        // Without its creation handler: one run may be scheduled per process.
+        auto Status = std::make_unique<TStatusForm>(nullptr);
+        for (const Piece& Item : Case.Pieces)
+            Status->WriteStatus(Item.first, Item.second);
+        EXPECT_EQ(Status->StatusMemo->Text(), Case.Log);
+    }
+}
+
+TEST(StatusForm, OneStepReadsAsOneLine) {
+    auto Status = NewForm<TStatusForm>(nullptr);
+    Status->WriteStatus("Reading patch list...", false);
+    Status->WriteStatus("Done.", true);
+    HWND Memo = Status->StatusMemo->Handle();
+    // The text's final line end opens an empty second line.
+    EXPECT_EQ(SendMessageA(Memo, EM_GETLINECOUNT, 0, 0), 2);
+    char Line[64] = {};
+    *reinterpret_cast<WORD*>(Line) = sizeof(Line) - 1;
+    LRESULT Length = SendMessageA(Memo, EM_GETLINE, 0, reinterpret_cast<LPARAM>(Line));
+    EXPECT_EQ(std::string(Line, Length), "Reading patch list...Done.");
+}
+
+TEST(StatusForm, WriteStatusLetsPendingMessagesThrough) {
+    auto Status = NewForm<TStatusForm>(nullptr);
+    bool Handled = false;
+    auto Other = NewForm<TForm>(nullptr, TestFormDesign("Other Window"));
+    Other->OnResize = [&](TComponent*) { Handled = true; };
+    PostMessageA(Other->Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10));
+    Status->WriteStatus("Waiting...", false);
+    EXPECT_TRUE(Handled);
+}
