@@ -3,26 +3,44 @@
 # share of the wall time, against a baseline measured over the same seconds:
 # idle_bench.exe, one window and a plain GetMessage loop.
 #   bench/idle_bench.sh [SECONDS]     (default 10)
-# The figures come from /proc: under Wine, GetProcessTimes of another
-# process reports the caller's own times.
+# Tovrin idles after a restart run that ended with the Alt key held: the
+# status window then stays open with its log. The figures come from /proc:
+# under Wine, GetProcessTimes of another process reports the caller's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [[ ${1:-} != --inside ]]; then
   cmake --preset win64 >/dev/null
-  cmake --build --preset win64 --target idle_bench Tovrin windrive >/dev/null
+  cmake --build --preset win64 --target idle_bench Tovrin windrive probe_child >/dev/null
   exec bash scripts/wine-env.sh build/win64 bash "$0" --inside "${1:-10}"
 fi
 seconds=$2
 bin=build/win64/bin
 hz=$(getconf CLK_TCK)
+drive() { "$WINE64" "$bin/windrive.exe" "$@"; }
 
+home="$WINEPREFIX/drive_c/tovrin-bench"
+rm -rf "$home" && mkdir -p "$home"
+cp "$bin/probe_child.exe" "$home/App.exe"
+drive hold "Tovrin Bench App" &
+holder=$!
 "$WINE64" "$bin/idle_bench.exe" &
 baseline=$!
-"$WINE64" "$bin/Tovrin.exe" &
+"$WINE64" "$bin/Tovrin.exe" App.exe "«RESTART»" 'C:\tovrin-bench\' Tovrin Bench App &
 tovrin=$!
-"$WINE64" "$bin/windrive.exe" wait "Idle Bench Baseline" 30000
-"$WINE64" "$bin/windrive.exe" wait "Self-Update Status" 30000
+drive wait "Idle Bench Baseline" 30000
+drive wait-text "Self-Update Status" TMemo "close..." 30000
+
+# Alt held while the run ends keeps the status window open.
+drive activate "Self-Update Status"
+drive keydown ALT
+drive close "Tovrin Bench App"
+wait "$holder"
+drive wait-text "Self-Update Status" TMemo $'Launching new version...\r\n' 30000
+# Another key meanwhile, so releasing Alt opens no menu.
+drive key SHIFT
+drive keyup ALT
+drive wait "Self-Update Status" 30000
 
 # utime + stime, in clock ticks (fields 14 and 15 after the command name).
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
@@ -32,9 +50,19 @@ t0=$(now_ms); a0=$(cpu_ticks "$tovrin"); b0=$(cpu_ticks "$baseline")
 sleep "$seconds"
 t1=$(now_ms); a1=$(cpu_ticks "$tovrin"); b1=$(cpu_ticks "$baseline")
 
-"$WINE64" "$bin/windrive.exe" close "Self-Update Status"
-"$WINE64" "$bin/windrive.exe" close "Idle Bench Baseline"
+# Both must still run, with their windows: an ended process reports no ticks.
+for pid in "$tovrin" "$baseline"; do
+  if [[ $(sed 's/^.*) //' "/proc/$pid/stat" | cut -d' ' -f1) == Z ]]; then
+    echo "idle_bench: process $pid ended during the measurement" >&2
+    exit 1
+  fi
+done
+drive wait "Self-Update Status" 1000 || { echo "idle_bench: no status window" >&2; exit 1; }
+
+drive close "Self-Update Status"
+drive close "Idle Bench Baseline"
 wait "$tovrin" "$baseline"
+rm -rf "$home"
 
 awk -v wall=$((t1 - t0)) -v a=$((a1 - a0)) -v b=$((b1 - b0)) -v hz="$hz" 'BEGIN {
   ta = a * 1000 / hz; tb = b * 1000 / hz

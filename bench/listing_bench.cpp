@@ -4,7 +4,11 @@
 // order). Prints median times, the ratio listing / plain loop, and the
 // growth from 10,000 to 100,000 files next to n log n.
 //
-//   listing_bench [files]       (default 100000; the growth run also uses a tenth)
+//   listing_bench [files] [--clean]   (default 100000; the growth run also uses a tenth)
+//
+// The folders stay in the temporary folder for later runs: Wine looks every
+// new name up in the whole folder, so writing 100,000 files takes it the
+// better part of an hour. --clean removes them at the end.
 #include "files/DirectoryList.h"
 #include "forms/Application.h"
 #include "framework/KernelHandles.h"
@@ -32,12 +36,26 @@ double Median(std::vector<double> Values) {
     return Values[Values.size() / 2];
 }
 
+std::size_t CountFiles(const std::string& Folder) {
+    std::size_t count = 0;
+    WIN32_FIND_DATAA found;
+    const FindHandle search(FindFirstFileA((Folder + "*").c_str(), &found));
+    if (!search)
+        return 0;
+    do
+        count += (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    while (FindNextFileA(search.Get(), &found));
+    return count;
+}
+
+// The folder of Files files, written now unless an earlier run left it.
 std::string MakeFolder(int Files) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    const std::string folder = std::string(temp) + "tovrin-listing-bench-" +
-                               std::to_string(GetCurrentProcessId()) + "-" +
-                               std::to_string(Files) + "\\";
+    const std::string folder =
+        std::string(temp) + "tovrin-listing-bench-" + std::to_string(Files) + "\\";
+    if (CountFiles(folder) == static_cast<std::size_t>(Files))
+        return folder;
     CreateDirectoryA(folder.c_str(), nullptr);
     SYSTEMTIME start{};
     start.wYear = 2004;
@@ -116,7 +134,8 @@ Figures Measure(const std::string& Folder, int Files, int Rounds) {
         Listing(Folder, false);
         quiet.push_back(Seconds(start));
         if (listed != static_cast<std::size_t>(Files) || plainCount < listed) {
-            std::printf("wrong count: listed %zu, plain %zu, files %d\n", listed, plainCount, Files);
+            std::printf("wrong count: listed %zu, plain %zu, files %d\n", listed, plainCount,
+                        Files);
             std::exit(1);
         }
     }
@@ -126,7 +145,14 @@ Figures Measure(const std::string& Folder, int Files, int Rounds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int large = argc > 1 ? std::atoi(argv[1]) : 100000;
+    int large = 100000;
+    bool clean = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--clean")
+            clean = true;
+        else
+            large = std::atoi(argv[i]);
+    }
     const int small = large / 10;
     const int rounds = 5;
     Application(); // its window exists before the first timed listing
@@ -136,18 +162,19 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2; ++i) {
         auto start = Clock::now();
         const std::string folder = MakeFolder(sizes[i]);
-        std::printf("%d files written in %.1f s\n", sizes[i], Seconds(start));
+        std::printf("%d files ready in %.1f s\n", sizes[i], Seconds(start));
         PlainEnumeration(folder); // warm the system's view of the folder
         figures[i] = Measure(folder, sizes[i], rounds);
-        RemoveFolder(folder);
+        if (clean)
+            RemoveFolder(folder);
         std::printf("%7d files: FindFirstFile loop %.4f s, ListDirectory by date %.4f s "
                     "(without message processing %.4f s): ratio %.2f (%.2f)\n",
                     sizes[i], figures[i].plain, figures[i].listing, figures[i].listingQuiet,
                     figures[i].listing / figures[i].plain,
                     figures[i].listingQuiet / figures[i].plain);
     }
-    const double nLogN = (double(large) * std::log(double(large))) /
-                         (double(small) * std::log(double(small)));
+    const double nLogN =
+        (double(large) * std::log(double(large))) / (double(small) * std::log(double(small)));
     std::printf("growth %d -> %d files: listing x%.2f, plain loop x%.2f, n log n x%.2f, "
                 "n x%.2f\n",
                 small, large, figures[1].listing / figures[0].listing,

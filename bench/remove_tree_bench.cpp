@@ -37,9 +37,9 @@ void BuildTree(const std::string& Top) {
     auto fill = [&](const std::string& Folder) {
         CreateDirectoryA(Folder.c_str(), nullptr);
         for (int f = 0; f < 10; ++f) {
-            const FileHandle file(CreateFileA((Folder + "\\file" + std::to_string(f) + ".dat").c_str(),
-                                              GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+            const FileHandle file(
+                CreateFileA((Folder + "\\file" + std::to_string(f) + ".dat").c_str(), GENERIC_WRITE,
+                            0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
             DWORD written = 0;
             WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written,
                       nullptr);
@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
             RemoveTree(a);
             ours.push_back(Seconds(start));
         };
-        auto removeRd = [&] { rd.push_back(RunCmd("rd /s /q \"" + b.substr(0, b.size() - 1) + "\"")); };
+        auto removeRd = [&] {
+            rd.push_back(RunCmd("rd /s /q \"" + b.substr(0, b.size() - 1) + "\""));
+        };
         if (round % 2 == 0) {
             removeOurs();
             removeRd();

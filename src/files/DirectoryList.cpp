@@ -1,9 +1,9 @@
 #include "files/DirectoryList.h"
 
 #include "files/FileStamp.h"
-#include "framework/KernelHandles.h"
 #include "forms/Application.h"
 #include "forms/Screen.h"
+#include "framework/KernelHandles.h"
 
 #include <windows.h>
 
@@ -15,7 +15,9 @@ namespace {
 constexpr std::uint32_t kSpecialAttr =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
 
-bool Has(int Options, int Bit) { return (Options & Bit) > 0; }
+bool Has(int Options, int Bit) {
+    return (Options & Bit) > 0;
+}
 
 // Entries whose hidden, system or folder bit the mask lacks are not listed.
 bool Admitted(const WIN32_FIND_DATAA& Found, std::uint32_t Mask) {

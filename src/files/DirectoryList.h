@@ -9,11 +9,11 @@
 #include <string>
 
 struct DirectoryRec {
-    std::string Name;        // long name, preceded by the search's folder when asked
-    std::uint32_t Size = 0;  // low 32 bits of the size in bytes
-    std::int32_t Time = 0;   // last write, local time, MS-DOS packed
-    std::uint32_t Attr = 0;  // file attribute bits
-    std::string Extra;       // empty in every listing
+    std::string Name;       // long name, preceded by the search's folder when asked
+    std::uint32_t Size = 0; // low 32 bits of the size in bytes
+    std::int32_t Time = 0;  // last write, local time, MS-DOS packed
+    std::uint32_t Attr = 0; // file attribute bits
+    std::string Extra;      // empty in every listing
     DirectoryRec* Prev = nullptr;
     DirectoryRec* Next = nullptr;
 };

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <shlobj.h>
-#include <userenv.h>
 
 #include <algorithm>
 #include <vector>
@@ -44,9 +43,9 @@ void RemoveLink(const std::string& Folder) {
     const std::string link = WithoutTrailingSlash(Folder);
     {
         const FileHandle opened(CreateFileA(
-            link.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-            nullptr));
+            link.c_str(), FILE_READ_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         BY_HANDLE_FILE_INFORMATION info;
         if (!opened || !GetFileInformationByHandle(opened.Get(), &info) ||
             (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
@@ -106,52 +105,77 @@ std::string ComparableForm(const std::string& Path) {
     return result;
 }
 
-// The folder that holds every user's profile folder.
-std::string ProfilesFolder() {
+std::string KnownFolder(int Id) {
     char path[MAX_PATH];
-    DWORD size = MAX_PATH;
-    return GetProfilesDirectoryA(path, &size) ? ComparableForm(path) : std::string();
+    return SHGetFolderPathA(nullptr, Id, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK && path[0]
+               ? ComparableForm(path)
+               : std::string();
+}
+
+// The folder that holds every user's profile folder: the one above the
+// user's own, unless that is a drive's root.
+std::string ProfilesFolder() {
+    const std::string profile = KnownFolder(CSIDL_PROFILE);
+    const std::size_t slash = profile.rfind('\\');
+    return slash == std::string::npos || slash < 3 ? std::string() : profile.substr(0, slash);
 }
 
 // The folders no application owns: the Windows and system folders, the user
 // profile and the shell folders of the user and of all users.
-std::vector<std::string> SystemFolders() {
+std::vector<std::string> SystemFolders(const std::string& Profiles) {
     static const int kFolderIds[] = {
-        CSIDL_WINDOWS,          CSIDL_SYSTEM,          CSIDL_SYSTEMX86,
-        CSIDL_PROFILE,          CSIDL_PROGRAM_FILES,   CSIDL_PROGRAM_FILESX86,
-        CSIDL_PROGRAM_FILES_COMMON,                    CSIDL_PROGRAM_FILES_COMMONX86,
-        CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY,
-        CSIDL_PERSONAL,         CSIDL_COMMON_DOCUMENTS,
-        CSIDL_MYMUSIC,          CSIDL_MYPICTURES,      CSIDL_MYVIDEO,
-        CSIDL_FAVORITES,        CSIDL_TEMPLATES,       CSIDL_COMMON_TEMPLATES,
-        CSIDL_STARTMENU,        CSIDL_COMMON_STARTMENU,
-        CSIDL_PROGRAMS,         CSIDL_COMMON_PROGRAMS,
-        CSIDL_STARTUP,          CSIDL_COMMON_STARTUP,
-        CSIDL_APPDATA,          CSIDL_LOCAL_APPDATA,   CSIDL_COMMON_APPDATA,
+        CSIDL_WINDOWS,
+        CSIDL_SYSTEM,
+        CSIDL_SYSTEMX86,
+        CSIDL_PROFILE,
+        CSIDL_PROGRAM_FILES,
+        CSIDL_PROGRAM_FILESX86,
+        CSIDL_PROGRAM_FILES_COMMON,
+        CSIDL_PROGRAM_FILES_COMMONX86,
+        CSIDL_DESKTOPDIRECTORY,
+        CSIDL_COMMON_DESKTOPDIRECTORY,
+        CSIDL_PERSONAL,
+        CSIDL_COMMON_DOCUMENTS,
+        CSIDL_MYMUSIC,
+        CSIDL_MYPICTURES,
+        CSIDL_MYVIDEO,
+        CSIDL_FAVORITES,
+        CSIDL_TEMPLATES,
+        CSIDL_COMMON_TEMPLATES,
+        CSIDL_STARTMENU,
+        CSIDL_COMMON_STARTMENU,
+        CSIDL_PROGRAMS,
+        CSIDL_COMMON_PROGRAMS,
+        CSIDL_STARTUP,
+        CSIDL_COMMON_STARTUP,
+        CSIDL_APPDATA,
+        CSIDL_LOCAL_APPDATA,
+        CSIDL_COMMON_APPDATA,
     };
     std::vector<std::string> folders;
-    char path[MAX_PATH];
-    for (int id : kFolderIds) {
-        if (SHGetFolderPathA(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK && path[0])
+    for (int id : kFolderIds)
+        folders.push_back(KnownFolder(id));
+    using FolderQuery = UINT(WINAPI*)(LPSTR, UINT);
+    for (FolderQuery query :
+         {FolderQuery(GetWindowsDirectoryA), FolderQuery(GetSystemWindowsDirectoryA),
+          FolderQuery(GetSystemDirectoryA)}) {
+        char path[MAX_PATH];
+        const UINT length = query(path, MAX_PATH);
+        if (length > 0 && length < MAX_PATH)
             folders.push_back(ComparableForm(path));
     }
-    UINT length = GetWindowsDirectoryA(path, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        folders.push_back(ComparableForm(path));
-    length = GetSystemWindowsDirectoryA(path, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        folders.push_back(ComparableForm(path));
-    length = GetSystemDirectoryA(path, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        folders.push_back(ComparableForm(path));
-    folders.push_back(ProfilesFolder());
+    folders.push_back(Profiles);
     folders.erase(std::remove(folders.begin(), folders.end(), std::string()), folders.end());
     return folders;
 }
 
-bool IsSlash(char C) { return C == '\\' || C == '/'; }
+bool IsSlash(char C) {
+    return C == '\\' || C == '/';
+}
 
-bool IsDriveLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
+bool IsDriveLetter(char C) {
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+}
 
 } // namespace
 
@@ -177,6 +201,10 @@ HomeFolderVerdict CheckHomeFolder(const std::string& Folder) {
         Folder.size() >= 3 && IsDriveLetter(Folder[0]) && Folder[1] == ':' && IsSlash(Folder[2]);
     if (!unc && !drive)
         return HomeFolderVerdict::Relative;
+    // The file search takes these as wildcards, so a listing would reach
+    // every folder they fit.
+    if (Folder.find_first_of("*?<>\"") != std::string::npos)
+        return HomeFolderVerdict::Wildcards;
 
     const std::string path = ComparableForm(Folder);
     if (path.empty())
@@ -188,10 +216,11 @@ HomeFolderVerdict CheckHomeFolder(const std::string& Folder) {
         if (std::count(path.begin(), path.end(), '\\') <= 3)
             return HomeFolderVerdict::NetworkRoot;
     }
+    // Every user's profile folder sits in the profiles folder.
     const std::string profiles = ProfilesFolder();
     if (!profiles.empty() && path.substr(0, path.rfind('\\')) == profiles)
         return HomeFolderVerdict::SystemFolder;
-    for (const std::string& system : SystemFolders()) {
+    for (const std::string& system : SystemFolders(profiles)) {
         if (system == path)
             return HomeFolderVerdict::SystemFolder;
         if (system.size() > path.size() && system.compare(0, path.size(), path) == 0 &&
@@ -213,6 +242,8 @@ std::string VerdictText(HomeFolderVerdict Verdict) {
         return "no folder was named";
     case HomeFolderVerdict::Relative:
         return "it is not a full path";
+    case HomeFolderVerdict::Wildcards:
+        return "it holds wildcard characters";
     case HomeFolderVerdict::DevicePath:
         return "it is a device path";
     case HomeFolderVerdict::Unresolved:
@@ -234,7 +265,13 @@ bool RemoveTree(const std::string& Folder, std::string& Refusal) {
     Refusal = VerdictText(verdict);
     if (verdict != HomeFolderVerdict::Removable)
         return false;
-    RemoveTreeBelow(Folder);
+    // Without its final backslash the file listing would search the parent
+    // (C:\Apps\Tamsel*.*) and join the names found there to C:\Apps\Tamsel.
+    std::string folder = Folder;
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    if (folder.back() != '\\')
+        folder += '\\';
+    RemoveTreeBelow(folder);
     return true;
 }
 

@@ -16,13 +16,14 @@ bool DeleteFiles(const std::string& Folder, const std::string& Mask, double Olde
 enum class HomeFolderVerdict {
     Removable,
     Empty,
-    Relative,        // not a full path with a drive or a server and share
-    DevicePath,      // "\\?\" and "\\.\" forms
-    Unresolved,      // the system cannot make a full path of it
+    Relative,   // not a full path with a drive or a server and share
+    Wildcards,  // "*", "?" and the like would make it name several folders
+    DevicePath, // "\\?\" and "\\.\" forms
+    Unresolved, // the system cannot make a full path of it
     DriveRoot,
-    NetworkRoot,     // "\\server\share" itself
-    SystemFolder,    // Windows, system, a user profile or a shell folder itself
-    HoldsSystemFolder,
+    NetworkRoot,       // "\\server\share" itself
+    SystemFolder,      // Windows, system, a user profile or a shell folder itself
+    HoldsSystemFolder, // one of those lies inside it
 };
 
 // Whether Folder can be an application's home folder. Paths are compared in
@@ -35,10 +36,12 @@ bool IsRemovableHomeFolder(const std::string& Folder);
 // a drive"; empty for Removable.
 std::string VerdictText(HomeFolderVerdict Verdict);
 
-// Removes Folder (ending with "\") with its files and subfolders, subfolders
+// Removes Folder (a final "\" is added when missing: only what is inside
+// the folder is ever touched) with its files and subfolders, subfolders
 // first, and the folder itself once it is empty. Hidden and system
-// subfolders stay, and with them the folders above. A folder that is a link
-// is removed as a link only. False when Folder cannot be an application's
+// subfolders stay, and with them the folders above. Of a folder that is a
+// link at most the link goes, never what it points to. False when Folder
+// cannot be an application's
 // home folder: then nothing was touched, and Refusal says why.
 bool RemoveTree(const std::string& Folder, std::string& Refusal);
 bool RemoveTree(const std::string& Folder);

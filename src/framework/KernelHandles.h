@@ -39,3 +39,34 @@ template <BOOL(WINAPI* Release)(HANDLE), bool InvalidIsEmpty> class KernelHandle
 using FileHandle = KernelHandle<CloseHandle, true>;
 using FindHandle = KernelHandle<FindClose, true>;
 using ProcessHandle = KernelHandle<CloseHandle, false>;
+
+// A file mapping is empty when null.
+using MappingHandle = KernelHandle<CloseHandle, false>;
+
+// A view of a file mapping, unmapped when the owner goes.
+class MappedView {
+  public:
+    MappedView() = default;
+    explicit MappedView(void* View) : view_(View) {}
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
+    MappedView(MappedView&& Other) noexcept : view_(std::exchange(Other.view_, nullptr)) {}
+    MappedView& operator=(MappedView&& Other) noexcept {
+        if (this != &Other) {
+            if (view_)
+                UnmapViewOfFile(view_);
+            view_ = std::exchange(Other.view_, nullptr);
+        }
+        return *this;
+    }
+    ~MappedView() {
+        if (view_)
+            UnmapViewOfFile(view_);
+    }
+
+    const void* Get() const { return view_; }
+    explicit operator bool() const { return view_ != nullptr; }
+
+  private:
+    void* view_ = nullptr;
+};

@@ -7,7 +7,8 @@
 
 namespace {
 
-const char kShellFoldersKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char kShellFoldersKey[] =
+    "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 WindowsVersionRecord ReadWindowsVersion() {
     WindowsVersionRecord record;
@@ -19,13 +20,15 @@ WindowsVersionRecord ReadWindowsVersion() {
     record.MajorVersion = info.dwMajorVersion;
     record.MinorVersion = info.dwMinorVersion;
     // The 95 family keeps the version in the high word of the build number.
-    record.BuildNumber =
-        info.dwPlatformId == VER_PLATFORM_WIN32_NT ? info.dwBuildNumber : info.dwBuildNumber & 0xFFFF;
+    record.BuildNumber = info.dwPlatformId == VER_PLATFORM_WIN32_NT ? info.dwBuildNumber
+                                                                    : info.dwBuildNumber & 0xFFFF;
     record.ServicePack = info.szCSDVersion;
     return record;
 }
 
-bool IsTextType(DWORD Type) { return Type == REG_SZ || Type == REG_EXPAND_SZ; }
+bool IsTextType(DWORD Type) {
+    return Type == REG_SZ || Type == REG_EXPAND_SZ;
+}
 
 } // namespace
 
@@ -34,9 +37,13 @@ WindowsVersionRecord& WindowsVersion() {
     return record;
 }
 
-std::string WindowsVersionText() { return WindowsVersionText(WindowsVersion()); }
+std::string WindowsVersionText() {
+    return WindowsVersionText(WindowsVersion());
+}
 
-TWindowsKind GetWindowsKind() { return WindowsKindOf(WindowsVersionText()); }
+TWindowsKind GetWindowsKind() {
+    return WindowsKindOf(WindowsVersionText());
+}
 
 std::string ReadRegistryText(HKEY RootKey, const std::string& KeyPath,
                              const std::string& ValueName) {
@@ -83,4 +90,6 @@ std::string SystemFolder() {
     return std::string(buffer, length) + "\\";
 }
 
-std::string SystemDrive() { return LeftChars(SystemFolder(), 2); }
+std::string SystemDrive() {
+    return LeftChars(SystemFolder(), 2);
+}

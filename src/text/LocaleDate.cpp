@@ -19,3 +19,8 @@ std::string& ShortDateFormat() {
 std::string DateToText(double Date, bool BlankWhenZero) {
     return DateToText(Date, BlankWhenZero, SystemDateSeparator(), ShortDateFormat());
 }
+
+std::string& LongTimeFormat() {
+    static std::string format = "hh:mm:ss";
+    return format;
+}

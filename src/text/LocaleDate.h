@@ -12,3 +12,6 @@ std::string& ShortDateFormat();
 
 // Date as month/day/year with the system's separator; see DateText.h.
 std::string DateToText(double Date, bool BlankWhenZero);
+
+// The program-wide long time format; the start-up sets it once.
+std::string& LongTimeFormat();

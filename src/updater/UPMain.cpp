@@ -3,7 +3,9 @@
 #include "Resources.h"
 #include "components/BackDrop.h"
 #include "forms/Image.h"
+#include "framework/FrameworkState.h"
 #include "framework/IdleFire.h"
+#include "framework/StartUp.h"
 #include "updater/UPStat.h"
 
 namespace {
@@ -49,8 +51,9 @@ TMainForm::TMainForm(TComponent* Owner) : TForm(Owner, MainFormDesign()) {
 
 void TMainForm::FormCreate(TComponent*) {
     StatusForm = nullptr;
-    // TODO: start the application framework here (StartUpApplication), after
-    // StatusForm is cleared and before the window is maximised.
+    // A missing data drive throws here: the window is then neither maximised
+    // nor does it open the status window.
+    StartUpApplication(*this, "Tamsel Self-Updater", "UP", false, nullptr, "", "", false);
     SetWindowState(wsMaximized);
     IdleFire(false, [this](TComponent*) { OpenStatusWindow(); });
 }
@@ -69,8 +72,9 @@ void TMainForm::FormResize(TComponent*) {
 }
 
 void TMainForm::FormClose(TComponent*, TCloseAction&) {
-    // TODO: shut the application framework down here (ShutDownApplication)
-    // and delete the window-position file. Closing this form ends the program.
+    ShutDownApplication();
+    // The updater keeps no position from one run to the next.
+    DeleteFileA(PositionFileName().c_str());
 }
 
 void TMainForm::OpenStatusWindow() {

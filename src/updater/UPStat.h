@@ -19,6 +19,7 @@ class TStatusForm : public TForm {
     void WriteStatus(const std::string& Text, bool EndLine);
     // The whole update or uninstall run (UpdateRun.cpp).
     void RunUpdate();
+    void CloseUnlessAltHeld();
 
     TMemo* StatusMemo = nullptr;
 };

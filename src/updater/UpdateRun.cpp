@@ -1,6 +1,96 @@
+// The update run: command line, hand-over of the executable, the mode's own
+// step, and the relaunch.
 #include "updater/UPStat.h"
 
-// The update or uninstall run, started at the first idle moment of the
-// status window's modal loop. Until it is written the window stays open,
-// and closing it ends the program.
-void TStatusForm::RunUpdate() {}
+#include "dialogs/MessageShortcuts.h"
+#include "framework/ParamStr.h"
+#include "launch/ProgramLauncher.h"
+#include "text/StringHelpers.h"
+#include "updater/HandOver.h"
+#include "updater/PatchRun.h"
+#include "updater/RunQueries.h"
+#include "updater/Uninstall.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace {
+
+const std::string kPoked = "\xABPOKED\xBB";
+const std::string kRestart = "\xABRESTART\xBB";
+const std::string kUninstall = "\xABUNINSTALL\xBB";
+
+// How long the old version may hold its executable before the user is asked
+// whether to keep waiting. TOVRIN_MOVE_PATIENCE_MS shortens it for tests.
+unsigned MovePatience() {
+    const char* setting = std::getenv("TOVRIN_MOVE_PATIENCE_MS");
+    const long value = setting ? std::strtol(setting, nullptr, 10) : 0;
+    return value > 0 ? static_cast<unsigned>(value) : 30000;
+}
+
+bool KeepWaitingFor(const std::string& Exe) {
+    return AskChoice("The running version has not let go of " + Exe +
+                         " yet. Keep waiting for it to close?",
+                     "*Keep Waiting,Give Up", -1, -1) == 1;
+}
+
+} // namespace
+
+void TStatusForm::RunUpdate() {
+    if (ParamCount() < 4) {
+        ShowError("Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}");
+        Close();
+        return;
+    }
+    const std::string mainExeName = ParamStr(1);
+    const std::string patchDir = ParamStr(2);
+    const std::string homeDir = ParamStr(3);
+    const std::string title = TrimBlanks(JoinParams(" ", 4));
+
+    if (patchDir == kUninstall && mainExeName == kUninstall && !IsBlank(title)) {
+        RunUninstall(homeDir, title);
+        Close();
+        return;
+    }
+
+    WriteStatus("Waiting for running version to close...", false);
+    // A blank caption would match every window that has none.
+    if (!IsBlank(title)) {
+        while (IsWindowOpen(title))
+            PumpMessagesFor(20);
+    }
+    WriteStatus("Done.", true);
+
+    WriteStatus("Waiting for running version to terminate...", false);
+    const HandOverFiles files = HandOverFilesFor(homeDir, mainExeName);
+    ClearStalePrevious(files);
+    if (!MoveExecutableAside(files, MovePatience(), [&] { return KeepWaitingFor(files.Exe); })) {
+        // Nothing was touched: no patch runs and nothing is started.
+        WriteStatus("Failed.", true);
+        CloseUnlessAltHeld();
+        return;
+    }
+    PutExecutableBack(files, LeftChars(patchDir, 1) != "\xAB");
+    Sleep(2000);
+    WriteStatus("Done.", true);
+
+    if (patchDir == kPoked) {
+        WriteStatus("Activating POKED version...", false);
+        WriteStatus(ActivatePoked(files) ? "Done." : "Failed.", true);
+    } else if (patchDir != kRestart) {
+        RunPatches(patchDir, homeDir, [this](const std::string& Text, bool EndLine) {
+            WriteStatus(Text, EndLine);
+        });
+    }
+
+    WriteStatus("Launching new version...", true);
+    RunProgram(mainExeName, "", homeDir, false, true, false, false);
+    CloseUnlessAltHeld();
+}
+
+// Alt held down keeps the log on screen until the user closes it.
+void TStatusForm::CloseUnlessAltHeld() {
+    if (!KeyIsDown(VK_MENU))
+        Close();
+}

@@ -44,9 +44,9 @@ TEST(ListDirectory, TrailingBackslashListsTheContentsElseTheFolderItself) {
     EXPECT_EQ(Sorted(ListNames(folder + "\\", 0, false, 16)),
               (std::vector<std::string>{"a.txt", "a.txt.bak", "sub"}));
     EXPECT_EQ(ListNames(folder, 0, false, 16), (std::vector<std::string>{"d"}));
-    EXPECT_EQ(Sorted(ListNames(folder + "\\", 0, true, 16)),
-              (std::vector<std::string>{folder + "\\a.txt", folder + "\\a.txt.bak",
-                                        folder + "\\sub"}));
+    EXPECT_EQ(
+        Sorted(ListNames(folder + "\\", 0, true, 16)),
+        (std::vector<std::string>{folder + "\\a.txt", folder + "\\a.txt.bak", folder + "\\sub"}));
     EXPECT_EQ(ListNames(folder, 0, true, 16), (std::vector<std::string>{folder}));
     // Without the folder bit the folder's own entry is not listed.
     EXPECT_TRUE(ListNames(folder, 0, false, 0).empty());
@@ -123,7 +123,7 @@ TEST(ListDirectory, ByDateOrdersOneTwoSecondStepByUpperCasedName) {
 
 struct FolderOrderCase {
     int options;
-    std::vector<std::string> listed; // empty: the system's order
+    std::vector<std::string> listed;
 };
 
 TEST(ListDirectory, FolderOptions) {
@@ -251,8 +251,8 @@ class ListingWhileAlive : public ::testing::Test {
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "TovrinListingProbe";
         RegisterClassA(&windowClass);
-        window_.Reset(CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0,
-                                      HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr));
+        window_.Reset(CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, windowClass.hInstance, nullptr));
         ASSERT_NE(window_.Get(), nullptr);
         SetWindowLongPtrA(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&probe_));
         for (const char* name : {"a.txt", "b.txt", "c.txt"})

@@ -29,8 +29,8 @@ inline void MakeFile(const std::string& Path, const std::string& Content = "x") 
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(file) << Path << " " << GetLastError();
     DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file.Get(), Content.data(), static_cast<DWORD>(Content.size()),
-                          &written, nullptr));
+    ASSERT_TRUE(WriteFile(file.Get(), Content.data(), static_cast<DWORD>(Content.size()), &written,
+                          nullptr));
 }
 
 inline void SetAttributes(const std::string& Path, DWORD Attributes) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -104,8 +105,8 @@ TEST(RemoveTree, FileInUseSurvivesWithTheFilesListedAfterItAndTheFoldersOnItsPat
             MakeFile(inner + name);
 
         // The order in which the deletion meets the files.
-        const std::vector<std::string> order = fixture::SystemOrder(
-            inner + "*.*", [](const WIN32_FIND_DATAA&) { return true; });
+        const std::vector<std::string> order =
+            fixture::SystemOrder(inner + "*.*", [](const WIN32_FIND_DATAA&) { return true; });
         ASSERT_EQ(order.size(), 6u);
         const std::size_t held = 2;
         {
@@ -122,6 +123,41 @@ TEST(RemoveTree, FileInUseSurvivesWithTheFilesListedAfterItAndTheFoldersOnItsPat
         EXPECT_FALSE(Exists(top + "deep\\d.txt"));
         EXPECT_TRUE(Exists(inner));
     }
+}
+
+TEST(RemoveTree, FolderNamedWithoutItsBackslashTouchesNothingBesideIt) {
+    const TempFolder temp;
+    const std::string top = temp.Path() + "Tamsel";
+    MakeFolder(top);
+    MakeFile(top + "\\inside.txt");
+    MakeFolder(top + "\\sub");
+    // Tamsel + a name that "Tamsel*.*" fits names another file beside it.
+    MakeFile(temp.Path() + "TamselA.txt");
+    MakeFile(temp.Path() + "TamselTamselA.txt");
+    MakeFolder(temp.Path() + "Tamsel2");
+
+    EXPECT_TRUE(RemoveTree(top));
+    EXPECT_FALSE(Exists(top));
+    EXPECT_TRUE(Exists(temp.Path() + "TamselA.txt"));
+    EXPECT_TRUE(Exists(temp.Path() + "TamselTamselA.txt"));
+    EXPECT_TRUE(Exists(temp.Path() + "Tamsel2"));
+}
+
+TEST(RemoveTree, FolderWithWildcardsIsRefused) {
+    const TempFolder temp;
+    for (const char* name : {"Tamsel", "Tamsel2", "Tamsel3"}) {
+        MakeFolder(temp.Path() + name);
+        MakeFile(temp.Path() + name + "\\a.txt");
+    }
+    const std::string folders[] = {"Tam*",    "Tam*\\",     "Tams?l\\",
+                                   "Tamsel<", "Tamsel\"\\", "*\\Tamsel\\"};
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(CheckHomeFolder(temp.Path() + folder), HomeFolderVerdict::Wildcards);
+        EXPECT_FALSE(RemoveTree(temp.Path() + folder));
+    }
+    for (const char* name : {"Tamsel", "Tamsel2", "Tamsel3"})
+        EXPECT_TRUE(Exists(temp.Path() + name + "\\a.txt")) << name;
 }
 
 TEST(RemoveTree, MissingFolderChangesNothing) {
@@ -326,7 +362,8 @@ class DangerousHomeFolders : public ::testing::Test {
 };
 
 TEST_F(DangerousHomeFolders, AreRefusedAndNothingInThemIsRemoved) {
-    const std::string markerName = "tovrin-marker-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    const std::string markerName =
+        "tovrin-marker-" + std::to_string(GetCurrentProcessId()) + ".txt";
     for (const Dangerous& c : Cases()) {
         SCOPED_TRACE("folder \"" + c.folder + "\"");
         EXPECT_EQ(CheckHomeFolder(c.folder), c.verdict);

@@ -48,7 +48,8 @@ TEST(WindowsVersion, TextAndKindOfEachRelease) {
         {{2, 6, 0, 6002, "Service Pack 2"}, "Windows NT 6.0 (Windows2000) Service Pack 2", wk2000},
         {{2, 6, 1, 7601, "Service Pack 1"}, "Windows NT 6.1 (WindowsXP) Service Pack 1", wkXP},
         {{2, 10, 0, 19045, ""}, "Windows NT 10.0 (Windows2000) ", wk2000},
-        {{2, 4294967295u, 4294967295u, 0, ""}, "Windows NT 4294967295.4294967295 (WindowsXP) ",
+        {{2, 4294967295u, 4294967295u, 0, ""},
+         "Windows NT 4294967295.4294967295 (WindowsXP) ",
          wkXP},
     };
     for (const VersionCase& c : cases) {
@@ -200,8 +201,7 @@ TEST(ShellFolders, SystemFolderAndItsDrive) {
     const std::string folder = SystemFolder();
     ASSERT_GT(folder.size(), 3u);
     EXPECT_EQ(folder.back(), '\\');
-    EXPECT_EQ(GetFileAttributesA((folder + "kernel32.dll").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
-              0u);
+    EXPECT_EQ(GetFileAttributesA((folder + "kernel32.dll").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     char windows[MAX_PATH];
     ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 2u);
     EXPECT_EQ(SystemDrive(), std::string(windows, 2));

@@ -2,25 +2,42 @@
 
 #include "forms/Application.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
+namespace {
+
+// Posts a message to a thread every few milliseconds until it goes.
+class Waker {
+  public:
+    Waker(DWORD Thread, UINT Message) : FStop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        FThread = std::thread([this, Thread, Message] {
+            do
+                PostThreadMessageA(Thread, Message, 0, 0);
+            while (WaitForSingleObject(FStop, 5) == WAIT_TIMEOUT);
+        });
+    }
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+    ~Waker() {
+        SetEvent(FStop);
+        FThread.join();
+        CloseHandle(FStop);
+    }
+
+  private:
+    HANDLE FStop;
+    std::thread FThread;
+};
+
+} // namespace
+
 bool PumpUntil(const std::function<bool()>& Condition, DWORD TimeoutMs, bool Busy) {
-    const DWORD MainThread = GetCurrentThreadId();
-    HANDLE Stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::thread Waker([=] {
-        do
-            PostThreadMessageA(MainThread, Busy ? WM_NULL : WM_MOUSEMOVE, 0, 0);
-        while (WaitForSingleObject(Stop, 5) == WAIT_TIMEOUT);
-    });
+    Waker Wake(GetCurrentThreadId(), Busy ? WM_NULL : WM_MOUSEMOVE);
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     bool Reached = false;
     while (!(Reached = Condition()) && std::chrono::steady_clock::now() < Deadline)
         Application().HandleMessage();
-    SetEvent(Stop);
-    Waker.join();
-    CloseHandle(Stop);
     return Reached;
 }
 

@@ -166,9 +166,9 @@ void ShowProbeWindow(const Options& Given, HINSTANCE Instance, int ShowCommand) 
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = "TovrinProbeChild";
     RegisterClassA(&windowClass);
-    const HWND window =
-        CreateWindowExA(0, windowClass.lpszClassName, Given.caption.c_str(), WS_OVERLAPPEDWINDOW,
-                        CW_USEDEFAULT, CW_USEDEFAULT, 320, 200, nullptr, nullptr, Instance, nullptr);
+    const HWND window = CreateWindowExA(0, windowClass.lpszClassName, Given.caption.c_str(),
+                                        WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 320, 200,
+                                        nullptr, nullptr, Instance, nullptr);
     if (window == nullptr)
         return;
     ShowWindow(window, ShowCommand);

@@ -43,7 +43,21 @@ int KillCount() {
     return setting ? std::atoi(setting) : 24;
 }
 
-void CloseRelaunched(const std::string& Title) {
+int Relaunches(const std::string& Home) {
+    const std::string starts = ReadFile(Home + "starts.log");
+    int count = 0;
+    for (size_t at = starts.find("args=\r\n"); at != std::string::npos; at = starts.find("args=\r\n", at + 1))
+        ++count;
+    return count;
+}
+
+// Closes the copies Tovrin relaunched; each start is recorded before its
+// window opens, so a recorded one is waited for.
+void CloseRelaunched(const std::string& Title, const std::string& Home, int& Seen) {
+    const int now = Relaunches(Home);
+    if (now > Seen)
+        WaitFor([&] { return static_cast<int>(TopWindows({Title, "", 0, false}).size()) > 0; }, 5000);
+    Seen = now;
     for (HWND window : TopWindows({Title, "", 0, false}))
         PostMessageA(window, WM_CLOSE, 0, 0);
     WaitFor([&] { return TopWindows({Title, "", 0, false}).empty(); }, 5000);
@@ -70,6 +84,7 @@ TEST(CrashSafety, KilledHandOversNeverLoseTheExecutable) {
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> moment(0, 2600);
     std::map<std::string, int> kills, losses;
+    int seen = 0;
     const std::string tovrinExe = BesideProgram("Tovrin.exe");
     const std::string exe = home + "App.exe";
 
@@ -97,13 +112,15 @@ TEST(CrashSafety, KilledHandOversNeverLoseTheExecutable) {
                 ++kills[mode.name];
             }
         }
-        CloseRelaunched(title);
+        // A relaunch may still be on its way after a late kill.
+        WaitFor([] { return false; }, 300);
+        CloseRelaunched(title, home, seen);
 
         Process repair = Process::Start(tovrinExe, Quote("App.exe") + " " + Quote("\xABRESTART\xBB") + " " +
                                                       Quote(home) + " No Window Has This Caption");
         DWORD code = 99;
         ASSERT_TRUE(repair.WaitForExit(60000, code));
-        CloseRelaunched(title);
+        CloseRelaunched(title, home, seen);
 
         const std::string left = ReadFile(exe);
         bool whole = false;

@@ -1,13 +1,21 @@
-// Tovrin.exe as the user sees it, driven from outside.
+// Tovrin.exe as the user sees it, driven from outside. The run is a restart:
+// it waits while a window of this test with the application's title exists,
+// so the status window stays open until the test lets the run go on. The
+// application is a copy of probe_child.exe, relaunched at the end.
+#include "forms/Application.h"
+#include "support/AppPump.h"
 #include "support/WinDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace WinDriver;
 
 namespace {
+
+const char WaitingLog[] = "Waiting for running version to close...";
 
 struct Windows {
     HWND Main = nullptr;
@@ -15,36 +23,75 @@ struct Windows {
     HWND Memo = nullptr;
 };
 
-// Starts Tovrin.exe and waits for both of its windows.
-Windows StartTovrin(Process& Tovrin, const std::string& Arguments = {}) {
-    Tovrin = Process::Start(BesideProgram("Tovrin.exe"), Arguments);
-    Windows Found;
-    WindowFilter Status;
-    Status.Caption = "Self-Update Status";
-    Status.ProcessId = Tovrin.Id();
-    Found.Status = WaitForWindow(Status, 30000);
-    WindowFilter Main;
-    Main.Caption = "Tamsel Self-Updater";
-    Main.ClassName = "TMainForm";
-    Main.ProcessId = Tovrin.Id();
-    Found.Main = FindTopWindow(Main);
-    if (Found.Status)
-        Found.Memo = FindControl(Found.Status, "TMemo");
-    return Found;
-}
+class EndToEnd : public testing::Test {
+  protected:
+    void SetUp() override {
+        char Temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, Temp);
+        const std::string Id = std::to_string(GetCurrentProcessId());
+        Home = std::string(Temp) + "tovrin-e2e-" + Id + "\\";
+        CreateDirectoryA(Home.c_str(), nullptr);
+        ASSERT_TRUE(
+            CopyFileA(BesideProgram("probe_child.exe").c_str(), (Home + "App.exe").c_str(), FALSE));
+        Title = "Running App " + Id;
+        RunningApp = NewForm<TForm>(nullptr, TestFormDesign(Title));
+    }
 
-void ExpectEndsCleanly(Process& Tovrin) {
-    DWORD ExitCode = 1234;
-    ASSERT_TRUE(Tovrin.WaitForExit(30000, ExitCode));
-    EXPECT_EQ(ExitCode, 0u);
-    EXPECT_TRUE(WindowsOfProcess(Tovrin.Id()).empty());
-}
+    void TearDown() override {
+        RunningApp.reset();
+        // The relaunched probe ends by itself; its log is written at its start.
+        WaitFor([&] { return Exists(Home + "App.exe.log"); }, 10000);
+        for (const char* Name : {"App.exe", "App.prv", "App.exe.log"})
+            DeleteFileA((Home + Name).c_str());
+        RemoveDirectoryA(Home.c_str());
+    }
+
+    static bool Exists(const std::string& Path) {
+        return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    // Starts Tovrin.exe and waits for both windows and the run's first line.
+    Windows Start() {
+        Tovrin = Process::Start(BesideProgram("Tovrin.exe"), Quote("App.exe") + " " +
+                                                                 Quote("\xABRESTART\xBB") + " " +
+                                                                 Quote(Home) + " " + Title);
+        Windows Found;
+        WindowFilter Status;
+        Status.Caption = "Self-Update Status";
+        Status.ProcessId = Tovrin.Id();
+        Found.Status = WaitForWindow(Status, 30000);
+        WindowFilter Main;
+        Main.Caption = "Tamsel Self-Updater";
+        Main.ClassName = "TMainForm";
+        Main.ProcessId = Tovrin.Id();
+        Found.Main = FindTopWindow(Main);
+        if (Found.Status)
+            Found.Memo = FindControl(Found.Status, "TMemo");
+        EXPECT_TRUE(WaitFor([&] { return TextOf(Found.Memo) == WaitingLog; }, 30000))
+            << TextOf(Found.Memo);
+        return Found;
+    }
+
+    // The running application closes: the run goes on to its end.
+    void LetTheRunGoOn() { RunningApp.reset(); }
+
+    void ExpectEndsCleanly() {
+        DWORD ExitCode = 1234;
+        ASSERT_TRUE(Tovrin.WaitForExit(30000, ExitCode));
+        EXPECT_EQ(ExitCode, 0u);
+        EXPECT_TRUE(WindowsOfProcess(Tovrin.Id()).empty());
+    }
+
+    std::string Home;
+    std::string Title;
+    std::unique_ptr<TForm> RunningApp;
+    Process Tovrin;
+};
 
 } // namespace
 
-TEST(EndToEnd, MaximisedMainWindowWithTheStatusWindowModalOverIt) {
-    Process Tovrin;
-    Windows Found = StartTovrin(Tovrin);
+TEST_F(EndToEnd, MaximisedMainWindowWithTheStatusWindowModalOverIt) {
+    Windows Found = Start();
     ASSERT_NE(Found.Status, nullptr);
     ASSERT_NE(Found.Main, nullptr);
     ASSERT_NE(Found.Memo, nullptr);
@@ -79,16 +126,19 @@ TEST(EndToEnd, MaximisedMainWindowWithTheStatusWindowModalOverIt) {
     App.VisibleOnly = false;
     EXPECT_NE(FindTopWindow(App), nullptr);
 
-    EXPECT_EQ(TextOf(Found.Memo), "");
+    // The log never has the focus and shows no caret.
     EXPECT_TRUE(WaitFor([&] { return FocusOf(Found.Status) != nullptr; }, 10000));
     EXPECT_NE(FocusOf(Found.Status), Found.Memo);
     EXPECT_EQ(CaretOf(Found.Status), nullptr);
 
-    PostClose(Found.Status);
-    ExpectEndsCleanly(Tovrin);
+    LetTheRunGoOn();
+    ExpectEndsCleanly();
+    EXPECT_TRUE(WaitFor([&] { return Exists(Home + "App.exe.log"); }, 10000));
 }
 
-TEST(EndToEnd, ClosingTheStatusWindowEndsTheProgram) {
+// Alt held at the run's end keeps the status window open, unless the user
+// closed it during the run: then it closes when the run ends.
+TEST_F(EndToEnd, ClosingTheStatusWindowDuringTheRunEndsItWithTheRun) {
     const struct {
         const char* Way;
         std::function<void(const Windows&)> Close;
@@ -103,27 +153,36 @@ TEST(EndToEnd, ClosingTheStatusWindowEndsTheProgram) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Way);
-        Process Tovrin;
-        Windows Found = StartTovrin(Tovrin);
+        if (!RunningApp)
+            RunningApp = NewForm<TForm>(nullptr, TestFormDesign(Title));
+        Windows Found = Start();
         ASSERT_NE(Found.Status, nullptr);
         Case.Close(Found);
-        ExpectEndsCleanly(Tovrin);
+        EXPECT_TRUE(IsWindowVisible(Found.Status));
+        SetForegroundWindow(Found.Status);
+        KeyDown(VK_MENU);
+        LetTheRunGoOn();
+        ExpectEndsCleanly();
+        KeyUp(VK_MENU);
     }
 }
 
-TEST(EndToEnd, EscAndClosingTheDisabledMainWindowLeaveTheStatusWindowOpen) {
-    Process Tovrin;
-    Windows Found = StartTovrin(Tovrin);
+TEST_F(EndToEnd, AltHeldAtTheEndKeepsTheStatusWindowOpenUntilItIsClosed) {
+    Windows Found = Start();
     ASSERT_NE(Found.Status, nullptr);
     SetForegroundWindow(Found.Status);
-    PressKey(VK_ESCAPE);
-    PressKey(VK_RETURN);
-    // The memo takes no text from the keyboard and the window stays.
-    SetTextOf(Found.Memo, "Still here");
-    EXPECT_TRUE(WaitFor([&] { return TextOf(Found.Memo) == "Still here"; }, 5000));
+    KeyDown(VK_MENU);
+    LetTheRunGoOn();
+    const std::string Log = std::string(WaitingLog) +
+                            "Done.\r\nWaiting for running version to terminate...Done.\r\n"
+                            "Launching new version...\r\n";
+    EXPECT_TRUE(WaitFor([&] { return TextOf(Found.Memo) == Log; }, 30000)) << TextOf(Found.Memo);
+    // Another key pressed meanwhile, so releasing Alt opens no menu.
+    PressKey(VK_SHIFT);
+    KeyUp(VK_MENU);
     EXPECT_TRUE(IsWindowVisible(Found.Status));
     EXPECT_TRUE(Tovrin.Running());
 
     PostClose(Found.Status);
-    ExpectEndsCleanly(Tovrin);
+    ExpectEndsCleanly();
 }

@@ -3,6 +3,7 @@
 #include "forms/Application.h"
 #include "forms/Memo.h"
 #include "forms/Screen.h"
+#include "framework/IdleFire.h"
 #include "support/AppPump.h"
 
 #include <gtest/gtest.h>
@@ -83,4 +84,24 @@ TEST(StatusForm, WriteStatusLetsPendingMessagesThrough) {
     PostMessageA(Other->Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10));
     Status->WriteStatus("Waiting...", false);
     EXPECT_TRUE(Handled);
+}
+
+TEST(StatusForm, EscAndEnterLeaveItOpen) {
+    // Without its creation handler, so no run is scheduled.
+    auto Status = std::make_unique<TStatusForm>(nullptr);
+    bool OpenAfterKeys = false;
+    int Result = -1;
+    IdleFire(false, [&](TComponent*) {
+        IdleFire(false, [&](TComponent*) {
+            for (WPARAM Key : {VK_ESCAPE, VK_RETURN})
+                PostMessageA(GetFocus(), WM_KEYDOWN, Key, 0);
+            Application().ProcessMessages();
+            OpenAfterKeys = Status->Visible() && Status->ModalResult() == mrNone;
+            Status->Close();
+        });
+        Result = Status->ShowModal();
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Result != -1; }));
+    EXPECT_TRUE(OpenAfterKeys);
+    EXPECT_EQ(Result, mrCancel);
 }

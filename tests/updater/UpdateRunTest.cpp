@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -50,7 +51,10 @@ class UpdateRunTest : public testing::Test {
     }
 
     void TearDown() override {
-        // The relaunched application ends with the test.
+        // The relaunched application ends with the test; its start is
+        // recorded before its window opens.
+        if (Starts().find("args=\r\n") != std::string::npos)
+            WaitFor([&] { return !TopWindows({title_, "", 0, false}).empty(); }, 5000);
         for (HWND window : TopWindows({title_, "", 0, false}))
             PostMessageA(window, WM_CLOSE, 0, 0);
         WaitFor([&] { return TopWindows({title_, "", 0, false}).empty(); }, 5000);
@@ -92,6 +96,8 @@ class UpdateRunTest : public testing::Test {
     }
 
     // Follows the log until the program ends; returns the last text seen.
+    // The window closes right after the last line, so only lines written
+    // before a pause are sure to be seen: use FinalLog for the whole log.
     static std::string LogToTheEnd(Process& Tovrin) {
         HWND memo = StatusMemo(Tovrin);
         std::string last;
@@ -106,6 +112,63 @@ class UpdateRunTest : public testing::Test {
             },
             60000, 2);
         return last;
+    }
+
+    // The whole log, read as a user reads it: Alt held down (from the moment
+    // HoldAfter appears in the log) keeps the window open at the end. Then
+    // the user closes it.
+    static std::string FinalLog(Process& Tovrin, const std::string& HoldAfter = {}) {
+        HWND memo = StatusMemo(Tovrin);
+        if (!memo)
+            return "<no status window>";
+        if (!HoldAfter.empty())
+            WaitFor([&] { return TextOf(memo).find(HoldAfter) != std::string::npos; }, 60000, 2);
+        KeyDown(VK_MENU);
+        std::string text;
+        // The run is over once the log stops growing for a while.
+        DWORD stableSince = GetTickCount();
+        WaitFor(
+            [&] {
+                if (!IsWindow(memo))
+                    return true;
+                const std::string now = TextOf(memo);
+                if (now != text) {
+                    text = now;
+                    stableSince = GetTickCount();
+                }
+                const bool ended = text.find("Launching new version...\r\n") != std::string::npos ||
+                                   text.find("Failed.\r\n") == text.size() - 9;
+                return ended && GetTickCount() - stableSince > 700;
+            },
+            90000, 5);
+        KeyUp(VK_MENU);
+        if (IsWindow(memo))
+            PostClose(GetAncestor(memo, GA_ROOT));
+        return text;
+    }
+
+    // Answers a dialog of Tovrin's: presses the button with ButtonText (or
+    // closes the dialog when it is empty) and gives the dialog's texts.
+    static std::string AnswerDialog(const Process& Tovrin, const std::string& Caption,
+                                    const std::string& ButtonText) {
+        HWND dialog = WaitForWindow({Caption, "", Tovrin.Id(), true}, 30000);
+        if (!dialog)
+            return "<no dialog " + Caption + ">";
+        std::string texts;
+        HWND button = nullptr;
+        for (const ControlInfo& info : Controls(dialog)) {
+            std::string plain = info.Text;
+            plain.erase(std::remove(plain.begin(), plain.end(), '&'), plain.end());
+            if (!button && !ButtonText.empty() && plain == ButtonText && info.ClassName.find("utton") != std::string::npos)
+                button = info.Window;
+            texts += info.Text + "\n";
+        }
+        if (button)
+            PostClick(button);
+        else
+            PostClose(dialog);
+        WaitFor([&] { return !IsWindow(dialog); }, 10000);
+        return texts;
     }
 
     static void ExpectExitCode0(Process& Tovrin) {
@@ -137,12 +200,11 @@ const char kRestartLog[] = "Waiting for running version to close...Done.\r\n"
                            "Launching new version...\r\n";
 
 TEST_F(UpdateRunTest, ThreeArgumentsShowTheUsageAndTouchNothing) {
-    DialogAnswerer answer("Tamsel Self-Updater - Error", "OK", "");
     Process tovrin = Process::Start(BesideProgram("Tovrin.exe"),
                                     Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(home_));
-    ASSERT_TRUE(answer.Wait());
-    EXPECT_NE(answer.Message().find("Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}"),
-              std::string::npos);
+    const std::string message = AnswerDialog(tovrin, "Tamsel Self-Updater - Error", "OK");
+    EXPECT_NE(message.find("Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}"),
+              std::string::npos) << message;
     ExpectExitCode0(tovrin);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
@@ -166,7 +228,7 @@ TEST_F(UpdateRunTest, RestartWaitsForTheHiddenWindowThenRelaunches) {
 
     for (HWND window : TopWindows({title_, "", app.Id(), false}))
         PostClose(window);
-    EXPECT_EQ(LogToTheEnd(tovrin), kRestartLog);
+    EXPECT_EQ(FinalLog(tovrin, "Waiting for running version to terminate..."), kRestartLog);
     ExpectExitCode0(tovrin);
     ASSERT_TRUE(RelaunchedCount(2));
     const std::string starts = Starts();
@@ -233,16 +295,17 @@ TEST_F(UpdateRunTest, ReplacementIsUsedOnlyInPatchModeAndOnlyFromTheSameDay) {
 TEST_F(UpdateRunTest, StalePreviousIsRemovedBeforeTheHandOver) {
     WriteFile(Companion(".prv"), Version("0"));
     Process tovrin = StartTovrin(kRestart, title_);
-    EXPECT_EQ(LogToTheEnd(tovrin), kRestartLog);
+    EXPECT_EQ(FinalLog(tovrin), kRestartLog);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
+    ASSERT_TRUE(RelaunchedCount(1));
 }
 
 TEST_F(UpdateRunTest, AnEarlierRunStoppedAfterTheMoveIsRepaired) {
     DeleteFileA(Exe().c_str());
     WriteFile(Companion(".prv"), Version("1"));
     Process tovrin = StartTovrin(kRestart, title_);
-    EXPECT_EQ(LogToTheEnd(tovrin), kRestartLog);
+    EXPECT_EQ(FinalLog(tovrin), kRestartLog);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
     ASSERT_TRUE(RelaunchedCount(1));
@@ -251,7 +314,7 @@ TEST_F(UpdateRunTest, AnEarlierRunStoppedAfterTheMoveIsRepaired) {
 TEST_F(UpdateRunTest, PokedPutsTheBuildInPlace) {
     WriteFile(Companion(".pkd"), Version("P"));
     Process tovrin = StartTovrin(kPoked, title_);
-    const std::string log = LogToTheEnd(tovrin);
+    const std::string log = FinalLog(tovrin);
     EXPECT_NE(log.find("Activating POKED version...Done.\r\nLaunching new version...\r\n"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(Exe()), Version("P"));
     EXPECT_FALSE(Exists(Companion(".pkd")));
@@ -261,14 +324,15 @@ TEST_F(UpdateRunTest, PokedPutsTheBuildInPlace) {
 
 TEST_F(UpdateRunTest, PokedWithoutBuildKeepsTheExecutableAndSaysFailed) {
     Process tovrin = StartTovrin(kPoked, title_);
-    const std::string log = LogToTheEnd(tovrin);
-    EXPECT_NE(log.find("Activating POKED version...Failed.\r\n"), std::string::npos) << log;
+    const std::string log = FinalLog(tovrin);
+    EXPECT_NE(log.find("Activating POKED version...Failed.\r\nLaunching new version...\r\n"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
+    ASSERT_TRUE(RelaunchedCount(1));
 }
 
 TEST_F(UpdateRunTest, UninstallKeywordAsPatchFolderAloneIsAnUpdate) {
     Process tovrin = StartTovrin(kUninstall, title_);
-    const std::string log = LogToTheEnd(tovrin);
+    const std::string log = FinalLog(tovrin, "Cleaning up...Done.");
     EXPECT_EQ(log.rfind("Waiting for running version to close...Done.\r\n", 0), 0u) << log;
     EXPECT_NE(log.find("Launching new version...\r\n"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
@@ -284,7 +348,7 @@ TEST_F(UpdateRunTest, AltHeldAtTheEndKeepsTheLogOpen) {
     // Still open a while later, with the whole log.
     const bool closed = WaitFor([&] { return !tovrin.Running(); }, 1000);
     KeyUp(VK_MENU);
-    ASSERT_TRUE(launched);
+    ASSERT_TRUE(launched) << TextOf(memo);
     EXPECT_FALSE(closed);
     EXPECT_EQ(TextOf(memo), kRestartLog);
 
@@ -294,8 +358,9 @@ TEST_F(UpdateRunTest, AltHeldAtTheEndKeepsTheLogOpen) {
 
 TEST_F(UpdateRunTest, BlankTitleDoesNotWaitForCaptionlessWindows) {
     Process tovrin = StartTovrin(kRestart, Quote("   "));
-    EXPECT_EQ(LogToTheEnd(tovrin), kRestartLog);
+    EXPECT_EQ(FinalLog(tovrin), kRestartLog);
     ExpectExitCode0(tovrin);
+    ASSERT_TRUE(RelaunchedCount(1));
 }
 
 TEST_F(UpdateRunTest, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
@@ -303,14 +368,18 @@ TEST_F(UpdateRunTest, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
     HANDLE held = CreateFileA(Exe().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     SetEnvironmentVariableA("TOVRIN_MOVE_PATIENCE_MS", "300");
-    DialogAnswerer answer("Tamsel Self-Updater - Confirm", "Give Up", "");
     Process tovrin = StartTovrin(home_ + "patches\\", title_);
     SetEnvironmentVariableA("TOVRIN_MOVE_PATIENCE_MS", nullptr);
+    const std::string question = AnswerDialog(tovrin, "Tamsel Self-Updater - Confirm", "Give Up");
+    EXPECT_NE(question.find("Keep Waiting"), std::string::npos) << question;
+    // The window closes right after the last word, which the log reader
+    // may miss; what it saw must be the start of this log.
     const std::string log = LogToTheEnd(tovrin);
     CloseHandle(held);
-    EXPECT_TRUE(answer.Wait());
-    EXPECT_EQ(log, "Waiting for running version to close...Done.\r\n"
-                   "Waiting for running version to terminate...Failed.\r\n");
+    const std::string expected = "Waiting for running version to close...Done.\r\n"
+                                 "Waiting for running version to terminate...Failed.\r\n";
+    EXPECT_EQ(expected.compare(0, log.size(), log), 0) << log;
+    EXPECT_GE(log.size(), expected.size() - 9) << log;
     ExpectExitCode0(tovrin);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));

@@ -1,0 +1,21 @@
+#pragma once
+// The hook on the application window (F1 context help, PrintScreen printing)
+// and the help and hint set-up that goes with it.
+
+#include "forms/Control.h"
+#include "forms/HintInfo.h"
+
+#include <windows.h>
+
+#include <string>
+
+// The application window's procedure that the hook replaced.
+extern WNDPROC SavedWindowProc;
+// The HTML Help file F1 opens (empty for none).
+extern std::string HtmlHelpFile;
+
+LRESULT CALLBACK ApplicationWindowHook(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+void SetUpHelp();
+int HelpContextOf(TControl* Control);
+void ShowContextHelp();
+void ShowHintHandler(std::string& HintText, bool& CanShow, THintInfo& HintInfo);

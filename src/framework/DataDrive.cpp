@@ -1,0 +1,67 @@
+#include "framework/DataDrive.h"
+
+#include "dialogs/MessageShortcuts.h"
+#include "forms/Application.h"
+#include "framework/FrameworkState.h"
+#include "text/StringHelpers.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const char SettingFile[] = "DATADRV.INI";
+
+bool FileExists(const std::string& Path) {
+    const DWORD Attributes = GetFileAttributesA(Path.c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace
+
+void CheckDataDrive() {
+    FrameworkState& State = Framework();
+    State.DataDrive = State.ProgramDrive;
+    const std::string Folder = State.DataDrive + State.ProgramFolder;
+    if (!FileExists(Folder + SettingFile))
+        return;
+    const std::string Drive = ReadDataDriveSetting(Folder);
+    // A file without a usable value names no other drive.
+    if (Drive.empty())
+        return;
+    State.DataDrive = Drive;
+    if (!DriveExists(Drive[0])) {
+        ShowSevereError("Data drive " + Drive + " does not exist!");
+        Application().Terminate();
+        throw std::runtime_error("Data drive " + Drive + " does not exist!");
+    }
+}
+
+std::string ReadDataDriveSetting(const std::string& Folder) {
+    const std::string Path = Folder + SettingFile;
+    // The call reports truncation only by filling the buffer: grow until it fits.
+    std::vector<char> Buffer(256);
+    for (;;) {
+        const DWORD Length =
+            GetPrivateProfileStringA("ApplicationData", "Drive", "", Buffer.data(),
+                                     static_cast<DWORD>(Buffer.size()), Path.c_str());
+        if (Length + 1 < Buffer.size())
+            return std::string(Buffer.data(), Length);
+        Buffer.resize(Buffer.size() * 2);
+    }
+}
+
+bool DriveExists(char Letter) {
+    // Room for all 26 roots of four characters each.
+    char Roots[121] = {};
+    const DWORD Length = GetLogicalDriveStringsA(sizeof Roots - 1, Roots);
+    if (Length == 0 || Length >= sizeof Roots)
+        return false;
+    std::string Letters;
+    for (const char* Root = Roots; *Root; Root += std::strlen(Root) + 1)
+        Letters += UpperAscii(*Root);
+    return Letters.find(Letter) != std::string::npos;
+}

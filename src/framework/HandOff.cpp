@@ -1,0 +1,85 @@
+#include "framework/HandOff.h"
+
+#include "forms/Application.h"
+#include "framework/KernelHandles.h"
+#include "framework/ParamsBlock.h"
+
+namespace {
+
+struct HandOffState {
+    UINT Message = 0;
+    bool Installed = false;
+    WNDPROC SavedProc = nullptr;
+    TParamsEvent Callback;
+};
+
+HandOffState& State() {
+    static HandOffState state;
+    return state;
+}
+
+std::string ReadParams() {
+    const std::string Name = "ParamsFor" + Application().Title();
+    // Creating it when missing gives the empty text for an unwritten block.
+    MappingHandle Mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0,
+                                             ParamsBlockSize, Name.c_str()));
+    if (!Mapping)
+        return {};
+    MappedView View(MapViewOfFile(Mapping.Get(), FILE_MAP_READ, 0, 0, ParamsBlockSize));
+    if (!View)
+        return {};
+    return ReadParamsBlock(static_cast<const char*>(View.Get()), ParamsBlockSize);
+}
+
+void BringToFront(HWND Window) {
+    TForm* Main = Application().MainForm();
+    HWND Front = Main && Main->Handle() ? Main->Handle() : Window;
+    if (IsIconic(Front))
+        ShowWindow(Front, SW_RESTORE);
+    SetForegroundWindow(Front);
+}
+
+} // namespace
+
+void InstallHandOff(TParamsEvent OnParams) {
+    HandOffState& Hand = State();
+    Hand.Message = RegisterWindowMessageA(Application().Title().c_str());
+    Hand.Installed = true;
+    Hand.SavedProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        Application().Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HandOffWindowProc)));
+    if (OnParams)
+        Hand.Callback = std::move(OnParams);
+}
+
+LRESULT CALLBACK HandOffWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+    HandOffState& Hand = State();
+    if (Message != Hand.Message || Hand.Message == 0) {
+        if (Hand.SavedProc)
+            return CallWindowProcA(Hand.SavedProc, Window, Message, WParam, LParam);
+        return DefWindowProcA(Window, Message, WParam, LParam);
+    }
+    // No error may cross back into Windows.
+    try {
+        BringToFront(Window);
+        if (Hand.Callback && WParam > 0)
+            Hand.Callback(ReadParams());
+    } catch (...) {
+        Application().HandleCurrentException();
+    }
+    return 0;
+}
+
+void RemoveHandOff() {
+    HandOffState& Hand = State();
+    if (!Hand.Installed)
+        return;
+    SetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(Hand.SavedProc));
+    Hand.Installed = false;
+    // Nothing calls it any more; a later installation starts without one.
+    Hand.Callback = nullptr;
+}
+
+UINT HandOffMessage() {
+    return State().Message;
+}

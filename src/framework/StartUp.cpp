@@ -1,0 +1,155 @@
+#include "framework/StartUp.h"
+
+#include "dialogs/MessageShortcuts.h"
+#include "forms/Application.h"
+#include "forms/Screen.h"
+#include "framework/ApplicationHook.h"
+#include "framework/DataDrive.h"
+#include "framework/FrameworkState.h"
+#include "text/LocaleDate.h"
+#include "text/StringHelpers.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int NoPosition = -1000;
+constexpr int PrintScreenKey = 44;
+constexpr int ShiftPrintScreenKey = 48;
+
+std::string RunningProgramPath() {
+    // The path may be longer than MAX_PATH: grow until it fits.
+    std::vector<char> Buffer(MAX_PATH);
+    for (;;) {
+        const DWORD Length =
+            GetModuleFileNameA(nullptr, Buffer.data(), static_cast<DWORD>(Buffer.size()));
+        if (Length == 0)
+            return {};
+        if (Length < Buffer.size())
+            return std::string(Buffer.data(), Length);
+        Buffer.resize(Buffer.size() * 2);
+    }
+}
+
+// The path with its extension (after the last dot of the file name) changed.
+std::string ChangeExtension(const std::string& Path, const std::string& Extension) {
+    const size_t Dot = Path.find_last_of(".\\:");
+    if (Dot == std::string::npos || Path[Dot] != '.')
+        return Path + Extension;
+    return Path.substr(0, Dot) + Extension;
+}
+
+std::string ReadIniText(const std::string& File, const std::string& Section,
+                        const std::string& Key) {
+    char Buffer[64] = {};
+    GetPrivateProfileStringA(Section.c_str(), Key.c_str(), "", Buffer, sizeof Buffer, File.c_str());
+    return Buffer;
+}
+
+// A signed decimal integer, else Default, as a missing or non-numeric value.
+int ReadIniInteger(const std::string& File, const std::string& Section, const std::string& Key,
+                   int Default) {
+    const std::string Text = ReadIniText(File, Section, Key);
+    if (Text.empty())
+        return Default;
+    errno = 0;
+    char* End = nullptr;
+    const long Value = std::strtol(Text.c_str(), &End, 10);
+    if (End == Text.c_str() || *End != '\0' || errno == ERANGE || Value < INT_MIN ||
+        Value > INT_MAX)
+        return Default;
+    return static_cast<int>(Value);
+}
+
+} // namespace
+
+void StartUpApplication(TForm& MainForm, const std::string&, const std::string& Code,
+                        bool SingleInstance, TParamsEvent OnParams, const std::string& HomeFile,
+                        const std::string& WindowKey, bool NoScreenWarning) {
+    TApplication& App = Application();
+    App.SetUpdateFormatSettings(false);
+
+    if (!MainForm.Icon())
+        ShowSevereError("Programmer Error!  Main form has no Icon assigned");
+    App.SetIcon(MainForm.Icon());
+
+    const std::string ProgramPath = RunningProgramPath();
+    FrameworkState& State = Framework();
+    SplitProgramPath(ProgramPath, State.ProgramDrive, State.ProgramFolder);
+
+    // Throws when the named data drive does not exist; start-up ends there.
+    CheckDataDrive();
+
+    if (!IsBlank(App.HelpFile()))
+        App.SetHelpFile(State.ProgramDrive + State.ProgramFolder + App.HelpFile());
+
+    ShortDateFormat() = "mm/dd/yyyy";
+    LongTimeFormat() = "hh:mm:ss";
+
+    if (SingleInstance)
+        InstallHandOff(std::move(OnParams));
+
+    SetUpHelp();
+
+    DeleteFileA(ChangeExtension(ProgramPath, ".log").c_str());
+
+    SavedWindowProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        App.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ApplicationWindowHook)));
+
+    // Another program may hold the keys; printing by key is then unavailable.
+    RegisterHotKey(App.Handle(), PrintScreenKey, 0, VK_SNAPSHOT);
+    RegisterHotKey(App.Handle(), ShiftPrintScreenKey, MOD_SHIFT, VK_SNAPSHOT);
+
+    if (Screen().Width() < 800 && !NoScreenWarning)
+        ShowError(App.Title() + " requires a desktop area of at least 800x600 to be fully visible");
+
+    SetHomeFiles(Code, HomeFile, WindowKey);
+    RestoreWindowPosition(MainForm, State.PositionFile, State.WindowKey);
+}
+
+void ShutDownApplication() {
+    RemoveHandOff();
+    // Storing the position is a convenience: no failure of it is reported.
+    try {
+        StoreWindowPosition(Application().MainForm(), Framework().PositionFile,
+                            Framework().WindowKey);
+    } catch (...) {
+    }
+}
+
+void SetHomeFiles(const std::string& Code, const std::string& HomeFile,
+                  const std::string& WindowKey) {
+    FrameworkState& State = Framework();
+    State.WindowKey = WindowKey;
+    const std::string HomeName =
+        ChooseText(IsBlank(HomeFile), State.ProgramFolder + Code + "HOME.ini", HomeFile);
+    State.PositionFile = State.ProgramDrive + HomeName;
+    State.SettingsFile = State.DataDrive + HomeName;
+}
+
+void RestoreWindowPosition(TForm& MainForm, const std::string& PositionFile,
+                           const std::string& WindowKey) {
+    const std::string Section = "WINDOW" + WindowKey;
+    const int Top = ReadIniInteger(PositionFile, Section, "Top", NoPosition);
+    if (Top <= NoPosition)
+        return;
+    MainForm.SetTop(Top);
+    MainForm.SetLeft(ReadIniInteger(PositionFile, Section, "Left", MainForm.Left()));
+    MainForm.SetPosition(poDesigned);
+}
+
+void StoreWindowPosition(TForm* MainForm, const std::string& PositionFile,
+                         const std::string& WindowKey) {
+    if (IsBlank(PositionFile) || !MainForm || MainForm->WindowState() != wsNormal)
+        return;
+    const std::string Section = "WINDOW" + WindowKey;
+    WritePrivateProfileStringA(Section.c_str(), "Top", std::to_string(MainForm->Top()).c_str(),
+                               PositionFile.c_str());
+    WritePrivateProfileStringA(Section.c_str(), "Left", std::to_string(MainForm->Left()).c_str(),
+                               PositionFile.c_str());
+}

@@ -1,0 +1,116 @@
+#include "framework/DataDrive.h"
+
+#include "framework/FrameworkState.h"
+#include "framework/StartUp.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+// The drives that fail here end the program (termination and a raised
+// error); the end-to-end tests run those in Tovrin.exe.
+
+namespace {
+
+bool DrivePresent(char Letter) {
+    return (GetLogicalDrives() >> (Letter - 'A')) & 1;
+}
+
+class DataDrive : public testing::Test {
+  protected:
+    void SetUp() override {
+        Saved = Framework();
+        char Temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, Temp);
+        Folder =
+            std::string(Temp) + "tovrin-datadrv-" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(Folder.c_str(), nullptr);
+        CreateDirectoryA((Folder + "Sub\\").c_str(), nullptr);
+        // The framework state as the start-up leaves it for a program in Folder.
+        SplitProgramPath(Folder + "Tovrin.exe", Framework().ProgramDrive,
+                         Framework().ProgramFolder);
+    }
+    void TearDown() override {
+        DeleteFileA((Folder + "DATADRV.INI").c_str());
+        DeleteFileA((Folder + "Sub\\DATADRV.INI").c_str());
+        RemoveDirectoryA((Folder + "Sub\\").c_str());
+        RemoveDirectoryA(Folder.c_str());
+        Framework() = Saved;
+    }
+    void WriteSetting(const std::string& In, const std::string& Text) {
+        HANDLE File = CreateFileA((In + "DATADRV.INI").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(File, INVALID_HANDLE_VALUE);
+        DWORD Written = 0;
+        WriteFile(File, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
+        CloseHandle(File);
+    }
+
+    FrameworkState Saved;
+    std::string Folder;
+};
+
+TEST_F(DataDrive, NamedDriveThatExistsBecomesThePrefixOfTheSettingsFile) {
+    ASSERT_TRUE(DrivePresent('Z'));
+    const std::string ProgramDrive = Framework().ProgramDrive;
+    const std::string Rest = Framework().ProgramFolder + "UPHOME.ini";
+    const struct {
+        const char* Ini;       // DATADRV.INI beside the program; null: none
+        const char* DataDrive; // the prefix that results
+    } Cases[] = {
+        {nullptr, nullptr},
+        {"[ApplicationData]\r\nDrive=Z:\r\n", "Z:"},
+        {"[ApplicationData]\r\nDrive=Z:\\Data\r\n", "Z:\\Data"},
+        // No usable value: the program's own drive, as without the file.
+        {"[ApplicationData]\r\nDrive=\r\n", nullptr},
+        {"[ApplicationData]\r\nOther=Z:\r\n", nullptr},
+        {"[Elsewhere]\r\nDrive=Z:\r\n", nullptr},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Ini ? Case.Ini : "no file");
+        DeleteFileA((Folder + "DATADRV.INI").c_str());
+        if (Case.Ini)
+            WriteSetting(Folder, Case.Ini);
+        Framework().DataDrive = "unset";
+        CheckDataDrive();
+        const std::string Expected = Case.DataDrive ? Case.DataDrive : ProgramDrive;
+        EXPECT_EQ(Framework().DataDrive, Expected);
+        SetHomeFiles("UP", "", "");
+        EXPECT_EQ(SettingsFileName(), Expected + Rest);
+        EXPECT_EQ(PositionFileName(), ProgramDrive + Rest);
+    }
+}
+
+TEST_F(DataDrive, SettingInAnotherFolderIsNotSeen) {
+    ASSERT_FALSE(DrivePresent('Q'));
+    WriteSetting(Folder + "Sub\\", "[ApplicationData]\r\nDrive=Q:\r\n");
+    CheckDataDrive();
+    EXPECT_EQ(Framework().DataDrive, Framework().ProgramDrive);
+    EXPECT_EQ(ReadDataDriveSetting(Folder + "Sub\\"), "Q:");
+    EXPECT_EQ(ReadDataDriveSetting(Folder), "");
+}
+
+TEST_F(DataDrive, LongValueIsReadWhole) {
+    const std::string Long = "Z:" + std::string(600, 'd');
+    WriteSetting(Folder, "[ApplicationData]\r\nDrive=" + Long + "\r\n");
+    EXPECT_EQ(ReadDataDriveSetting(Folder), Long);
+}
+
+TEST(DriveExists, LettersAreComparedUnchanged) {
+    ASSERT_TRUE(DrivePresent('C'));
+    ASSERT_TRUE(DrivePresent('Z'));
+    ASSERT_FALSE(DrivePresent('Q'));
+    const struct {
+        char Letter;
+        bool Exists;
+    } Cases[] = {{'C', true},  {'Z', true},   {'z', false}, {'c', false},
+                 {'Q', false}, {'\\', false}, {':', false}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Letter);
+        EXPECT_EQ(DriveExists(Case.Letter), Case.Exists);
+    }
+}
+
+} // namespace

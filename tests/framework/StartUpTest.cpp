@@ -1,0 +1,153 @@
+#include "framework/StartUp.h"
+
+#include "forms/Application.h"
+#include "framework/FrameworkState.h"
+#include "support/AppPump.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class WindowPosition : public testing::Test {
+  protected:
+    void SetUp() override {
+        char Temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, Temp);
+        File = std::string(Temp) + "tovrin-pos-" + std::to_string(GetCurrentProcessId()) +
+               "-UPHOME.ini";
+        DeleteFileA(File.c_str());
+        Form = NewForm<TForm>(nullptr, TestFormDesign("Window Position Test"));
+        Form->SetBounds(100, 120, Form->Width(), Form->Height());
+        Form->SetPosition(poScreenCenter);
+    }
+    void TearDown() override {
+        Form.reset();
+        DeleteFileA(File.c_str());
+    }
+    void WriteFile(const std::string& Text) {
+        HANDLE Handle = CreateFileA(File.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(Handle, INVALID_HANDLE_VALUE);
+        DWORD Written = 0;
+        ::WriteFile(Handle, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
+        CloseHandle(Handle);
+    }
+    std::string Read(const char* Section, const char* Key) {
+        char Buffer[64] = {};
+        GetPrivateProfileStringA(Section, Key, "<none>", Buffer, sizeof Buffer, File.c_str());
+        return Buffer;
+    }
+
+    std::string File;
+    std::unique_ptr<TForm> Form;
+};
+
+TEST_F(WindowPosition, StoredTopAboveMinus1000MovesTheWindow) {
+    const struct {
+        const char* Ini; // null: no file
+        const char* Key;
+        int Top, Left;
+        bool Moved; // and kept where it was put when first shown
+    } Cases[] = {
+        {nullptr, "", 120, 100, false},
+        {"[WINDOW]\r\nTop=-1000\r\nLeft=300\r\n", "", 120, 100, false},
+        {"[WINDOW]\r\nTop=-5000\r\nLeft=300\r\n", "", 120, 100, false},
+        {"[WINDOW]\r\nTop=-999\r\nLeft=300\r\n", "", -999, 300, true},
+        {"[WINDOW]\r\nTop=50\r\nLeft=-2000\r\n", "", 50, -2000, true},
+        {"[WINDOW]\r\nTop=50\r\n", "", 50, 100, true},
+        {"[WINDOW]\r\nTop=abc\r\nLeft=300\r\n", "", 120, 100, false},
+        {"[WINDOW]\r\nTop=\r\nLeft=300\r\n", "", 120, 100, false},
+        {"[WINDOW]\r\nTop=50\r\nLeft=xyz\r\n", "", 50, 100, true},
+        {"[WINDOW]\r\nLeft=300\r\n", "", 120, 100, false},
+        {"[WINDOW]\r\nTop=50\r\nLeft=300\r\n", "Editor", 120, 100, false},
+        {"[WINDOWEditor]\r\nTop=60\r\nLeft=70\r\n", "Editor", 60, 70, true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Ini ? Case.Ini : "no file");
+        Form->SetBounds(100, 120, Form->Width(), Form->Height());
+        Form->SetPosition(poScreenCenter);
+        DeleteFileA(File.c_str());
+        if (Case.Ini)
+            WriteFile(Case.Ini);
+        RestoreWindowPosition(*Form, File, Case.Key);
+        EXPECT_EQ(Form->Top(), Case.Top);
+        EXPECT_EQ(Form->Left(), Case.Left);
+        EXPECT_EQ(Form->Position(), Case.Moved ? poDesigned : poScreenCenter);
+    }
+}
+
+TEST_F(WindowPosition, RestoredWindowIsNotCentredWhenShown) {
+    WriteFile("[WINDOW]\r\nTop=33\r\nLeft=44\r\n");
+    RestoreWindowPosition(*Form, File, "");
+    Form->Show();
+    EXPECT_EQ(Form->Top(), 33);
+    EXPECT_EQ(Form->Left(), 44);
+}
+
+TEST_F(WindowPosition, OnlyANormalWindowIsStored) {
+    const struct {
+        TWindowState State;
+        bool Stored;
+    } Cases[] = {{wsNormal, true}, {wsMaximized, false}, {wsMinimized, false}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.State);
+        WriteFile("[WINDOW]\r\nTop=7\r\nLeft=8\r\n");
+        Form = NewForm<TForm>(nullptr, TestFormDesign("Window Position Test"));
+        Form->SetBounds(111, 122, Form->Width(), Form->Height());
+        Form->SetWindowState(Case.State);
+        Form->Show();
+        ASSERT_EQ(Form->WindowState(), Case.State);
+        StoreWindowPosition(Form.get(), File, "");
+        EXPECT_EQ(Read("WINDOW", "Top"), Case.Stored ? "122" : "7");
+        EXPECT_EQ(Read("WINDOW", "Left"), Case.Stored ? "111" : "8");
+    }
+}
+
+TEST_F(WindowPosition, StoringWritesBothKeysInTheKeyedSectionAlsoWhenUnchanged) {
+    Form->Show();
+    const std::string Top = std::to_string(Form->Top()), Left = std::to_string(Form->Left());
+    WriteFile("[WINDOWEditor]\r\nTop=" + Top + "\r\n");
+    StoreWindowPosition(Form.get(), File, "Editor");
+    EXPECT_EQ(Read("WINDOWEditor", "Top"), Top);
+    EXPECT_EQ(Read("WINDOWEditor", "Left"), Left);
+    EXPECT_EQ(Read("WINDOW", "Top"), "<none>");
+}
+
+TEST_F(WindowPosition, NothingIsStoredWithoutAFileNameOrAForm) {
+    Form->Show();
+    StoreWindowPosition(nullptr, File, "");
+    EXPECT_EQ(GetFileAttributesA(File.c_str()), INVALID_FILE_ATTRIBUTES);
+    StoreWindowPosition(Form.get(), "", "");
+    EXPECT_EQ(GetFileAttributesA(File.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(HomeFiles, ComposedFromDrivesFolderAndCode) {
+    FrameworkState Saved = Framework();
+    const struct {
+        const char *ProgramDrive, *Folder, *DataDrive, *Code, *HomeFile, *Position, *Settings;
+    } Cases[] = {
+        {"C:", "\\Apps\\", "C:", "UP", "", "C:\\Apps\\UPHOME.ini", "C:\\Apps\\UPHOME.ini"},
+        {"C:", "\\Apps\\", "D:", "UP", "", "C:\\Apps\\UPHOME.ini", "D:\\Apps\\UPHOME.ini"},
+        {"\\\\", "server\\share\\Apps\\", "\\\\", "UP", "  ", "\\\\server\\share\\Apps\\UPHOME.ini",
+         "\\\\server\\share\\Apps\\UPHOME.ini"},
+        {"C:", "\\Apps\\", "D:", "UP", "\\Data\\My.ini", "C:\\Data\\My.ini", "D:\\Data\\My.ini"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Position);
+        Framework().ProgramDrive = Case.ProgramDrive;
+        Framework().ProgramFolder = Case.Folder;
+        Framework().DataDrive = Case.DataDrive;
+        SetHomeFiles(Case.Code, Case.HomeFile, "Key");
+        EXPECT_EQ(PositionFileName(), Case.Position);
+        EXPECT_EQ(SettingsFileName(), Case.Settings);
+        EXPECT_EQ(Framework().WindowKey, "Key");
+    }
+    Framework() = Saved;
+}
+
+} // namespace
