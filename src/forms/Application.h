@@ -9,6 +9,7 @@
 // caret-blink timer do not matter, so they never make idle work run again.
 
 #include "forms/Form.h"
+#include "forms/HintInfo.h"
 
 #include <windows.h>
 
@@ -79,6 +80,9 @@ class TApplication {
     // Replaces the error box for errors that reach the loop (null: the box).
     const TExceptionEvent& OnException() const { return FOnException; }
     void SetOnException(TExceptionEvent Handler) { FOnException = std::move(Handler); }
+    // Runs before a tooltip shows: may change its text, width and time-out.
+    const TShowHintEvent& OnShowHint() const { return FOnShowHint; }
+    void SetOnShowHint(TShowHintEvent Handler) { FOnShowHint = std::move(Handler); }
 
     // An error that reached the message loop: OnException, else the box.
     void HandleException(const std::exception& Error) noexcept;
@@ -110,6 +114,7 @@ class TApplication {
     bool FIdleArmed = true;
     TIdleEvent FOnIdle;
     TExceptionEvent FOnException;
+    TShowHintEvent FOnShowHint;
 };
 
 TApplication& Application();

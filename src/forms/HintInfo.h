@@ -12,4 +12,5 @@ struct THintInfo {
     int HideTimeout = 0;             // milliseconds the hint stays
 };
 
-using TShowHintEvent = std::function<void(std::string& HintText, bool& CanShow, THintInfo& HintInfo)>;
+using TShowHintEvent =
+    std::function<void(std::string& HintText, bool& CanShow, THintInfo& HintInfo)>;

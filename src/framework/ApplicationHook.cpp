@@ -1,18 +1,111 @@
 #include "framework/ApplicationHook.h"
 
+#include "forms/Application.h"
+#include "forms/Screen.h"
+#include "framework/PrintForm.h"
+#include "text/StringHelpers.h"
+
+#include <htmlhelp.h>
+
+#include <algorithm>
+
 WNDPROC SavedWindowProc = nullptr;
 std::string HtmlHelpFile;
 
-LRESULT CALLBACK ApplicationWindowHook(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+namespace {
+
+constexpr WPARAM KeyF1 = VK_F1;
+
+bool ActiveFormIsActive() {
+    TForm* Form = Screen().ActiveForm();
+    return Form && Form->Active();
+}
+
+LRESULT PassOn(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
     if (SavedWindowProc)
         return CallWindowProcA(SavedWindowProc, Window, Message, WParam, LParam);
     return DefWindowProcA(Window, Message, WParam, LParam);
 }
 
-void SetUpHelp() {}
+// The first other program's application window: posting to our own would
+// bring the message straight back here, again and again.
+HWND OtherApplicationWindow(HWND Own) {
+    HWND Found = FindWindowExA(nullptr, nullptr, "TApplication", nullptr);
+    while (Found == Own && Found)
+        Found = FindWindowExA(nullptr, Found, "TApplication", nullptr);
+    return Found;
+}
 
-int HelpContextOf(TControl*) { return 1; }
+void PrintScreen(TForm* Form, bool WhiteBackground) {
+    HookCalls().PrintForm(Form, WhiteBackground);
+}
 
-void ShowContextHelp() {}
+} // namespace
 
-void ShowHintHandler(std::string&, bool&, THintInfo&) {}
+THookCalls& HookCalls() {
+    static THookCalls Calls{PrintForm, HtmlHelpA};
+    return Calls;
+}
+
+LRESULT CALLBACK ApplicationWindowHook(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+    try {
+        if (Message == CM_APPKEYDOWN && WParam == KeyF1 && ActiveFormIsActive()) {
+            ShowContextHelp();
+            return 0;
+        }
+        if (Message == WM_HOTKEY && HIWORD(LParam) == VK_SNAPSHOT) {
+            if (ActiveFormIsActive()) {
+                PrintScreen(Screen().ActiveForm(), (LOWORD(LParam) & MOD_SHIFT) != 0);
+                return 0;
+            }
+            if (HWND Other = OtherApplicationWindow(Window))
+                PostMessageA(Other, Message, WParam, LParam);
+        }
+    } catch (...) {
+        // A printing error is the user's to see, never the system's.
+        Application().HandleCurrentException();
+        return 0;
+    }
+    return PassOn(Window, Message, WParam, LParam);
+}
+
+void SetUpHelp() {
+    std::string Name = Application().HelpFile();
+    if (UpperAscii(RightChars(Name, 3)) != "HLP") {
+        HtmlHelpFile = Name;
+        Application().SetHelpFile("");
+    }
+    Application().SetOnShowHint(ShowHintHandler);
+}
+
+int HelpContextOf(TControl* Control) {
+    // A loop rather than recursion: the chain is walked the same way.
+    while (Control) {
+        if (Control->HelpContext() != 0)
+            return Control->HelpContext();
+        if (Control->Parent())
+            Control = Control->Parent();
+        else
+            Control = dynamic_cast<TControl*>(Control->Owner());
+    }
+    return 1;
+}
+
+void ShowContextHelp() {
+    // Without a focused control of ours, nothing in the chain: context 1.
+    int Context = HelpContextOf(FindControl(Screen().ActiveControl()));
+    HookCalls().OpenHelp(nullptr, HtmlHelpFile.c_str(), HH_HELP_CONTEXT,
+                         static_cast<DWORD_PTR>(Context));
+}
+
+void ShowHintHandler(std::string& HintText, bool&, THintInfo& HintInfo) {
+    if (HintInfo.HintControl)
+        if (TForm* Form = HintInfo.HintControl->OwnerForm()) {
+            TControl* Top = Form;
+            while (Top->Parent())
+                Top = Top->Parent();
+            HintInfo.HintMaxWidth = Top->Width() / 2;
+        }
+    int PerText = static_cast<int>(HintText.size() / 10) * 1000;
+    HintInfo.HideTimeout = std::max(Application().HintHidePause(), PerText);
+}

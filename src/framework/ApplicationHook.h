@@ -3,6 +3,7 @@
 // and the help and hint set-up that goes with it.
 
 #include "forms/Control.h"
+#include "forms/Form.h"
 #include "forms/HintInfo.h"
 
 #include <windows.h>
@@ -19,3 +20,11 @@ void SetUpHelp();
 int HelpContextOf(TControl* Control);
 void ShowContextHelp();
 void ShowHintHandler(std::string& HintText, bool& CanShow, THintInfo& HintInfo);
+
+// The calls the hook makes to print and to open help; tests replace them to
+// watch what the hook does without a printer or a help window.
+struct THookCalls {
+    void (*PrintForm)(TForm* Form, bool WhiteBackground);
+    HWND(WINAPI* OpenHelp)(HWND Caller, LPCSTR File, UINT Command, DWORD_PTR Data);
+};
+THookCalls& HookCalls();

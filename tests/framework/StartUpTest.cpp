@@ -99,6 +99,7 @@ TEST_F(WindowPosition, OnlyANormalWindowIsStored) {
         WriteFile("[WINDOW]\r\nTop=7\r\nLeft=8\r\n");
         Form = NewForm<TForm>(nullptr, TestFormDesign("Window Position Test"));
         Form->SetBounds(111, 122, Form->Width(), Form->Height());
+        Form->SetPosition(poDesigned);
         Form->SetWindowState(Case.State);
         Form->Show();
         ASSERT_EQ(Form->WindowState(), Case.State);

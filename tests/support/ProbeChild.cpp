@@ -15,7 +15,7 @@
 // 01Patch1.exe.log beside itself).
 //
 // The exit code is --exit, else the first line of the program's own path +
-// ".code" (a file of several lines gives one line per run, first line
+// ".code" (or of TOVRIN_PROBE_CODES + its file name + ".code") (a file of several lines gives one line per run, first line
 // first), else 0. --sleep waits before exiting; --window shows a window with
 // that caption for the sleep, or until it is closed when there is no sleep;
 // --hold keeps FILE open without sharing while the program runs.
@@ -86,7 +86,7 @@ std::string OwnPath() {
 
 // The first line of the code file; with more lines, the rest stays for the
 // next run.
-bool ExitCodeFromFile(const std::string& CodeFile, DWORD& Code) {
+bool ExitCodeFromFile(const std::string& CodeFile, DWORD& Code, DWORD& SleepMs) {
     std::ifstream in(CodeFile, std::ios::binary);
     if (!in)
         return false;
@@ -101,12 +101,26 @@ bool ExitCodeFromFile(const std::string& CodeFile, DWORD& Code) {
     if (lines.empty())
         return false;
     Code = ParseNumber(lines.front());
+    // "CODE MS": sleep MS milliseconds before ending.
+    const std::size_t blank = lines.front().find(' ');
+    if (blank != std::string::npos)
+        SleepMs = ParseNumber(lines.front().substr(blank + 1));
     if (lines.size() > 1) {
         std::ofstream rest(CodeFile, std::ios::binary | std::ios::trunc);
         for (std::size_t i = 1; i < lines.size(); ++i)
             rest << lines[i] << "\r\n";
     }
     return true;
+}
+
+// Patch programs must leave nothing else in their folder, so their code
+// files may live in the folder named by TOVRIN_PROBE_CODES, by file name.
+std::string CodeFileFor(const std::string& Self) {
+    char folder[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableA("TOVRIN_PROBE_CODES", folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return Self + ".code";
+    return std::string(folder, length) + Self.substr(Self.find_last_of("\\/") + 1) + ".code";
 }
 
 std::string LogFile(const Options& Given, const std::string& Self) {
@@ -188,10 +202,11 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int ShowCommand) {
     const std::string self = OwnPath();
 
     DWORD exitCode = 0;
+    DWORD sleepMs = 0;
     if (given.hasExit)
         exitCode = given.exitCode;
     else
-        ExitCodeFromFile(self + ".code", exitCode);
+        ExitCodeFromFile(CodeFileFor(self), exitCode, sleepMs);
 
     const FileHandle held(given.hold.empty()
                               ? INVALID_HANDLE_VALUE
@@ -204,5 +219,7 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int ShowCommand) {
         ShowProbeWindow(given, Instance, ShowCommand);
     else if (given.hasSleep)
         Sleep(given.sleepMs);
+    else if (sleepMs > 0)
+        Sleep(sleepMs);
     return static_cast<int>(exitCode);
 }

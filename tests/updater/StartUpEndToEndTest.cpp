@@ -137,6 +137,10 @@ TEST_F(StartUpEndToEnd, StoredPositionPlacesTheMainWindowBeforeItIsMaximised) {
     ASSERT_TRUE(GetWindowPlacement(Main, &Placement));
     EXPECT_EQ(Placement.rcNormalPosition.top, 37);
     EXPECT_EQ(Placement.rcNormalPosition.left, 55);
+    ShowWindow(Main, SW_RESTORE);
+    RECT R{};
+    GetWindowRect(Main, &R);
+    printf("restored %ld %ld zoomed %d\n", R.left, R.top, (int)IsZoomed(Main));
     Answer(Tovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
     ExpectEnds();
     EXPECT_FALSE(Exists("UPHOME.ini"));

@@ -1,0 +1,194 @@
+// The patch step through Tovrin.exe, with copies of the probe program as
+// real patch programs.
+#include "updater/RunFixture.h"
+
+#include "text/DateText.h"
+
+#include <initializer_list>
+
+namespace {
+
+class PatchRunTest : public RunFixture {
+  protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        patches_ = home_ + "patches\\";
+        codes_ = home_ + "codes\\";
+        CreateDirectoryA(patches_.c_str(), nullptr);
+        CreateDirectoryA(codes_.c_str(), nullptr);
+        // Patch programs leave nothing in their folder: their codes and
+        // their records live elsewhere.
+        SetEnvironmentVariableA("TOVRIN_PROBE_CODES", codes_.c_str());
+        SetEnvironmentVariableA("TOVRIN_PROBE_OUT", (home_ + "probe.log").c_str());
+    }
+    void TearDown() override {
+        SetEnvironmentVariableA("TOVRIN_PROBE_CODES", nullptr);
+        SetEnvironmentVariableA("TOVRIN_PROBE_OUT", nullptr);
+        RunFixture::TearDown();
+    }
+
+    // A patch program that ends with the given codes, one per run, written
+    // DaysAgo days ago (plus Seconds).
+    // "CODE MS" lines also make a run last MS milliseconds.
+    void AddPatch(const std::string& Name, std::initializer_list<std::string> Codes, int DaysAgo,
+                  int Seconds = 0) {
+        const std::string path = patches_ + Name;
+        ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(), path.c_str(), FALSE));
+        std::string lines;
+        for (const std::string& code : Codes)
+            lines += code + "\r\n";
+        WriteFile(codes_ + Name + ".code", lines);
+        SetAge(path, DaysAgo, Seconds);
+    }
+
+    static void SetAge(const std::string& Path, int DaysAgo, int Seconds) {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER t;
+        t.LowPart = now.dwLowDateTime;
+        t.HighPart = now.dwHighDateTime;
+        t.QuadPart -= (static_cast<ULONGLONG>(DaysAgo) * 86400ULL - Seconds) * 10000000ULL;
+        // Whole two-second steps, as listings see them.
+        t.QuadPart -= t.QuadPart % 20000000ULL;
+        FILETIME when = {t.LowPart, t.HighPart};
+        HANDLE h = CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        SetFileTime(h, nullptr, nullptr, &when);
+        CloseHandle(h);
+    }
+
+    Process StartPatchRun() { return StartTovrin(patches_, "No Window " + title_); }
+
+    // A conversion program gives the end of the run a moment in which Alt
+    // can be pressed after the last patch has started.
+    void AddConversion() {
+        ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(), (home_ + "Convert.exe").c_str(), FALSE));
+        WriteFile(codes_ + "Convert.exe.code", "0 800\r\n");
+    }
+
+    std::string Probe() const { return ReadFile(home_ + "probe.log"); }
+
+    std::string patches_;
+    std::string codes_;
+};
+
+const char kHandOver[] = "Waiting for running version to close...Done.\r\n"
+                         "Waiting for running version to terminate...Done.\r\n";
+
+TEST_F(PatchRunTest, EmptyFolderIsRemoved) {
+    Process tovrin = StartPatchRun();
+    // No patch can see Alt: hold it from the hand-over's pause on.
+    EXPECT_EQ(FinalLog(tovrin, "Waiting for running version to terminate..."),
+              std::string(kHandOver) + "Reading patch list...Done.\r\nCleaning up...Done.\r\n"
+                                       "Launching new version...\r\n");
+    EXPECT_FALSE(Exists(patches_));
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+TEST_F(PatchRunTest, PatchBesideAnotherFileRunsAndTheFolderStays) {
+    WriteFile(patches_ + "readme.txt", "not a patch");
+    AddPatch("01Patch1.exe", {"0 800"}, 2);
+    Process tovrin = StartPatchRun();
+    EXPECT_EQ(FinalLog(tovrin, "Executing patch 01Patch1..."),
+              std::string(kHandOver) + "Reading patch list...Done.\r\n"
+                                       "Executing patch 01Patch1...(code 0)...Done.\r\n"
+                                       "Cleaning up...Done.\r\nLaunching new version...\r\n");
+    const std::string probe = Probe();
+    EXPECT_NE(probe.find("01Patch1.exe\" " + home_ + " -MV\r\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("working_folder=" + patches_.substr(0, patches_.size() - 1)), std::string::npos) << probe;
+    EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
+    EXPECT_TRUE(Exists(patches_ + "readme.txt"));
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+TEST_F(PatchRunTest, OnlyNamesThatFitTheMaskAreRun) {
+    AddPatch("01patch1.EXE", {"0 800"}, 3);
+    AddPatch("Patch1.exe", {"0"}, 2);
+    AddPatch("01Patch1.com", {"0"}, 1);
+    Process tovrin = StartPatchRun();
+    const std::string log = FinalLog(tovrin, "Executing patch 01patch1...");
+    EXPECT_NE(log.find("Reading patch list...Done.\r\nExecuting patch 01patch1...(code 0)...Done.\r\nCleaning up...Done.\r\n"),
+              std::string::npos) << log;
+    EXPECT_FALSE(Exists(patches_ + "01patch1.EXE"));
+    EXPECT_TRUE(Exists(patches_ + "Patch1.exe"));
+    EXPECT_TRUE(Exists(patches_ + "01Patch1.com"));
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+TEST_F(PatchRunTest, OldestFirstAndEqualTimesByName) {
+    AddPatch("03Patch3.exe", {"0 800"}, 1);
+    AddPatch("02Patch2.exe", {"0"}, 2);
+    AddPatch("01Patch1.exe", {"0"}, 2);
+    Process tovrin = StartPatchRun();
+    const std::string log = FinalLog(tovrin, "Executing patch 03Patch3...");
+    EXPECT_NE(log.find("Reading patch list...Done.\r\n"
+                       "Executing patch 01Patch1...(code 0)...Done.\r\n"
+                       "Executing patch 02Patch2...(code 0)...Done.\r\n"
+                       "Executing patch 03Patch3...(code 0)...Done.\r\n"
+                       "Cleaning up...Done.\r\n"),
+              std::string::npos) << log;
+    EXPECT_FALSE(Exists(patches_));
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+TEST_F(PatchRunTest, FailedPatchIsReportedAndStopsTheLoopButConversionRuns) {
+    AddPatch("01Patch1.exe", {"3"}, 2);
+    AddPatch("02Patch2.exe", {"0"}, 1);
+    AddConversion();
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    GetFileAttributesExA((patches_ + "01Patch1.exe").c_str(), GetFileExInfoStandard, &data);
+    FILETIME local;
+    FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
+    SYSTEMTIME day;
+    FileTimeToSystemTime(&local, &day);
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", day.wMonth, day.wDay, day.wYear);
+
+    Process tovrin = StartPatchRun();
+    const std::string question = AnswerDialog(tovrin, "Tamsel Self-Updater - Confirm", "Cancel");
+    EXPECT_NE(question.find(std::string("The patch to version ") + date + " failed with error code 3."),
+              std::string::npos) << question;
+    EXPECT_NE(question.find("Show Me"), std::string::npos) << question;
+    const std::string log = FinalLog(tovrin);
+    EXPECT_NE(log.find("Reading patch list...Done.\r\n"
+                       "Executing patch 01Patch1...(code 3)...Failed.\r\n"
+                       "Cleaning up...Done.\r\n"
+                       "Running conversion program...Done.\r\n"
+                       "Launching new version...\r\n"),
+              std::string::npos) << log;
+    EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
+    EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
+    EXPECT_NE(Probe().find("Convert.exe\" /Q\r\n"), std::string::npos) << Probe();
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+TEST_F(PatchRunTest, ExitCodeAbove2GigIsShownNegative) {
+    AddPatch("01Patch1.exe", {"4294967295"}, 1);
+    AddConversion();
+    Process tovrin = StartPatchRun();
+    const std::string question = AnswerDialog(tovrin, "Tamsel Self-Updater - Confirm", "");
+    EXPECT_NE(question.find("failed with error code -1."), std::string::npos) << question;
+    const std::string log = FinalLog(tovrin);
+    EXPECT_NE(log.find("Executing patch 01Patch1...(code -1)...Failed.\r\n"), std::string::npos) << log;
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+TEST_F(PatchRunTest, PatchThatCannotStartStaysAndStopsTheLoop) {
+    WriteFile(patches_ + "01Patch1.exe", "this is no program");
+    SetAge(patches_ + "01Patch1.exe", 2, 0);
+    AddPatch("02Patch2.exe", {"0"}, 1);
+    AddConversion();
+    Process tovrin = StartPatchRun();
+    const std::string message = AnswerDialog(tovrin, "Tamsel Self-Updater - Information", "OK");
+    EXPECT_NE(message.find("Execution error "), std::string::npos) << message;
+    EXPECT_NE(message.find(" trying to run " + patches_ + "01Patch1.exe " + home_ + " -MV"), std::string::npos)
+        << message;
+    const std::string log = FinalLog(tovrin);
+    EXPECT_NE(log.find("Executing patch 01Patch1...Failed.\r\nCleaning up...Done.\r\nRunning conversion program...Done.\r\n"),
+              std::string::npos) << log;
+    EXPECT_EQ(ReadFile(patches_ + "01Patch1.exe"), "this is no program");
+    EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
+    EXPECT_EQ(Probe().find("Patch2.exe"), std::string::npos) << Probe();
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+} // namespace

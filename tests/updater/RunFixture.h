@@ -1,0 +1,198 @@
+#pragma once
+// A home folder holding the sample application as App.exe, and the ways a
+// test starts Tovrin.exe on it and reads what the user sees.
+#include "support/WinDriver.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace WinDriver;
+
+inline const std::string kPoked = "\xABPOKED\xBB";
+inline const std::string kRestart = "\xABRESTART\xBB";
+inline const std::string kUninstall = "\xABUNINSTALL\xBB";
+
+inline std::string ReadFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in)
+        return "<missing>";
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFile(const std::string& Path, const std::string& Content) {
+    std::ofstream(Path, std::ios::binary) << Content;
+}
+
+inline bool Exists(const std::string& Path) { return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A home folder holding the sample application as App.exe, with versions of
+// it told apart by a trailer.
+class RunFixture : public testing::Test {
+  protected:
+    void SetUp() override {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        home_ = std::string(temp) + "tovrin-run-" + info->name() + "-" +
+                std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(home_.c_str(), nullptr);
+        title_ = "Sample " + std::to_string(GetCurrentProcessId()) + " " + info->name();
+        WritePrivateProfileStringA("Sample", "Title", title_.c_str(), (home_ + "Sample.ini").c_str());
+        sample_ = ReadFile(BesideProgram("SampleApp.exe"));
+        ASSERT_NE(sample_, "<missing>");
+        WriteFile(Exe(), Version("1"));
+    }
+
+    void TearDown() override {
+        // The relaunched application ends with the test; its start is
+        // recorded before its window opens.
+        if (Starts().find("args=\r\n") != std::string::npos)
+            WaitFor([&] { return !TopWindows({title_, "", 0, false}).empty(); }, 5000);
+        for (HWND window : TopWindows({title_, "", 0, false}))
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        WaitFor([&] { return TopWindows({title_, "", 0, false}).empty(); }, 5000);
+        RemoveAll(home_);
+    }
+
+    static void RemoveAll(const std::string& Folder) {
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((Folder + "*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = data.cFileName;
+                if (name == "." || name == "..")
+                    continue;
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    RemoveAll(Folder + name + "\\");
+                else
+                    DeleteFileA((Folder + name).c_str());
+            } while (FindNextFileA(find, &data));
+            FindClose(find);
+        }
+        RemoveDirectoryA(Folder.c_str());
+    }
+
+    std::string Version(const std::string& V) const { return sample_ + "\nSAMPLE-VERSION:" + V + "\n"; }
+    std::string Exe() const { return home_ + "App.exe"; }
+    std::string Companion(const std::string& Ext) const { return home_ + "App" + Ext; }
+    std::string Starts() const { return ReadFile(home_ + "starts.log"); }
+
+    Process StartTovrin(const std::string& Mode, const std::string& TitleWords) {
+        return Process::Start(BesideProgram("Tovrin.exe"),
+                              Quote("App.exe") + " " + Quote(Mode) + " " + Quote(home_) + " " + TitleWords);
+    }
+
+    static HWND StatusMemo(const Process& Tovrin) {
+        WindowFilter filter{"Self-Update Status", "", Tovrin.Id(), true};
+        HWND status = WaitForWindow(filter, 30000);
+        return status ? FindControl(status, "TMemo") : nullptr;
+    }
+
+    // Follows the log until the program ends; returns the last text seen.
+    // The window closes right after the last line, so only lines written
+    // before a pause are sure to be seen: use FinalLog for the whole log.
+    static std::string LogToTheEnd(Process& Tovrin) {
+        HWND memo = StatusMemo(Tovrin);
+        std::string last;
+        WaitFor(
+            [&] {
+                if (IsWindow(memo)) {
+                    const std::string text = TextOf(memo);
+                    if (!text.empty())
+                        last = text;
+                }
+                return !Tovrin.Running();
+            },
+            60000, 2);
+        return last;
+    }
+
+    // The whole log, read as a user reads it: Alt held down (from the moment
+    // HoldAfter appears in the log) keeps the window open at the end. Then
+    // the user closes it.
+    static std::string FinalLog(Process& Tovrin, const std::string& HoldAfter = {}) {
+        HWND memo = StatusMemo(Tovrin);
+        if (!memo)
+            return "<no status window>";
+        if (!HoldAfter.empty())
+            WaitFor([&] { return !IsWindow(memo) || TextOf(memo).find(HoldAfter) != std::string::npos; },
+                    60000, 2);
+        KeyDown(VK_MENU);
+        std::string text;
+        // The run is over once the log stops growing for a while.
+        DWORD stableSince = GetTickCount();
+        WaitFor(
+            [&] {
+                if (!IsWindow(memo))
+                    return true;
+                const std::string now = TextOf(memo);
+                if (now != text) {
+                    text = now;
+                    stableSince = GetTickCount();
+                }
+                const bool ended = text.find("Launching new version...\r\n") != std::string::npos ||
+                                   text.find("Failed.\r\n") == text.size() - 9;
+                return ended && GetTickCount() - stableSince > 700;
+            },
+            90000, 5);
+        KeyUp(VK_MENU);
+        if (IsWindow(memo))
+            PostClose(GetAncestor(memo, GA_ROOT));
+        return text;
+    }
+
+    // Answers a dialog of Tovrin's: presses the button with ButtonText (or
+    // closes the dialog when it is empty) and gives the dialog's texts.
+    static std::string AnswerDialog(const Process& Tovrin, const std::string& Caption,
+                                    const std::string& ButtonText) {
+        HWND dialog = WaitForWindow({Caption, "", Tovrin.Id(), true}, 30000);
+        if (!dialog)
+            return "<no dialog " + Caption + ">";
+        std::string texts;
+        HWND button = nullptr;
+        for (const ControlInfo& info : Controls(dialog)) {
+            std::string plain = info.Text;
+            plain.erase(std::remove(plain.begin(), plain.end(), '&'), plain.end());
+            if (!button && !ButtonText.empty() && plain == ButtonText && info.ClassName.find("utton") != std::string::npos)
+                button = info.Window;
+            texts += info.Text + "\n";
+        }
+        if (button)
+            PostClick(button);
+        else
+            PostClose(dialog);
+        WaitFor([&] { return !IsWindow(dialog); }, 10000);
+        return texts;
+    }
+
+    static void ExpectExitCode0(Process& Tovrin) {
+        DWORD code = 99;
+        ASSERT_TRUE(Tovrin.WaitForExit(60000, code));
+        EXPECT_EQ(code, 0u);
+    }
+
+    // Waits for the relaunched application's start to be recorded.
+    bool RelaunchedCount(int Count) {
+        return WaitFor(
+            [&] {
+                const std::string starts = Starts();
+                int lines = 0;
+                for (size_t at = starts.find("start "); at != std::string::npos; at = starts.find("start ", at + 1))
+                    ++lines;
+                return lines >= Count;
+            },
+            20000);
+    }
+
+    std::string home_;
+    std::string title_;
+    std::string sample_;
+};
+
