@@ -131,16 +131,15 @@ TEST_F(StartUpEndToEnd, StoredPositionPlacesTheMainWindowBeforeItIsMaximised) {
     HWND Main = MainWindow();
     ASSERT_NE(Main, nullptr);
     EXPECT_TRUE(IsZoomed(Main));
-    // The place it returns to from maximised is where the file put it.
-    WINDOWPLACEMENT Placement{};
-    Placement.length = sizeof Placement;
-    ASSERT_TRUE(GetWindowPlacement(Main, &Placement));
-    EXPECT_EQ(Placement.rcNormalPosition.top, 37);
-    EXPECT_EQ(Placement.rcNormalPosition.left, 55);
+    // Restored from maximised, it goes where the file put it. (Wine reports
+    // no normal placement across processes, so the test restores it.)
     ShowWindow(Main, SW_RESTORE);
-    RECT R{};
-    GetWindowRect(Main, &R);
-    printf("restored %ld %ld zoomed %d\n", R.left, R.top, (int)IsZoomed(Main));
+    ASSERT_FALSE(IsZoomed(Main));
+    RECT Bounds{};
+    GetWindowRect(Main, &Bounds);
+    EXPECT_EQ(Bounds.top, 37);
+    EXPECT_EQ(Bounds.left, 55);
+    // Closed in its normal state, the position is stored and then deleted.
     Answer(Tovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
     ExpectEnds();
     EXPECT_FALSE(Exists("UPHOME.ini"));
