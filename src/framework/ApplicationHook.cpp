@@ -42,8 +42,14 @@ void PrintScreen(TForm* Form, bool WhiteBackground) {
 
 } // namespace
 
+// HtmlHelpA's declared calling convention differs between the 32- and
+// 64-bit headers; this gives the hook one signature for both.
+static HWND WINAPI OpenHtmlHelp(HWND Caller, LPCSTR File, UINT Command, DWORD_PTR Data) {
+    return HtmlHelpA(Caller, File, Command, Data);
+}
+
 THookCalls& HookCalls() {
-    static THookCalls Calls{PrintForm, HtmlHelpA};
+    static THookCalls Calls{PrintForm, OpenHtmlHelp};
     return Calls;
 }
 

@@ -98,8 +98,12 @@ void StartUpApplication(TForm& MainForm, const std::string&, const std::string& 
 
     DeleteFileA(ChangeExtension(ProgramPath, ".log").c_str());
 
-    SavedWindowProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        App.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ApplicationWindowHook)));
+    // A second start-up in one process must not make the hook its own
+    // saved procedure: every message would then call itself without end.
+    const LONG_PTR Hook = reinterpret_cast<LONG_PTR>(ApplicationWindowHook);
+    if (GetWindowLongPtrA(App.Handle(), GWLP_WNDPROC) != Hook)
+        SavedWindowProc =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrA(App.Handle(), GWLP_WNDPROC, Hook));
 
     // Another program may hold the keys; printing by key is then unavailable.
     RegisterHotKey(App.Handle(), PrintScreenKey, 0, VK_SNAPSHOT);
