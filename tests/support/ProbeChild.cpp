@@ -14,11 +14,13 @@
 // program's own path + ".log" (so a copy renamed 01Patch1.exe writes
 // 01Patch1.exe.log beside itself).
 //
-// The exit code is --exit, else the first line of the program's own path +
-// ".code" (or of TOVRIN_PROBE_CODES + its file name + ".code") (a file of several lines gives one line per run, first line
-// first), else 0. --sleep waits before exiting; --window shows a window with
-// that caption for the sleep, or until it is closed when there is no sleep;
-// --hold keeps FILE open without sharing while the program runs.
+// The exit code is --exit, else the first line of its code file, else 0. The
+// code file is the folder named by TOVRIN_PROBE_CODES + the program's file
+// name + ".code", else the program's own path + ".code"; a file of several
+// lines gives one line per run, first line first, and a line "CODE MS" also
+// sleeps MS milliseconds. --sleep waits before exiting; --window shows a
+// window with that caption for the sleep, or until it is closed when there
+// is no sleep; --hold keeps FILE open without sharing while the program runs.
 #include "framework/KernelHandles.h"
 
 #include <windows.h>

@@ -2,7 +2,7 @@
 // «RESTART» run must then leave a whole executable of a version that mode
 // may leave. TOVRIN_CRASH_KILLS sets the number of kills (the soak runs
 // 1000); the figures are printed at the end.
-#include "support/WinDriver.h"
+#include "updater/RunFixture.h"
 
 #include <windows.h>
 
@@ -20,17 +20,6 @@
 using namespace WinDriver;
 
 namespace {
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& Path, const std::string& Content) {
-    std::ofstream(Path, std::ios::binary) << Content;
-}
 
 struct Mode {
     const char* name;
@@ -142,6 +131,7 @@ TEST(CrashSafety, KilledHandOversNeverLoseTheExecutable) {
     std::printf("total: %d kills, %d losses\n", totalKills, totalLosses);
     EXPECT_EQ(totalLosses, 0);
 
+    EndProcessesIn(home);
     for (const char* ext : {".exe", ".prv", ".ppk", ".pkd", ".ini"})
         DeleteFileA((home + "App" + ext).c_str());
     DeleteFileA((home + "Sample.ini").c_str());

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +30,31 @@ inline std::string ReadFile(const std::string& Path) {
 
 inline void WriteFile(const std::string& Path, const std::string& Content) {
     std::ofstream(Path, std::ios::binary) << Content;
+}
+
+// Ends every process started from Folder: a relaunched copy that outlived
+// its test would keep the test runner's output pipe open.
+inline void EndProcessesIn(const std::string& Folder) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        char path[MAX_PATH];
+        DWORD size = MAX_PATH;
+        if (QueryFullProcessImageNameA(process, 0, path, &size) &&
+            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, static_cast<int>(Folder.size()), Folder.c_str(),
+                           static_cast<int>(Folder.size())) == CSTR_EQUAL) {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 5000);
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
 }
 
 inline bool Exists(const std::string& Path) { return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -58,6 +85,7 @@ class RunFixture : public testing::Test {
         for (HWND window : TopWindows({title_, "", 0, false}))
             PostMessageA(window, WM_CLOSE, 0, 0);
         WaitFor([&] { return TopWindows({title_, "", 0, false}).empty(); }, 5000);
+        EndProcessesIn(home_);
         RemoveAll(home_);
     }
 
