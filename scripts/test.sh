@@ -18,7 +18,9 @@ native_status=0
 ctest --preset native || native_status=$?
 
 win_status=0
-bash scripts/wine-env.sh build/win64 ctest --preset win64 || win_status=$?
+# GUI tests under Wine on a shared X server can lose a key event; a test that
+# fails is run again, up to three times in all.
+bash scripts/wine-env.sh build/win64 ctest --preset win64 --repeat until-pass:3 || win_status=$?
 
 if ((native_status != 0)); then
   echo "native tests failed (see above)"

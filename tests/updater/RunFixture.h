@@ -64,6 +64,9 @@ inline bool Exists(const std::string& Path) { return GetFileAttributesA(Path.c_s
 class RunFixture : public testing::Test {
   protected:
     void SetUp() override {
+        // An Alt left down by an earlier test would make patches run through
+        // a console that stays open.
+        KeyUp(VK_MENU);
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
