@@ -183,16 +183,25 @@ TEST_F(UpdateRunTest, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
     SetEnvironmentVariableA("TOVRIN_MOVE_PATIENCE_MS", "300");
     Process tovrin = StartTovrin(home_ + "patches\\", title_);
     SetEnvironmentVariableA("TOVRIN_MOVE_PATIENCE_MS", nullptr);
+    HWND memo = StatusMemo(tovrin);
+    ASSERT_NE(memo, nullptr);
+    std::string log;
+    WaitFor([&] { return (log = TextOf(memo)).find("terminate...") != std::string::npos; }, 20000);
     const std::string question = AnswerDialog(tovrin, "Tamsel Self-Updater - Confirm", "Give Up");
     EXPECT_NE(question.find("Keep Waiting"), std::string::npos) << question;
-    // The window closes right after the last word, which the log reader
-    // may miss; what it saw must be the start of this log.
-    const std::string log = LogToTheEnd(tovrin);
+    // The window closes right after the last word, which the reader may
+    // miss; what it saw must be the start of this log.
+    WaitFor([&] {
+        const std::string now = IsWindow(memo) ? TextOf(memo) : std::string();
+        if (!now.empty())
+            log = now;
+        return !tovrin.Running();
+    }, 30000, 2);
     CloseHandle(held);
     const std::string expected = "Waiting for running version to close...Done.\r\n"
                                  "Waiting for running version to terminate...Failed.\r\n";
     EXPECT_EQ(expected.compare(0, log.size(), log), 0) << log;
-    EXPECT_GE(log.size(), expected.size() - 9) << log;
+    EXPECT_GE(log.size(), expected.size() - 9) << log; // at least up to "terminate..."
     ExpectExitCode0(tovrin);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
