@@ -1,5 +1,7 @@
 #include "updater/HandOver.h"
 
+#include "updater/RunFixture.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -27,15 +29,6 @@ class HandOverTest : public testing::Test {
         RemoveDirectoryA(home_.c_str());
     }
 
-    static void Write(const std::string& path, const std::string& content) {
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return "<missing>";
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     static void SetDay(const std::string& path, WORD year, WORD month, WORD day) {
         SYSTEMTIME local = {year, month, 0, day, 12, 0, 0, 0};
         SYSTEMTIME utc;
@@ -69,25 +62,25 @@ TEST(ExeNames, ChangeFileExt) {
 }
 
 TEST_F(HandOverTest, StalePreviousIsDeletedBesideTheExecutable) {
-    Write(files_.Exe, "current");
-    Write(files_.Prv, "stale");
+    WriteFile(files_.Exe, "current");
+    WriteFile(files_.Prv, "stale");
     ClearStalePrevious(files_);
-    EXPECT_EQ(Read(files_.Exe), "current");
+    EXPECT_EQ(ReadFile(files_.Exe), "current");
     EXPECT_FALSE(FileExists(files_.Prv));
 }
 
 TEST_F(HandOverTest, PreviousIsTheOnlyCopyWhenTheExecutableIsMissing) {
-    Write(files_.Prv, "only copy");
+    WriteFile(files_.Prv, "only copy");
     ClearStalePrevious(files_);
-    EXPECT_EQ(Read(files_.Exe), "only copy");
+    EXPECT_EQ(ReadFile(files_.Exe), "only copy");
     EXPECT_FALSE(FileExists(files_.Prv));
 }
 
 TEST_F(HandOverTest, MovesTheExecutableAside) {
-    Write(files_.Exe, "v1");
+    WriteFile(files_.Exe, "v1");
     EXPECT_TRUE(MoveExecutableAside(files_, 60000, [] { return false; }));
     EXPECT_FALSE(FileExists(files_.Exe));
-    EXPECT_EQ(Read(files_.Prv), "v1");
+    EXPECT_EQ(ReadFile(files_.Prv), "v1");
 }
 
 TEST_F(HandOverTest, MissingExecutableEndsTheMoveAtOnce) {
@@ -98,19 +91,19 @@ TEST_F(HandOverTest, MissingExecutableEndsTheMoveAtOnce) {
 }
 
 TEST_F(HandOverTest, GivingUpOnAHeldExecutableLeavesItInPlace) {
-    Write(files_.Exe, "v1");
+    WriteFile(files_.Exe, "v1");
     HANDLE held = HoldWithoutSharing(files_.Exe);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     int asked = 0;
     EXPECT_FALSE(MoveExecutableAside(files_, 100, [&] { return ++asked, false; }));
     CloseHandle(held);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(Read(files_.Exe), "v1");
+    EXPECT_EQ(ReadFile(files_.Exe), "v1");
     EXPECT_FALSE(FileExists(files_.Prv));
 }
 
 TEST_F(HandOverTest, KeepingOnWaitingMovesOnceTheExecutableIsFree) {
-    Write(files_.Exe, "v1");
+    WriteFile(files_.Exe, "v1");
     HANDLE held = HoldWithoutSharing(files_.Exe);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     int asked = 0;
@@ -120,61 +113,61 @@ TEST_F(HandOverTest, KeepingOnWaitingMovesOnceTheExecutableIsFree) {
         return true;
     }));
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(Read(files_.Prv), "v1");
+    EXPECT_EQ(ReadFile(files_.Prv), "v1");
 }
 
 TEST_F(HandOverTest, SameDayReplacementTakesThePlace) {
-    Write(files_.Prv, "old");
-    Write(files_.Ppk, "new");
+    WriteFile(files_.Prv, "old");
+    WriteFile(files_.Ppk, "new");
     SetDay(files_.Prv, 2026, 3, 1);
     SetDay(files_.Ppk, 2026, 3, 1);
     PutExecutableBack(files_, true);
-    EXPECT_EQ(Read(files_.Exe), "new");
+    EXPECT_EQ(ReadFile(files_.Exe), "new");
     EXPECT_FALSE(FileExists(files_.Prv));
     EXPECT_FALSE(FileExists(files_.Ppk));
 }
 
 TEST_F(HandOverTest, ReplacementOfAnotherDayStaysAndThePreviousComesBack) {
-    Write(files_.Prv, "old");
-    Write(files_.Ppk, "new");
+    WriteFile(files_.Prv, "old");
+    WriteFile(files_.Ppk, "new");
     SetDay(files_.Prv, 2026, 3, 1);
     SetDay(files_.Ppk, 2026, 3, 2);
     PutExecutableBack(files_, true);
-    EXPECT_EQ(Read(files_.Exe), "old");
-    EXPECT_EQ(Read(files_.Ppk), "new");
+    EXPECT_EQ(ReadFile(files_.Exe), "old");
+    EXPECT_EQ(ReadFile(files_.Ppk), "new");
 }
 
 TEST_F(HandOverTest, ReplacementIsNotUsedWhenTheModeForbidsIt) {
-    Write(files_.Prv, "old");
-    Write(files_.Ppk, "new");
+    WriteFile(files_.Prv, "old");
+    WriteFile(files_.Ppk, "new");
     PutExecutableBack(files_, false);
-    EXPECT_EQ(Read(files_.Exe), "old");
-    EXPECT_EQ(Read(files_.Ppk), "new");
+    EXPECT_EQ(ReadFile(files_.Exe), "old");
+    EXPECT_EQ(ReadFile(files_.Ppk), "new");
 }
 
 TEST_F(HandOverTest, ReplacementThatCannotMoveLeavesThePreviousInPlace) {
-    Write(files_.Prv, "old");
-    Write(files_.Ppk, "new");
+    WriteFile(files_.Prv, "old");
+    WriteFile(files_.Ppk, "new");
     HANDLE held = HoldWithoutSharing(files_.Ppk);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     PutExecutableBack(files_, true);
     CloseHandle(held);
-    EXPECT_EQ(Read(files_.Exe), "old");
-    EXPECT_EQ(Read(files_.Ppk), "new");
+    EXPECT_EQ(ReadFile(files_.Exe), "old");
+    EXPECT_EQ(ReadFile(files_.Ppk), "new");
 }
 
 TEST_F(HandOverTest, PokedBuildReplacesTheExecutable) {
-    Write(files_.Exe, "old");
-    Write(files_.Pkd, "poked");
+    WriteFile(files_.Exe, "old");
+    WriteFile(files_.Pkd, "poked");
     EXPECT_TRUE(ActivatePoked(files_));
-    EXPECT_EQ(Read(files_.Exe), "poked");
+    EXPECT_EQ(ReadFile(files_.Exe), "poked");
     EXPECT_FALSE(FileExists(files_.Pkd));
 }
 
 TEST_F(HandOverTest, PokedWithoutBuildKeepsTheExecutable) {
-    Write(files_.Exe, "old");
+    WriteFile(files_.Exe, "old");
     EXPECT_FALSE(ActivatePoked(files_));
-    EXPECT_EQ(Read(files_.Exe), "old");
+    EXPECT_EQ(ReadFile(files_.Exe), "old");
 }
 
 } // namespace

@@ -64,9 +64,6 @@ inline bool Exists(const std::string& Path) { return GetFileAttributesA(Path.c_s
 class RunFixture : public testing::Test {
   protected:
     void SetUp() override {
-        // An Alt left down by an earlier test would make patches run through
-        // a console that stays open.
-        KeyUp(VK_MENU);
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -129,9 +126,10 @@ class RunFixture : public testing::Test {
     // Follows the log until the program ends; returns the last text seen.
     // The window closes right after the last line, so only lines written
     // before a pause are sure to be seen: use FinalLog for the whole log.
-    static std::string LogToTheEnd(Process& Tovrin) {
-        HWND memo = StatusMemo(Tovrin);
-        std::string last;
+    static std::string LogToTheEnd(Process& Tovrin) { return LogToTheEnd(Tovrin, StatusMemo(Tovrin), {}); }
+
+    // The same on a memo found earlier, starting from what was read of it.
+    static std::string LogToTheEnd(Process& Tovrin, HWND memo, std::string last) {
         WaitFor(
             [&] {
                 if (IsWindow(memo)) {

@@ -191,12 +191,7 @@ TEST_F(UpdateRunTest, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
     EXPECT_NE(question.find("Keep Waiting"), std::string::npos) << question;
     // The window closes right after the last word, which the reader may
     // miss; what it saw must be the start of this log.
-    WaitFor([&] {
-        const std::string now = IsWindow(memo) ? TextOf(memo) : std::string();
-        if (!now.empty())
-            log = now;
-        return !tovrin.Running();
-    }, 30000, 2);
+    log = LogToTheEnd(tovrin, memo, log);
     CloseHandle(held);
     const std::string expected = "Waiting for running version to close...Done.\r\n"
                                  "Waiting for running version to terminate...Failed.\r\n";
