@@ -81,13 +81,10 @@ int main(int argc, char** argv) {
     const std::string title = "Tamsel Sample Application";
     const bool patches = mode != "RESTART" && mode != "POKED";
 
-    std::printf("Starting the sample application (%sApp.exe)...\n", home.c_str());
-    Process app = Process::Start(home + "App.exe");
-    if (!WaitForWindowByCaption(title, 20000)) {
-        std::fprintf(stderr, "the sample application did not open its window\n");
-        return 1;
-    }
-    std::printf("It asks Tovrin to update it (mode %s) and closes.\n", mode.c_str());
+    // The sample application opens its window, asks Tovrin to update it
+    // and closes, as a real calling application does.
+    std::printf("Starting the sample application (%sApp.exe); it asks Tovrin to update it\n"
+                "(mode %s) and closes.\n", home.c_str(), mode.c_str());
     Process updater = Process::Start(home + "App.exe", "--update=" + Quote(mode) + " --linger=500");
 
     HWND status = WaitForWindowByCaption("Self-Update Status", 30000);
