@@ -51,7 +51,8 @@ class PatchRunTest : public RunFixture {
         // Whole two-second steps, as listings see them.
         t.QuadPart -= t.QuadPart % 20000000ULL;
         FILETIME when = {t.LowPart, t.HighPart};
-        HANDLE h = CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE h =
+            CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         SetFileTime(h, nullptr, nullptr, &when);
         CloseHandle(h);
     }
@@ -61,7 +62,8 @@ class PatchRunTest : public RunFixture {
     // A conversion program gives the end of the run a moment in which Alt
     // can be pressed after the last patch has started.
     void AddConversion() {
-        ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(), (home_ + "Convert.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(),
+                              (home_ + "Convert.exe").c_str(), FALSE));
         WriteFile(codes_ + "Convert.exe.code", "0 800\r\n");
     }
 
@@ -76,10 +78,9 @@ const char kHandOver[] = "Waiting for running version to close...Done.\r\n"
 
 TEST_F(PatchRunTest, EmptyFolderIsRemoved) {
     Process tovrin = StartPatchRun();
-    // No patch can see Alt: hold it from the hand-over's pause on.
-    EXPECT_EQ(FinalLog(tovrin, "Waiting for running version to terminate..."),
-              std::string(kHandOver) + "Reading patch list...Done.\r\nCleaning up...Done.\r\n"
-                                       "Launching new version...\r\n");
+    EXPECT_EQ(FinalLog(tovrin), std::string(kHandOver) +
+                                    "Reading patch list...Done.\r\nCleaning up...Done.\r\n"
+                                    "Launching new version...\r\n");
     EXPECT_FALSE(Exists(patches_));
     ASSERT_TRUE(RelaunchedCount(1));
 }
@@ -94,7 +95,9 @@ TEST_F(PatchRunTest, PatchBesideAnotherFileRunsAndTheFolderStays) {
                                        "Cleaning up...Done.\r\nLaunching new version...\r\n");
     const std::string probe = Probe();
     EXPECT_NE(probe.find("01Patch1.exe\" " + home_ + " -MV\r\n"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("working_folder=" + patches_.substr(0, patches_.size() - 1)), std::string::npos) << probe;
+    EXPECT_NE(probe.find("working_folder=" + patches_.substr(0, patches_.size() - 1)),
+              std::string::npos)
+        << probe;
     EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
     EXPECT_TRUE(Exists(patches_ + "readme.txt"));
     ASSERT_TRUE(RelaunchedCount(1));
@@ -106,8 +109,10 @@ TEST_F(PatchRunTest, OnlyNamesThatFitTheMaskAreRun) {
     AddPatch("01Patch1.com", {"0"}, 1);
     Process tovrin = StartPatchRun();
     const std::string log = FinalLog(tovrin, "Executing patch 01patch1...");
-    EXPECT_NE(log.find("Reading patch list...Done.\r\nExecuting patch 01patch1...(code 0)...Done.\r\nCleaning up...Done.\r\n"),
-              std::string::npos) << log;
+    EXPECT_NE(log.find("Reading patch list...Done.\r\nExecuting patch 01patch1...(code "
+                       "0)...Done.\r\nCleaning up...Done.\r\n"),
+              std::string::npos)
+        << log;
     EXPECT_FALSE(Exists(patches_ + "01patch1.EXE"));
     EXPECT_TRUE(Exists(patches_ + "Patch1.exe"));
     EXPECT_TRUE(Exists(patches_ + "01Patch1.com"));
@@ -125,7 +130,8 @@ TEST_F(PatchRunTest, OldestFirstAndEqualTimesByName) {
                        "Executing patch 02Patch2...(code 0)...Done.\r\n"
                        "Executing patch 03Patch3...(code 0)...Done.\r\n"
                        "Cleaning up...Done.\r\n"),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
     EXPECT_FALSE(Exists(patches_));
     ASSERT_TRUE(RelaunchedCount(1));
 }
@@ -145,8 +151,10 @@ TEST_F(PatchRunTest, FailedPatchIsReportedAndStopsTheLoopButConversionRuns) {
 
     Process tovrin = StartPatchRun();
     const std::string question = AnswerDialog(tovrin, "Tamsel Self-Updater - Confirm", "Cancel");
-    EXPECT_NE(question.find(std::string("The patch to version ") + date + " failed with error code 3."),
-              std::string::npos) << question;
+    EXPECT_NE(
+        question.find(std::string("The patch to version ") + date + " failed with error code 3."),
+        std::string::npos)
+        << question;
     EXPECT_NE(question.find("Show Me"), std::string::npos) << question;
     const std::string log = FinalLog(tovrin);
     EXPECT_NE(log.find("Reading patch list...Done.\r\n"
@@ -154,7 +162,8 @@ TEST_F(PatchRunTest, FailedPatchIsReportedAndStopsTheLoopButConversionRuns) {
                        "Cleaning up...Done.\r\n"
                        "Running conversion program...Done.\r\n"
                        "Launching new version...\r\n"),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
     EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
     EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
     EXPECT_NE(Probe().find("Convert.exe\" /Q\r\n"), std::string::npos) << Probe();
@@ -168,7 +177,8 @@ TEST_F(PatchRunTest, ExitCodeAbove2GigIsShownNegative) {
     const std::string question = AnswerDialog(tovrin, "Tamsel Self-Updater - Confirm", "");
     EXPECT_NE(question.find("failed with error code -1."), std::string::npos) << question;
     const std::string log = FinalLog(tovrin);
-    EXPECT_NE(log.find("Executing patch 01Patch1...(code -1)...Failed.\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Executing patch 01Patch1...(code -1)...Failed.\r\n"), std::string::npos)
+        << log;
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -180,11 +190,14 @@ TEST_F(PatchRunTest, PatchThatCannotStartStaysAndStopsTheLoop) {
     Process tovrin = StartPatchRun();
     const std::string message = AnswerDialog(tovrin, "Tamsel Self-Updater - Information", "OK");
     EXPECT_NE(message.find("Execution error "), std::string::npos) << message;
-    EXPECT_NE(message.find(" trying to run " + patches_ + "01Patch1.exe " + home_ + " -MV"), std::string::npos)
+    EXPECT_NE(message.find(" trying to run " + patches_ + "01Patch1.exe " + home_ + " -MV"),
+              std::string::npos)
         << message;
     const std::string log = FinalLog(tovrin);
-    EXPECT_NE(log.find("Executing patch 01Patch1...Failed.\r\nCleaning up...Done.\r\nRunning conversion program...Done.\r\n"),
-              std::string::npos) << log;
+    EXPECT_NE(log.find("Executing patch 01Patch1...Failed.\r\nCleaning up...Done.\r\nRunning "
+                       "conversion program...Done.\r\n"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(ReadFile(patches_ + "01Patch1.exe"), "this is no program");
     EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
     EXPECT_EQ(Probe().find("Patch2.exe"), std::string::npos) << Probe();

@@ -40,15 +40,17 @@ inline void EndProcessesIn(const std::string& Folder) {
         return;
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+    for (BOOL more = Process32First(snapshot, &entry); more;
+         more = Process32Next(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
+                                     entry.th32ProcessID);
         if (!process)
             continue;
         char path[MAX_PATH];
         DWORD size = MAX_PATH;
         if (QueryFullProcessImageNameA(process, 0, path, &size) &&
-            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, static_cast<int>(Folder.size()), Folder.c_str(),
-                           static_cast<int>(Folder.size())) == CSTR_EQUAL) {
+            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, static_cast<int>(Folder.size()),
+                           Folder.c_str(), static_cast<int>(Folder.size())) == CSTR_EQUAL) {
             TerminateProcess(process, 0);
             WaitForSingleObject(process, 5000);
         }
@@ -57,7 +59,9 @@ inline void EndProcessesIn(const std::string& Folder) {
     CloseHandle(snapshot);
 }
 
-inline bool Exists(const std::string& Path) { return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+inline bool Exists(const std::string& Path) {
+    return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // A home folder holding the sample application as App.exe, with versions of
 // it told apart by a trailer.
@@ -71,7 +75,8 @@ class RunFixture : public testing::Test {
                 std::to_string(GetCurrentProcessId()) + "\\";
         CreateDirectoryA(home_.c_str(), nullptr);
         title_ = "Sample " + std::to_string(GetCurrentProcessId()) + " " + info->name();
-        WritePrivateProfileStringA("Sample", "Title", title_.c_str(), (home_ + "Sample.ini").c_str());
+        WritePrivateProfileStringA("Sample", "Title", title_.c_str(),
+                                   (home_ + "Sample.ini").c_str());
         sample_ = ReadFile(BesideProgram("SampleApp.exe"));
         ASSERT_NE(sample_, "<missing>");
         WriteFile(Exe(), Version("1"));
@@ -107,26 +112,49 @@ class RunFixture : public testing::Test {
         RemoveDirectoryA(Folder.c_str());
     }
 
-    std::string Version(const std::string& V) const { return sample_ + "\nSAMPLE-VERSION:" + V + "\n"; }
+    std::string Version(const std::string& V) const {
+        return sample_ + "\nSAMPLE-VERSION:" + V + "\n";
+    }
     std::string Exe() const { return home_ + "App.exe"; }
     std::string Companion(const std::string& Ext) const { return home_ + "App" + Ext; }
     std::string Starts() const { return ReadFile(home_ + "starts.log"); }
 
     Process StartTovrin(const std::string& Mode, const std::string& TitleWords) {
-        return Process::Start(BesideProgram("Tovrin.exe"),
-                              Quote("App.exe") + " " + Quote(Mode) + " " + Quote(home_) + " " + TitleWords);
+        return Process::Start(BesideProgram("Tovrin.exe"), Quote("App.exe") + " " + Quote(Mode) +
+                                                               " " + Quote(home_) + " " +
+                                                               TitleWords);
     }
 
-    static HWND StatusMemo(const Process& Tovrin) {
-        WindowFilter filter{"Self-Update Status", "", Tovrin.Id(), true};
-        HWND status = WaitForWindow(filter, 30000);
-        return status ? FindControl(status, "TMemo") : nullptr;
+    // The status window and its memo, found without sending them a message:
+    // the run sleeps for two seconds during the hand-over, and a test that
+    // waited on the window then would miss what happens next.
+    static HWND StatusWindow(const Process& Tovrin) {
+        return WaitForWindow({"Self-Update Status", "", Tovrin.Id(), true}, 30000);
+    }
+    static HWND MemoOf(HWND Status) {
+        return Status ? FindWindowExA(Status, nullptr, "TMemo", nullptr) : nullptr;
+    }
+    static HWND StatusMemo(const Process& Tovrin) { return MemoOf(StatusWindow(Tovrin)); }
+
+    // Holds Alt down for the status window. A key goes to the foreground
+    // window's queue, and the run sees it once it has taken it from there.
+    static void HoldAlt(HWND Status) {
+        SetForegroundWindow(Status);
+        WaitFor([&] { return GetForegroundWindow() == Status || !IsWindow(Status); }, 5000);
+        KeyDown(VK_MENU);
+    }
+    // Another key pressed before Alt comes up, so releasing it opens no menu.
+    static void ReleaseAlt() {
+        PressKey(VK_SHIFT);
+        KeyUp(VK_MENU);
     }
 
     // Follows the log until the program ends; returns the last text seen.
     // The window closes right after the last line, so only lines written
     // before a pause are sure to be seen: use FinalLog for the whole log.
-    static std::string LogToTheEnd(Process& Tovrin) { return LogToTheEnd(Tovrin, StatusMemo(Tovrin), {}); }
+    static std::string LogToTheEnd(Process& Tovrin) {
+        return LogToTheEnd(Tovrin, StatusMemo(Tovrin), {});
+    }
 
     // The same on a memo found earlier, starting from what was read of it.
     static std::string LogToTheEnd(Process& Tovrin, HWND memo, std::string last) {
@@ -144,16 +172,20 @@ class RunFixture : public testing::Test {
     }
 
     // The whole log, read as a user reads it: Alt held down (from the moment
-    // HoldAfter appears in the log) keeps the window open at the end. Then
-    // the user closes it.
+    // HoldAfter appears in the log, or from the start) keeps the window open
+    // at the end. Then the user closes it.
     static std::string FinalLog(Process& Tovrin, const std::string& HoldAfter = {}) {
-        HWND memo = StatusMemo(Tovrin);
+        HWND status = StatusWindow(Tovrin);
+        HWND memo = MemoOf(status);
         if (!memo)
             return "<no status window>";
         if (!HoldAfter.empty())
-            WaitFor([&] { return !IsWindow(memo) || TextOf(memo).find(HoldAfter) != std::string::npos; },
-                    60000, 2);
-        KeyDown(VK_MENU);
+            WaitFor(
+                [&] {
+                    return !IsWindow(memo) || TextOf(memo).find(HoldAfter) != std::string::npos;
+                },
+                60000, 2);
+        HoldAlt(status);
         std::string text;
         // The run is over once the log stops growing for a while.
         DWORD stableSince = GetTickCount();
@@ -171,9 +203,9 @@ class RunFixture : public testing::Test {
                 return ended && GetTickCount() - stableSince > 700;
             },
             90000, 5);
-        KeyUp(VK_MENU);
+        ReleaseAlt();
         if (IsWindow(memo))
-            PostClose(GetAncestor(memo, GA_ROOT));
+            PostClose(status);
         return text;
     }
 
@@ -189,7 +221,8 @@ class RunFixture : public testing::Test {
         for (const ControlInfo& info : Controls(dialog)) {
             std::string plain = info.Text;
             plain.erase(std::remove(plain.begin(), plain.end(), '&'), plain.end());
-            if (!button && !ButtonText.empty() && plain == ButtonText && info.ClassName.find("utton") != std::string::npos)
+            if (!button && !ButtonText.empty() && plain == ButtonText &&
+                info.ClassName.find("utton") != std::string::npos)
                 button = info.Window;
             texts += info.Text + "\n";
         }
@@ -213,7 +246,8 @@ class RunFixture : public testing::Test {
             [&] {
                 const std::string starts = Starts();
                 int lines = 0;
-                for (size_t at = starts.find("start "); at != std::string::npos; at = starts.find("start ", at + 1))
+                for (size_t at = starts.find("start "); at != std::string::npos;
+                     at = starts.find("start ", at + 1))
                     ++lines;
                 return lines >= Count;
             },
@@ -224,4 +258,3 @@ class RunFixture : public testing::Test {
     std::string title_;
     std::string sample_;
 };
-

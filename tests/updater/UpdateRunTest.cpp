@@ -17,7 +17,8 @@ TEST_F(UpdateRunTest, ThreeArgumentsShowTheUsageAndTouchNothing) {
                                     Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(home_));
     const std::string message = AnswerDialog(tovrin, "Tamsel Self-Updater - Error", "OK");
     EXPECT_NE(message.find("Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}"),
-              std::string::npos) << message;
+              std::string::npos)
+        << message;
     ExpectExitCode0(tovrin);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
@@ -35,13 +36,15 @@ TEST_F(UpdateRunTest, RestartWaitsForTheHiddenWindowThenRelaunches) {
     Process tovrin = StartTovrin(kRestart, words);
     HWND memo = StatusMemo(tovrin);
     ASSERT_NE(memo, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return TextOf(memo) == "Waiting for running version to close..."; }, 20000));
+    ASSERT_TRUE(
+        WaitFor([&] { return TextOf(memo) == "Waiting for running version to close..."; }, 20000));
     // Still waiting while the window is there.
-    EXPECT_FALSE(WaitFor([&] { return TextOf(memo) != "Waiting for running version to close..."; }, 500));
+    EXPECT_FALSE(
+        WaitFor([&] { return TextOf(memo) != "Waiting for running version to close..."; }, 500));
 
     for (HWND window : TopWindows({title_, "", app.Id(), false}))
         PostClose(window);
-    EXPECT_EQ(FinalLog(tovrin, "Waiting for running version to terminate..."), kRestartLog);
+    EXPECT_EQ(FinalLog(tovrin), kRestartLog);
     ExpectExitCode0(tovrin);
     ASSERT_TRUE(RelaunchedCount(2));
     const std::string starts = Starts();
@@ -84,7 +87,8 @@ TEST_F(UpdateRunTest, ReplacementIsUsedOnlyInPatchModeAndOnlyFromTheSameDay) {
         DeleteFileA(Companion(".pkd").c_str());
         CreateDirectoryA(patchDir.c_str(), nullptr);
         if (!c.sameDay) {
-            HANDLE h = CreateFileA(Companion(".ppk").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            HANDLE h = CreateFileA(Companion(".ppk").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
             FILETIME old = {0, 0x01C00000}; // a day long gone
             SetFileTime(h, nullptr, nullptr, &old);
             CloseHandle(h);
@@ -128,7 +132,9 @@ TEST_F(UpdateRunTest, PokedPutsTheBuildInPlace) {
     WriteFile(Companion(".pkd"), Version("P"));
     Process tovrin = StartTovrin(kPoked, title_);
     const std::string log = FinalLog(tovrin);
-    EXPECT_NE(log.find("Activating POKED version...Done.\r\nLaunching new version...\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Activating POKED version...Done.\r\nLaunching new version...\r\n"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(ReadFile(Exe()), Version("P"));
     EXPECT_FALSE(Exists(Companion(".pkd")));
     ASSERT_TRUE(RelaunchedCount(1));
@@ -138,14 +144,16 @@ TEST_F(UpdateRunTest, PokedPutsTheBuildInPlace) {
 TEST_F(UpdateRunTest, PokedWithoutBuildKeepsTheExecutableAndSaysFailed) {
     Process tovrin = StartTovrin(kPoked, title_);
     const std::string log = FinalLog(tovrin);
-    EXPECT_NE(log.find("Activating POKED version...Failed.\r\nLaunching new version...\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Activating POKED version...Failed.\r\nLaunching new version...\r\n"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
 TEST_F(UpdateRunTest, UninstallKeywordAsPatchFolderAloneIsAnUpdate) {
     Process tovrin = StartTovrin(kUninstall, title_);
-    const std::string log = FinalLog(tovrin, "Cleaning up...Done.");
+    const std::string log = FinalLog(tovrin);
     EXPECT_EQ(log.rfind("Waiting for running version to close...Done.\r\n", 0), 0u) << log;
     EXPECT_NE(log.find("Launching new version...\r\n"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
@@ -154,18 +162,19 @@ TEST_F(UpdateRunTest, UninstallKeywordAsPatchFolderAloneIsAnUpdate) {
 
 TEST_F(UpdateRunTest, AltHeldAtTheEndKeepsTheLogOpen) {
     Process tovrin = StartTovrin(kRestart, title_);
-    HWND memo = StatusMemo(tovrin);
+    HWND status = StatusWindow(tovrin);
+    HWND memo = MemoOf(status);
     ASSERT_NE(memo, nullptr);
-    KeyDown(VK_MENU);
+    HoldAlt(status);
     const bool launched = WaitFor([&] { return TextOf(memo) == kRestartLog; }, 30000);
     // Still open a while later, with the whole log.
     const bool closed = WaitFor([&] { return !tovrin.Running(); }, 1000);
-    KeyUp(VK_MENU);
+    ReleaseAlt();
     ASSERT_TRUE(launched) << TextOf(memo);
     EXPECT_FALSE(closed);
     EXPECT_EQ(TextOf(memo), kRestartLog);
 
-    PostClose(GetAncestor(memo, GA_ROOT));
+    PostClose(status);
     ExpectExitCode0(tovrin);
 }
 
