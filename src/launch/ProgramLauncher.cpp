@@ -26,15 +26,20 @@ struct ProcessHandle {
 // Waits for the process and the message queue together, so the windows stay
 // responsive and the thread sleeps in between.
 int WaitForExit(HANDLE Process) {
-    DWORD code = 0;
     for (;;) {
         Application().ProcessMessages();
-        if (!GetExitCodeProcess(Process, &code))
+        // The handle tells the end, and the code is read only after it: a
+        // program may end with code 259 itself, and one that ends between
+        // the two calls would otherwise leave the code of a running one.
+        const DWORD state = WaitForSingleObject(Process, 0);
+        if (state == WAIT_FAILED)
             return 0;
-        // A program may end with code 259 itself: the handle tells.
-        const bool ended = code != STILL_ACTIVE || WaitForSingleObject(Process, 0) == WAIT_OBJECT_0;
-        if (ended || Application().Terminated())
-            return static_cast<int>(code);
+        if (state == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            return GetExitCodeProcess(Process, &code) ? static_cast<int>(code) : 0;
+        }
+        if (Application().Terminated())
+            return STILL_ACTIVE;
         MsgWaitForMultipleObjectsEx(1, &Process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
