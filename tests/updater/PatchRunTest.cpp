@@ -5,6 +5,7 @@
 #include "text/DateText.h"
 
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,7 @@ TEST_F(PatchRunTest, EmptyFolderIsRemoved) {
                                     "Reading patch list...Done.\r\nCleaning up...Done.\r\n"
                                     "Launching new version...\r\n");
     EXPECT_FALSE(Exists(patches_));
+    ExpectExitCode0(tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -100,6 +102,7 @@ TEST_F(PatchRunTest, PatchBesideAnotherFileRunsAndTheFolderStays) {
         << probe;
     EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
     EXPECT_TRUE(Exists(patches_ + "readme.txt"));
+    ExpectExitCode0(tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -116,6 +119,7 @@ TEST_F(PatchRunTest, OnlyNamesThatFitTheMaskAreRun) {
     EXPECT_FALSE(Exists(patches_ + "01patch1.EXE"));
     EXPECT_TRUE(Exists(patches_ + "Patch1.exe"));
     EXPECT_TRUE(Exists(patches_ + "01Patch1.com"));
+    ExpectExitCode0(tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -133,6 +137,7 @@ TEST_F(PatchRunTest, OldestFirstAndEqualTimesByName) {
               std::string::npos)
         << log;
     EXPECT_FALSE(Exists(patches_));
+    ExpectExitCode0(tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -167,6 +172,87 @@ TEST_F(PatchRunTest, FailedPatchIsReportedAndStopsTheLoopButConversionRuns) {
     EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
     EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
     EXPECT_NE(Probe().find("Convert.exe\" /Q\r\n"), std::string::npos) << Probe();
+    ExpectExitCode0(tovrin);
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+// The console a program was started in through the command interpreter:
+// the interpreter's process, a child of Parent.
+DWORD InterpreterOf(DWORD Parent) {
+    DWORD found = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found;
+         more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == Parent && lstrcmpiA(entry.szExeFile, "cmd.exe") == 0)
+            found = entry.th32ProcessID;
+    CloseHandle(snapshot);
+    return found;
+}
+
+// Types a line into the console of Process, as the user would.
+bool TypeInto(DWORD Process, const std::string& Line) {
+    FreeConsole();
+    if (!AttachConsole(Process))
+        return false;
+    HANDLE input =
+        CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    std::vector<INPUT_RECORD> keys;
+    for (char c : Line + "\r") {
+        INPUT_RECORD key = {};
+        key.EventType = KEY_EVENT;
+        key.Event.KeyEvent.wRepeatCount = 1;
+        key.Event.KeyEvent.uChar.AsciiChar = c;
+        key.Event.KeyEvent.wVirtualKeyCode = c == '\r' ? VK_RETURN : LOBYTE(VkKeyScanA(c));
+        key.Event.KeyEvent.bKeyDown = TRUE;
+        keys.push_back(key);
+        key.Event.KeyEvent.bKeyDown = FALSE;
+        keys.push_back(key);
+    }
+    DWORD written = 0;
+    const bool typed =
+        input != INVALID_HANDLE_VALUE &&
+        WriteConsoleInputA(input, keys.data(), static_cast<DWORD>(keys.size()), &written);
+    if (input != INVALID_HANDLE_VALUE)
+        CloseHandle(input);
+    FreeConsole();
+    return typed;
+}
+
+TEST_F(PatchRunTest, ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn) {
+    AddPatch("01Patch1.exe", {"3", "0"}, 2);
+    AddPatch("02Patch2.exe", {"0 800"}, 1);
+    Process tovrin = StartPatchRun();
+    const std::string question = AnswerDialog(tovrin, "Tamsel Self-Updater - Confirm", "Show Me");
+    EXPECT_NE(question.find("failed with error code 3."), std::string::npos) << question;
+
+    // The patch runs again, shown, in a console that stays open after it;
+    // the run goes on when the user leaves that console.
+    ASSERT_TRUE(WaitFor([&] { return Probe().find("exit_code=0") != std::string::npos; }, 30000))
+        << Probe();
+    DWORD console = 0;
+    ASSERT_TRUE(WaitFor([&] { return (console = InterpreterOf(tovrin.Id())) != 0; }, 10000));
+    EXPECT_TRUE(tovrin.Running());
+    ASSERT_TRUE(TypeInto(console, "exit 0"));
+
+    const std::string log = FinalLog(tovrin, "Executing patch 02Patch2...");
+    EXPECT_NE(log.find("Executing patch 01Patch1...(code 3)...Failed.\r\n"
+                       "Re-Executing patch 01Patch1...(code 0)...Done.\r\n"
+                       "Executing patch 02Patch2...(code 0)...Done.\r\n"
+                       "Cleaning up...Done.\r\n"),
+              std::string::npos)
+        << log;
+    const std::string probe = Probe();
+    const size_t again = probe.find("[run]", probe.find("exit_code=3"));
+    ASSERT_NE(again, std::string::npos) << probe;
+    EXPECT_NE(probe.find("01Patch1.exe\" " + home_ + " -MV", again), std::string::npos) << probe;
+    // Not minimised this time: the first run was (show state 7).
+    const std::string rerun = probe.substr(again, probe.find("[run]", again + 1) - again);
+    EXPECT_EQ(rerun.find("show_window=7"), std::string::npos) << rerun;
+    EXPECT_FALSE(Exists(patches_));
+    ExpectExitCode0(tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -179,6 +265,7 @@ TEST_F(PatchRunTest, ExitCodeAbove2GigIsShownNegative) {
     const std::string log = FinalLog(tovrin);
     EXPECT_NE(log.find("Executing patch 01Patch1...(code -1)...Failed.\r\n"), std::string::npos)
         << log;
+    ExpectExitCode0(tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -201,6 +288,7 @@ TEST_F(PatchRunTest, PatchThatCannotStartStaysAndStopsTheLoop) {
     EXPECT_EQ(ReadFile(patches_ + "01Patch1.exe"), "this is no program");
     EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
     EXPECT_EQ(Probe().find("Patch2.exe"), std::string::npos) << Probe();
+    ExpectExitCode0(tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 

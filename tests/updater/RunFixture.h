@@ -128,11 +128,19 @@ class RunFixture : public testing::Test {
     // The status window and its memo, found without sending them a message:
     // the run sleeps for two seconds during the hand-over, and a test that
     // waited on the window then would miss what happens next.
-    static HWND StatusWindow(const Process& Tovrin) {
-        return WaitForWindow({"Self-Update Status", "", Tovrin.Id(), true}, 30000);
-    }
     static HWND MemoOf(HWND Status) {
         return Status ? FindWindowExA(Status, nullptr, "TMemo", nullptr) : nullptr;
+    }
+    static HWND StatusWindow(const Process& Tovrin) {
+        HWND status = nullptr;
+        // Shown with its memo: the window may appear before its children.
+        WaitFor(
+            [&] {
+                status = FindTopWindow({"Self-Update Status", "", Tovrin.Id(), true});
+                return MemoOf(status) != nullptr;
+            },
+            30000, 2);
+        return status;
     }
     static HWND StatusMemo(const Process& Tovrin) { return MemoOf(StatusWindow(Tovrin)); }
 
@@ -206,7 +214,7 @@ class RunFixture : public testing::Test {
         ReleaseAlt();
         if (IsWindow(memo))
             PostClose(status);
-        return text;
+        return text.empty() ? "<status window gone before it was read>" : text;
     }
 
     // Answers a dialog of Tovrin's: presses the button with ButtonText (or
