@@ -6,10 +6,14 @@
 #include "forms/Screen.h"
 #include "support/AppPump.h"
 
+#include "PrintKeys.h"
+#include "UnixCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <htmlhelp.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,8 @@ struct PrintCall {
 };
 std::vector<PrintCall> PrintCalls;
 std::vector<UINT> PassedOn;
+// Where RecordPassedOn sends what it recorded; DefWindowProc when null.
+WNDPROC PassedTo = nullptr;
 
 HWND WINAPI RecordHelp(HWND, LPCSTR File, UINT Command, DWORD_PTR Data) {
     HelpCalls.push_back({File ? File : "", Command, Data});
@@ -39,6 +45,8 @@ void RecordPrint(TForm* Form, bool White) {
 
 LRESULT CALLBACK RecordPassedOn(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
     PassedOn.push_back(Message);
+    if (PassedTo)
+        return CallWindowProcA(PassedTo, Window, Message, WParam, LParam);
     return DefWindowProcA(Window, Message, WParam, LParam);
 }
 
@@ -53,28 +61,37 @@ class ApplicationHookTest : public ::testing::Test {
         HelpCalls.clear();
         PrintCalls.clear();
         PassedOn.clear();
+        PassedTo = nullptr;
         FSavedFile = HtmlHelpFile;
         FSavedProc = SavedWindowProc;
     }
     void TearDown() override {
         if (FHooked)
             SetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC,
-                              reinterpret_cast<LONG_PTR>(SavedWindowProc));
+                              reinterpret_cast<LONG_PTR>(FReplaced));
         HookCalls() = FSavedCalls;
         HtmlHelpFile = FSavedFile;
         SavedWindowProc = FSavedProc;
     }
     void Hook() {
-        SavedWindowProc = reinterpret_cast<WNDPROC>(
+        FReplaced = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC,
                               reinterpret_cast<LONG_PTR>(ApplicationWindowHook)));
+        SavedWindowProc = FReplaced;
         FHooked = true;
+    }
+    // What the hook passes on is recorded, then goes to the replaced procedure.
+    void HookAndRecordPassedOn() {
+        Hook();
+        PassedTo = FReplaced;
+        SavedWindowProc = RecordPassedOn;
     }
 
   private:
     THookCalls FSavedCalls{};
     std::string FSavedFile;
     WNDPROC FSavedProc = nullptr;
+    WNDPROC FReplaced = nullptr; // the application window's own procedure
     bool FHooked = false;
 };
 
@@ -227,6 +244,36 @@ TEST_F(ApplicationHookTest, PrintScreenPrintsTheActiveFormAndStopsThere) {
     ApplicationWindowHook(Application().Handle(), WM_HOTKEY, 50, MAKELPARAM(0, VK_F5));
     EXPECT_TRUE(PrintCalls.empty());
     ASSERT_EQ(PassedOn.size(), 1u);
+}
+
+// The keys pressed for real: Wine turns them into the hot key messages of
+// the application window, through the loop as in the program.
+TEST_F(ApplicationHookTest, PrintScreenKeysOnTheDisplayPrintTheActiveForm) {
+    if (!UnderWine())
+        GTEST_SKIP() << "presses keys with xdotool on Wine's X display";
+    ASSERT_FALSE(XDisplay().empty()) << "no DISPLAY in the environment";
+    ASSERT_EQ(RunUnixCommand("command -v xdotool >/dev/null"), 0)
+        << "xdotool missing: run scripts/setup.sh";
+    auto Form = NewForm<HelpForm>(nullptr);
+    ASSERT_TRUE(ShowActive(*Form));
+    PrintScreenHotKeys Keys;
+    HookAndRecordPassedOn();
+    struct Case {
+        const char* Keys;
+        bool White;
+    };
+    for (Case C : {Case{"Print", false}, Case{"shift+Print", true}}) {
+        SCOPED_TRACE(C.Keys);
+        PrintCalls.clear();
+        PassedOn.clear();
+        EXPECT_EQ(PressOnDisplay(C.Keys, [] { return !PrintCalls.empty(); }), 0);
+        // Nothing more may follow: no second print, nothing handed on.
+        PumpUntil([] { return PrintCalls.size() > 1; }, 300);
+        ASSERT_EQ(PrintCalls.size(), 1u);
+        EXPECT_EQ(PrintCalls[0].Form, Form.get());
+        EXPECT_EQ(PrintCalls[0].White, C.White);
+        EXPECT_EQ(std::count(PassedOn.begin(), PassedOn.end(), static_cast<UINT>(WM_HOTKEY)), 0);
+    }
 }
 
 TEST_F(ApplicationHookTest, PrintScreenWithoutActiveFormGoesToAnotherApplication) {
