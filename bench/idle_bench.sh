@@ -16,7 +16,7 @@ if [[ ${1:-} != --inside ]]; then
 fi
 seconds=$2
 bin=build/win64/bin
-hz=$(getconf CLK_TCK)
+source bench/cpu-share.sh
 drive() { "$WINE64" "$bin/windrive.exe" "$@"; }
 
 home="$WINEPREFIX/drive_c/tovrin-bench"
@@ -42,10 +42,6 @@ drive key SHIFT
 drive keyup ALT
 drive wait "Self-Update Status" 30000
 
-# utime + stime, in clock ticks (fields 14 and 15 after the command name).
-cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-now_ms() { date +%s%3N; }
-
 t0=$(now_ms); a0=$(cpu_ticks "$tovrin"); b0=$(cpu_ticks "$baseline")
 sleep "$seconds"
 t1=$(now_ms); a1=$(cpu_ticks "$tovrin"); b1=$(cpu_ticks "$baseline")
@@ -64,11 +60,4 @@ drive close "Idle Bench Baseline"
 wait "$tovrin" "$baseline"
 rm -rf "$home"
 
-awk -v wall=$((t1 - t0)) -v a=$((a1 - a0)) -v b=$((b1 - b0)) -v hz="$hz" 'BEGIN {
-  ta = a * 1000 / hz; tb = b * 1000 / hz
-  printf "idle for %d ms wall time (CPU clock tick %d ms)\n", wall, 1000 / hz
-  printf "Tovrin.exe, main and status window: %6.0f ms CPU = %.2f %% of wall time\n", ta, 100 * ta / wall
-  printf "baseline, GetMessage loop:          %6.0f ms CPU = %.2f %% of wall time\n", tb, 100 * tb / wall
-  if (tb > 0) printf "ratio Tovrin / baseline: %.2f\n", ta / tb
-  printf "target under 1 %% of wall time: %s\n", (100 * ta / wall < 1) ? "met" : "MISSED"
-}'
+cpu_report "idle with the main and the status window" $((t1 - t0)) $((a1 - a0)) $((b1 - b0))

@@ -61,7 +61,8 @@ class PatchRunTest : public RunFixture {
     Process StartPatchRun() { return StartTovrin(patches_, "No Window " + title_); }
 
     // A conversion program gives the end of the run a moment in which Alt
-    // can be pressed after the last patch has started.
+    // can be pressed once the last patch has ended: a patch that sees Alt
+    // held runs in a console that stays open.
     void AddConversion() {
         ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(),
                               (home_ + "Convert.exe").c_str(), FALSE));
@@ -89,12 +90,15 @@ TEST_F(PatchRunTest, EmptyFolderIsRemoved) {
 
 TEST_F(PatchRunTest, PatchBesideAnotherFileRunsAndTheFolderStays) {
     WriteFile(patches_ + "readme.txt", "not a patch");
-    AddPatch("01Patch1.exe", {"0 800"}, 2);
+    AddPatch("01Patch1.exe", {"0"}, 2);
+    AddConversion();
     Process tovrin = StartPatchRun();
-    EXPECT_EQ(FinalLog(tovrin, "Executing patch 01Patch1..."),
-              std::string(kHandOver) + "Reading patch list...Done.\r\n"
-                                       "Executing patch 01Patch1...(code 0)...Done.\r\n"
-                                       "Cleaning up...Done.\r\nLaunching new version...\r\n");
+    EXPECT_EQ(FinalLog(tovrin, "Running conversion program..."),
+              std::string(kHandOver) +
+                  "Reading patch list...Done.\r\n"
+                  "Executing patch 01Patch1...(code 0)...Done.\r\n"
+                  "Cleaning up...Done.\r\nRunning conversion program...Done.\r\n"
+                  "Launching new version...\r\n");
     const std::string probe = Probe();
     EXPECT_NE(probe.find("01Patch1.exe\" " + home_ + " -MV\r\n"), std::string::npos) << probe;
     EXPECT_NE(probe.find("working_folder=" + patches_.substr(0, patches_.size() - 1)),
@@ -107,11 +111,12 @@ TEST_F(PatchRunTest, PatchBesideAnotherFileRunsAndTheFolderStays) {
 }
 
 TEST_F(PatchRunTest, OnlyNamesThatFitTheMaskAreRun) {
-    AddPatch("01patch1.EXE", {"0 800"}, 3);
+    AddPatch("01patch1.EXE", {"0"}, 3);
     AddPatch("Patch1.exe", {"0"}, 2);
     AddPatch("01Patch1.com", {"0"}, 1);
+    AddConversion();
     Process tovrin = StartPatchRun();
-    const std::string log = FinalLog(tovrin, "Executing patch 01patch1...");
+    const std::string log = FinalLog(tovrin, "Running conversion program...");
     EXPECT_NE(log.find("Reading patch list...Done.\r\nExecuting patch 01patch1...(code "
                        "0)...Done.\r\nCleaning up...Done.\r\n"),
               std::string::npos)
@@ -124,11 +129,12 @@ TEST_F(PatchRunTest, OnlyNamesThatFitTheMaskAreRun) {
 }
 
 TEST_F(PatchRunTest, OldestFirstAndEqualTimesByName) {
-    AddPatch("03Patch3.exe", {"0 800"}, 1);
+    AddPatch("03Patch3.exe", {"0"}, 1);
     AddPatch("02Patch2.exe", {"0"}, 2);
     AddPatch("01Patch1.exe", {"0"}, 2);
+    AddConversion();
     Process tovrin = StartPatchRun();
-    const std::string log = FinalLog(tovrin, "Executing patch 03Patch3...");
+    const std::string log = FinalLog(tovrin, "Running conversion program...");
     EXPECT_NE(log.find("Reading patch list...Done.\r\n"
                        "Executing patch 01Patch1...(code 0)...Done.\r\n"
                        "Executing patch 02Patch2...(code 0)...Done.\r\n"
@@ -223,7 +229,8 @@ bool TypeInto(DWORD Process, const std::string& Line) {
 
 TEST_F(PatchRunTest, ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn) {
     AddPatch("01Patch1.exe", {"3", "0"}, 2);
-    AddPatch("02Patch2.exe", {"0 800"}, 1);
+    AddPatch("02Patch2.exe", {"0"}, 1);
+    AddConversion();
     Process tovrin = StartPatchRun();
     const std::string question = AnswerDialog(tovrin, "Tamsel Self-Updater - Confirm", "Show Me");
     EXPECT_NE(question.find("failed with error code 3."), std::string::npos) << question;
@@ -237,7 +244,7 @@ TEST_F(PatchRunTest, ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn) {
     EXPECT_TRUE(tovrin.Running());
     ASSERT_TRUE(TypeInto(console, "exit 0"));
 
-    const std::string log = FinalLog(tovrin, "Executing patch 02Patch2...");
+    const std::string log = FinalLog(tovrin, "Running conversion program...");
     EXPECT_NE(log.find("Executing patch 01Patch1...(code 3)...Failed.\r\n"
                        "Re-Executing patch 01Patch1...(code 0)...Done.\r\n"
                        "Executing patch 02Patch2...(code 0)...Done.\r\n"
