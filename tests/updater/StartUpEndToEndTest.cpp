@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace WinDriver;
 
@@ -19,8 +22,10 @@ struct Box {
 };
 
 // Waits for a window of the process with this caption and class, reads its
-// texts and presses its OK button.
-Box Answer(DWORD ProcessId, const std::string& Caption, const std::string& ClassName) {
+// texts and presses its OK button. Look, when given, runs while the window is
+// up, before it is answered.
+Box Answer(DWORD ProcessId, const std::string& Caption, const std::string& ClassName,
+           const std::function<void()>& Look = {}) {
     WindowFilter Filter;
     Filter.Caption = Caption;
     Filter.ClassName = ClassName;
@@ -29,6 +34,8 @@ Box Answer(DWORD ProcessId, const std::string& Caption, const std::string& Class
     Found.Window = WaitForWindow(Filter, 30000);
     if (!Found.Window)
         return Found;
+    if (Look)
+        Look();
     HWND Ok = nullptr;
     for (const ControlInfo& Info : Controls(Found.Window)) {
         if (Info.ClassName == "TLabel" || Info.ClassName == "Static")
@@ -42,6 +49,100 @@ Box Answer(DWORD ProcessId, const std::string& Caption, const std::string& Class
         PostClose(Found.Window);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(Found.Window); }, 10000));
     return Found;
+}
+
+bool UnderWine() {
+    HMODULE Ntdll = GetModuleHandleA("ntdll.dll");
+    return Ntdll && GetProcAddress(Ntdll, "wine_get_version");
+}
+
+const char DesktopSizes[] = "Software\\Wine\\Explorer\\Desktops";
+
+// A desktop with a screen of its own size. Wine gives a named desktop the
+// size that its name has under HKCU\Software\Wine\Explorer\Desktops; only
+// threads attached to the desktop see its windows.
+class SizedDesktop {
+  public:
+    SizedDesktop(const std::string& Name, int Width, int Height) : FName(Name) {
+        const std::string Size = std::to_string(Width) + "x" + std::to_string(Height);
+        HKEY Key = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, DesktopSizes, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &Key, nullptr) != ERROR_SUCCESS)
+            return;
+        FSized = RegSetValueExA(Key, Name.c_str(), 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(Size.c_str()),
+                                static_cast<DWORD>(Size.size() + 1)) == ERROR_SUCCESS;
+        RegCloseKey(Key);
+        if (FSized)
+            FDesktop = CreateDesktopA(Name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    }
+    SizedDesktop(const SizedDesktop&) = delete;
+    SizedDesktop& operator=(const SizedDesktop&) = delete;
+    ~SizedDesktop() {
+        if (FDesktop)
+            CloseDesktop(FDesktop);
+        if (FSized)
+            RegDeleteKeyValueA(HKEY_CURRENT_USER, DesktopSizes, FName.c_str());
+    }
+    HDESK Handle() const { return FDesktop; }
+    const std::string& Name() const { return FName; }
+
+  private:
+    std::string FName;
+    bool FSized = false;
+    HDESK FDesktop = nullptr;
+};
+
+// A program started on a desktop; terminated on destruction if it still runs.
+class DesktopProcess {
+  public:
+    DesktopProcess(const std::string& Program, const std::string& Desktop) {
+        std::string CommandLine = Quote(Program);
+        std::string DesktopName = Desktop;
+        STARTUPINFOA Startup{};
+        Startup.cb = sizeof(Startup);
+        Startup.lpDesktop = DesktopName.data();
+        PROCESS_INFORMATION Info{};
+        if (!CreateProcessA(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0,
+                            nullptr, nullptr, &Startup, &Info))
+            return;
+        CloseHandle(Info.hThread);
+        FProcess = Info.hProcess;
+        FId = Info.dwProcessId;
+    }
+    DesktopProcess(const DesktopProcess&) = delete;
+    DesktopProcess& operator=(const DesktopProcess&) = delete;
+    ~DesktopProcess() {
+        if (!FProcess)
+            return;
+        if (WaitForSingleObject(FProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(FProcess, 1);
+            WaitForSingleObject(FProcess, 5000);
+        }
+        CloseHandle(FProcess);
+    }
+    DWORD Id() const { return FId; }
+    bool WaitForExit(DWORD TimeoutMs, DWORD& ExitCode) const {
+        return FProcess && WaitForSingleObject(FProcess, TimeoutMs) == WAIT_OBJECT_0 &&
+               GetExitCodeProcess(FProcess, &ExitCode);
+    }
+
+  private:
+    HANDLE FProcess = nullptr;
+    DWORD FId = 0;
+};
+
+// Runs Work on a thread of its own attached to Desktop, where the driver's
+// window searches see that desktop's windows. False when it cannot attach.
+bool OnDesktop(HDESK Desktop, const std::function<void()>& Work) {
+    bool Attached = false;
+    std::thread Driver([&] {
+        Attached = SetThreadDesktop(Desktop) != 0;
+        if (Attached)
+            Work();
+    });
+    Driver.join();
+    return Attached;
 }
 
 class StartUpEndToEnd : public testing::Test {
@@ -132,8 +233,10 @@ TEST_F(StartUpEndToEnd, StoredPositionPlacesTheMainWindowBeforeItIsMaximised) {
     ASSERT_NE(Main, nullptr);
     EXPECT_TRUE(IsZoomed(Main));
     // Restored from maximised, it goes where the file put it. (Wine reports
-    // no normal placement across processes, so the test restores it.)
-    ShowWindow(Main, SW_RESTORE);
+    // no normal placement across processes, so the test restores it.) Not
+    // with SW_RESTORE: that made the disabled main window the active one,
+    // taking activation from the message box that the test then answers.
+    ShowWindow(Main, SW_SHOWNOACTIVATE);
     ASSERT_FALSE(IsZoomed(Main));
     RECT Bounds{};
     GetWindowRect(Main, &Bounds);
@@ -179,6 +282,78 @@ TEST_F(StartUpEndToEnd, ExistingDataDriveLetsTheProgramRun) {
         ASSERT_NE(Error.Window, nullptr);
         EXPECT_EQ(Error.Message, Usage);
         ExpectEnds();
+    }
+}
+
+// The warning about a narrow screen comes from the start-up, before the main
+// window is shown; the run then goes on to its usage message. Only the width
+// counts: 800 x 480 is wide enough.
+TEST_F(StartUpEndToEnd, NarrowScreenIsWarnedAboutBeforeTheMainWindowShows) {
+    if (!UnderWine())
+        GTEST_SKIP() << "sizes a desktop through Wine's registry";
+    const std::string Warning =
+        std::string(Title) + " requires a desktop area of at least 800x600 to be fully visible";
+    const struct {
+        int Width, Height;
+        bool Warned;
+    } Cases[] = {{640, 480, true}, {800, 480, false}};
+    for (const auto& Case : Cases) {
+        const std::string Size = std::to_string(Case.Width) + "x" + std::to_string(Case.Height);
+        SCOPED_TRACE(Size);
+        SizedDesktop Desktop("TovrinTest" + Size + "-" + std::to_string(GetCurrentProcessId()),
+                             Case.Width, Case.Height);
+        ASSERT_NE(Desktop.Handle(), nullptr) << "error " << GetLastError();
+        DesktopProcess Program(Folder + "Tovrin.exe", Desktop.Name());
+        ASSERT_NE(Program.Id(), 0u);
+
+        // Each box up to the usage message, which the run shows, and whether
+        // the main window was on the screen while the box was up.
+        struct Seen {
+            std::string Message;
+            bool MainShown;
+        };
+        std::vector<Seen> Boxes;
+        int MainClientWidth = 0;
+        ASSERT_TRUE(OnDesktop(Desktop.Handle(), [&] {
+            WindowFilter Main;
+            Main.Caption = Title;
+            Main.ClassName = "TMainForm";
+            Main.ProcessId = Program.Id();
+            Main.VisibleOnly = false;
+            for (int Count = 0; Count < 3; ++Count) {
+                bool MainShown = false;
+                Box Next =
+                    Answer(Program.Id(), std::string(Title) + " - Error", "TMessageForm", [&] {
+                        HWND MainWindow = FindTopWindow(Main);
+                        MainShown = MainWindow && IsWindowVisible(MainWindow);
+                        if (MainShown && IsZoomed(MainWindow)) {
+                            RECT Client{};
+                            GetClientRect(MainWindow, &Client);
+                            MainClientWidth = Client.right;
+                        }
+                    });
+                if (!Next.Window)
+                    break;
+                Boxes.push_back({Next.Message, MainShown});
+                if (Next.Message == Usage)
+                    break;
+            }
+        }));
+        ASSERT_FALSE(Boxes.empty()) << "no message box on the " << Size << " desktop";
+        EXPECT_EQ(Boxes.back().Message, Usage);
+        EXPECT_TRUE(Boxes.back().MainShown) << "the run went on without the main window";
+        if (Case.Warned) {
+            ASSERT_EQ(Boxes.size(), 2u);
+            EXPECT_EQ(Boxes[0].Message, Warning);
+            EXPECT_FALSE(Boxes[0].MainShown) << "the main window was shown before the warning";
+        } else {
+            EXPECT_EQ(Boxes.size(), 1u);
+        }
+        // Maximised on that desktop, the main window is as wide as its screen.
+        EXPECT_EQ(MainClientWidth, Case.Width);
+        DWORD ExitCode = 1234;
+        ASSERT_TRUE(Program.WaitForExit(30000, ExitCode));
+        EXPECT_EQ(ExitCode, 0u);
     }
 }
 
