@@ -273,6 +273,8 @@ TEST(PrintFormPrinter, RenderedPageShowsTheFormAtItsPrintedSize) {
     ASSERT_EQ(RunUnixCommand("command -v gs >/dev/null"), 0)
         << "Ghostscript missing: run scripts/setup.sh";
     ASSERT_FALSE(XDisplay().empty()) << "no DISPLAY in the environment";
+    ASSERT_EQ(RunUnixCommand("command -v xdotool >/dev/null"), 0)
+        << "xdotool missing: run scripts/setup.sh";
     UniqueDC Device(CreateDCA("WINSPOOL", PrinterName, nullptr, nullptr));
     ASSERT_TRUE(Device);
     const int PrinterPpiX = GetDeviceCaps(Device.Get(), LOGPIXELSX);
