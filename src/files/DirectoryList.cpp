@@ -59,12 +59,13 @@ std::vector<ListingEntry> Search(const std::string& Path, std::uint32_t Mask, bo
         return entries;
 
     const HourGlass hourGlass;
-    DWORD pumpedAt = GetTickCount() - 1;
+    // Every 10 ms rather than per entry: looking at an empty queue costs more
+    // than reading an entry (about 26 us under Wine), and a hundred passes a
+    // second keep the windows just as responsive.
+    const DWORD kPumpEveryMs = 10;
+    DWORD pumpedAt = GetTickCount() - kPumpEveryMs;
     while (more) {
-        // Once per clock tick rather than per entry: looking at an empty
-        // queue costs more than reading an entry (about 26 us under Wine),
-        // and the windows stay just as responsive.
-        if (KeepAlive && GetTickCount() != pumpedAt) {
+        if (KeepAlive && GetTickCount() - pumpedAt >= kPumpEveryMs) {
             Application().ProcessMessages();
             pumpedAt = GetTickCount();
         }
