@@ -23,7 +23,7 @@ namespace {
 
 struct Mode {
     const char* name;
-    std::string patchDir; // relative to home when it is no keyword
+    std::string patchDir;           // relative to home when it is no keyword
     std::set<std::string> versions; // what this mode may leave as App.exe
 };
 
@@ -35,7 +35,8 @@ int KillCount() {
 int Relaunches(const std::string& Home) {
     const std::string starts = ReadFile(Home + "starts.log");
     int count = 0;
-    for (size_t at = starts.find("args=\r\n"); at != std::string::npos; at = starts.find("args=\r\n", at + 1))
+    for (size_t at = starts.find("args=\r\n"); at != std::string::npos;
+         at = starts.find("args=\r\n", at + 1))
         ++count;
     return count;
 }
@@ -45,7 +46,11 @@ int Relaunches(const std::string& Home) {
 void CloseRelaunched(const std::string& Title, const std::string& Home, int& Seen) {
     const int now = Relaunches(Home);
     if (now > Seen)
-        WaitFor([&] { return static_cast<int>(TopWindows({Title, "", 0, false}).size()) > 0; }, 5000);
+        WaitFor(
+            [&] {
+                return static_cast<int>(TopWindows({Title, "", 0, false}).size()) > 0;
+            },
+            5000);
     Seen = now;
     for (HWND window : TopWindows({Title, "", 0, false}))
         PostMessageA(window, WM_CLOSE, 0, 0);
@@ -57,7 +62,8 @@ void CloseRelaunched(const std::string& Title, const std::string& Home, int& See
 TEST(CrashSafety, KilledHandOversNeverLoseTheExecutable) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    const std::string home = std::string(temp) + "tovrin-crash-" + std::to_string(GetCurrentProcessId()) + "\\";
+    const std::string home =
+        std::string(temp) + "tovrin-crash-" + std::to_string(GetCurrentProcessId()) + "\\";
     CreateDirectoryA(home.c_str(), nullptr);
     const std::string title = "Crash Sample " + std::to_string(GetCurrentProcessId());
     WritePrivateProfileStringA("Sample", "Title", title.c_str(), (home + "Sample.ini").c_str());
@@ -79,10 +85,13 @@ TEST(CrashSafety, KilledHandOversNeverLoseTheExecutable) {
 
     for (int i = 0; i < KillCount(); ++i) {
         const Mode& mode = modes[i % 3];
-        // A fresh start for each round.
+        // A fresh start for each round. A relaunched copy that outlived the
+        // last round would hold its executable and keep it from being reset.
+        EndProcessesIn(home);
         for (const char* ext : {".exe", ".prv", ".ppk", ".pkd"})
             DeleteFileA((home + "App" + ext).c_str());
         WriteFile(exe, version("1"));
+        ASSERT_EQ(ReadFile(exe), version("1")) << "round " << i << " could not start afresh";
         if (mode.versions.count("2")) {
             WriteFile(home + "App.ppk", version("2"));
             CreateDirectoryA(mode.patchDir.c_str(), nullptr);
@@ -90,7 +99,8 @@ TEST(CrashSafety, KilledHandOversNeverLoseTheExecutable) {
         if (mode.versions.count("3"))
             WriteFile(home + "App.pkd", version("3"));
 
-        const std::string args = Quote("App.exe") + " " + Quote(mode.patchDir) + " " + Quote(home) + " " + title;
+        const std::string args =
+            Quote("App.exe") + " " + Quote(mode.patchDir) + " " + Quote(home) + " " + title;
         // The repair run waits for no window: a relaunch still on its way
         // must not keep it waiting.
         {
@@ -105,8 +115,9 @@ TEST(CrashSafety, KilledHandOversNeverLoseTheExecutable) {
         WaitFor([] { return false; }, 300);
         CloseRelaunched(title, home, seen);
 
-        Process repair = Process::Start(tovrinExe, Quote("App.exe") + " " + Quote("\xABRESTART\xBB") + " " +
-                                                      Quote(home) + " No Window Has This Caption");
+        Process repair =
+            Process::Start(tovrinExe, Quote("App.exe") + " " + Quote("\xABRESTART\xBB") + " " +
+                                          Quote(home) + " No Window Has This Caption");
         DWORD code = 99;
         ASSERT_TRUE(repair.WaitForExit(60000, code));
         CloseRelaunched(title, home, seen);
@@ -117,8 +128,11 @@ TEST(CrashSafety, KilledHandOversNeverLoseTheExecutable) {
             whole = whole || left == version(v);
         if (!whole) {
             ++losses[mode.name];
-            ADD_FAILURE() << "round " << i << " (" << mode.name << "): App.exe is "
-                          << (left == "<missing>" ? "missing" : "not a whole version");
+            std::string found = left == "<missing>" ? "missing" : "not a whole version";
+            for (const char* v : {"1", "2", "3"})
+                if (left == version(v))
+                    found = std::string("version ") + v + ", which this mode may not leave";
+            ADD_FAILURE() << "round " << i << " (" << mode.name << "): App.exe is " << found;
         }
     }
 
