@@ -17,6 +17,7 @@
 #include "forms/Application.h"
 #include "framework/KernelHandles.h"
 #include "launch/ProgramLauncher.h"
+#include "support/WinDriver.h"
 
 #include <windows.h>
 
@@ -83,19 +84,6 @@ double LinuxCpu(const std::string& Pid) {
     return ticks * 10.0; // USER_HZ is 100 on Linux
 }
 
-DWORD ChildProcess(DWORD Parent, const char* ExeName) {
-    const FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot)
-        return 0;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot.Get(), &entry); more;
-         more = Process32Next(snapshot.Get(), &entry))
-        if (entry.th32ParentProcessID == Parent && lstrcmpiA(entry.szExeFile, ExeName) == 0)
-            return entry.th32ProcessID;
-    return 0;
-}
-
 struct Sample {
     double Wall = 0;          // baseline starts waiting .. RunProgram returns
     double Cpu = 0;           // this process over Wall
@@ -122,7 +110,8 @@ struct Baseline {
 // for the child's end the plainest way.
 void WaitAsBaseline(Baseline& Out, const std::string& ServerPid, const std::string& OwnPid) {
     DWORD id = 0;
-    for (int i = 0; i < 2000 && (id = ChildProcess(GetCurrentProcessId(), "probe_child.exe")) == 0;
+    for (int i = 0;
+         i < 2000 && (id = WinDriver::ChildProcess(GetCurrentProcessId(), "probe_child.exe")) == 0;
          ++i)
         Sleep(5);
     const ProcessHandle child(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id));

@@ -1,6 +1,7 @@
 #include "framework/SystemInfo.h"
 
 #include "framework/RegistryKey.h"
+#include "framework/VersionRecordScope.h"
 
 #include <windows.h>
 
@@ -11,18 +12,6 @@
 #include <cstring>
 
 namespace {
-
-// Puts the program-wide version record back when the test ends.
-class VersionRecordScope {
-  public:
-    VersionRecordScope() : saved_(WindowsVersion()) {}
-    VersionRecordScope(const VersionRecordScope&) = delete;
-    VersionRecordScope& operator=(const VersionRecordScope&) = delete;
-    ~VersionRecordScope() { WindowsVersion() = saved_; }
-
-  private:
-    WindowsVersionRecord saved_;
-};
 
 struct VersionCase {
     WindowsVersionRecord record;

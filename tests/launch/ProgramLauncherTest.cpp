@@ -8,11 +8,10 @@
 #include "forms/Application.h"
 #include "framework/KernelHandles.h"
 #include "framework/SystemInfo.h"
+#include "framework/VersionRecordScope.h"
 #include "support/WinDriver.h"
 
 #include <windows.h>
-
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -83,32 +82,6 @@ std::vector<ProbeRun> RunsIn(const std::string& Log) {
 std::vector<std::string> NamesIn(const std::string& Folder) {
     return fixture::SystemOrder(Folder + "*", [](const WIN32_FIND_DATAA&) { return true; });
 }
-
-// A process that Parent started, by its file name; 0 when there is none.
-DWORD ChildProcess(DWORD Parent, const std::string& ExeName) {
-    const FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot)
-        return 0;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot.Get(), &entry); more;
-         more = Process32Next(snapshot.Get(), &entry))
-        if (entry.th32ParentProcessID == Parent && lstrcmpiA(entry.szExeFile, ExeName.c_str()) == 0)
-            return entry.th32ProcessID;
-    return 0;
-}
-
-// Puts the program-wide version record back when the test ends.
-class VersionRecordScope {
-  public:
-    VersionRecordScope() : saved_(WindowsVersion()) {}
-    VersionRecordScope(const VersionRecordScope&) = delete;
-    VersionRecordScope& operator=(const VersionRecordScope&) = delete;
-    ~VersionRecordScope() { WindowsVersion() = saved_; }
-
-  private:
-    WindowsVersionRecord saved_;
-};
 
 const WindowsVersionRecord WinXP{2, 5, 1, 2600, "Service Pack 2"};
 
@@ -188,7 +161,7 @@ TEST_F(ProgramLauncherTest, WithoutWaitReturnsZeroWhileTheProgramRuns) {
     EXPECT_EQ(RunProgram(Probe, "-MV", folder, false, true, false, false, started), 0);
     EXPECT_TRUE(started);
 
-    const DWORD id = ChildProcess(GetCurrentProcessId(), Probe);
+    const DWORD id = WinDriver::ChildProcess(GetCurrentProcessId(), Probe);
     ASSERT_NE(id, 0u) << "the program is not running";
     const ProcessHandle child(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
     ASSERT_TRUE(child);
@@ -279,8 +252,9 @@ class ConsoleUser {
             const bool ran = WinDriver::WaitFor(ProgramRan, 20000);
             const DWORD self = GetCurrentProcessId();
             DWORD interpreter = 0;
-            WinDriver::WaitFor([&] { return (interpreter = ChildProcess(self, "cmd.exe")) != 0; },
-                               10000);
+            WinDriver::WaitFor(
+                [&] { return (interpreter = WinDriver::ChildProcess(self, "cmd.exe")) != 0; },
+                10000);
             const ProcessHandle process(
                 OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, interpreter));
             if (!process)
@@ -312,22 +286,14 @@ class ConsoleUser {
   private:
     void LeaveConsole(DWORD Interpreter, HANDLE Process, Leave How,
                       const std::atomic<bool>& Returned) {
-        if (const DWORD program = ChildProcess(Interpreter, Probe)) {
+        if (const DWORD program = WinDriver::ChildProcess(Interpreter, Probe)) {
             const ProcessHandle running(OpenProcess(SYNCHRONIZE, FALSE, program));
             if (running)
                 WaitForSingleObject(running.Get(), 30000);
         }
         HWND console = nullptr;
         WinDriver::WaitFor(
-            [&] {
-                WinDriver::WindowFilter filter;
-                filter.ProcessId = ChildProcess(Interpreter, "conhost.exe");
-                if (filter.ProcessId == 0)
-                    filter.ProcessId = Interpreter;
-                console = WinDriver::FindTopWindow(filter);
-                return console != nullptr;
-            },
-            10000);
+            [&] { return (console = WinDriver::ConsoleWindowOf(Interpreter)) != nullptr; }, 10000);
         FOutlivedProgram = !Returned;
         if (!console)
             return;
@@ -335,19 +301,9 @@ class ConsoleUser {
         if (How == Leave::ByCloseBox)
             PostMessageA(console, WM_SYSCOMMAND, SC_CLOSE, 0);
         else
-            Type(console, "exit 7\r");
+            WinDriver::PostKeys(console, "exit 7\r");
         FClosed = WaitForSingleObject(Process, 20000) == WAIT_OBJECT_0 &&
                   WinDriver::WaitFor([console] { return !IsWindow(console); }, 10000);
-    }
-
-    // Keys as the console window gets them from the keyboard.
-    static void Type(HWND Console, const std::string& Text) {
-        for (char c : Text) {
-            const WORD key = c == '\r' ? VK_RETURN : LOBYTE(VkKeyScanA(c));
-            const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC)) << 16;
-            PostMessageA(Console, WM_KEYDOWN, key, scan | 1);
-            PostMessageA(Console, WM_KEYUP, key, scan | 1 | (3u << 30));
-        }
     }
 
     std::thread FThread;

@@ -1,5 +1,7 @@
 #include "support/WinDriver.h"
 
+#include <tlhelp32.h>
+
 #include <chrono>
 #include <stdexcept>
 #include <utility>
@@ -382,6 +384,38 @@ bool DialogAnswerer::Wait() {
     if (FThread.joinable())
         FThread.join();
     return FAnswered;
+}
+
+DWORD ChildProcess(DWORD Parent, const std::string& ExeName) {
+    HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (Snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD Found = 0;
+    PROCESSENTRY32 Entry{};
+    Entry.dwSize = sizeof Entry;
+    for (BOOL More = Process32First(Snapshot, &Entry); More && !Found;
+         More = Process32Next(Snapshot, &Entry))
+        if (Entry.th32ParentProcessID == Parent && lstrcmpiA(Entry.szExeFile, ExeName.c_str()) == 0)
+            Found = Entry.th32ProcessID;
+    CloseHandle(Snapshot);
+    return Found;
+}
+
+HWND ConsoleWindowOf(DWORD ProcessId) {
+    WindowFilter Filter;
+    Filter.ProcessId = ChildProcess(ProcessId, "conhost.exe");
+    if (Filter.ProcessId == 0)
+        Filter.ProcessId = ProcessId;
+    return FindTopWindow(Filter);
+}
+
+void PostKeys(HWND Window, const std::string& Text) {
+    for (char c : Text) {
+        const WORD Key = c == '\r' ? VK_RETURN : LOBYTE(VkKeyScanA(c));
+        const LPARAM Scan = static_cast<LPARAM>(MapVirtualKeyA(Key, MAPVK_VK_TO_VSC)) << 16;
+        PostMessageA(Window, WM_KEYDOWN, Key, Scan | 1);
+        PostMessageA(Window, WM_KEYUP, Key, Scan | 1 | (3u << 30));
+    }
 }
 
 } // namespace WinDriver

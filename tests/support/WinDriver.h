@@ -69,6 +69,12 @@ HWND WaitForWindowByCaption(const std::string& Caption, DWORD TimeoutMs, DWORD P
 // All top-level windows of a process, hidden ones included.
 std::vector<HWND> WindowsOfProcess(DWORD ProcessId);
 
+// A process that Parent started, by its file name; 0 when there is none.
+DWORD ChildProcess(DWORD Parent, const std::string& ExeName);
+// The window of the console that a console program runs in: under Wine it
+// belongs to conhost.exe, the program's child. Null when there is none.
+HWND ConsoleWindowOf(DWORD ProcessId);
+
 struct ControlInfo {
     HWND Window = nullptr;
     HWND Parent = nullptr;
@@ -108,6 +114,9 @@ void KeyUp(WORD VirtualKey);
 void PressKey(WORD VirtualKey);
 // Presses Key while Modifier (VK_MENU, VK_SHIFT, VK_CONTROL) is held.
 void PressKeyWith(WORD Modifier, WORD VirtualKey);
+// Text typed into a window as it gets it from the keyboard ('\r' is Enter),
+// posted, so it reaches a window of any process whatever has the focus.
+void PostKeys(HWND Window, const std::string& Text);
 
 // Waits on another thread for a window of this process with the caption
 // (and class, when given), reads its message text, then presses the button

@@ -5,7 +5,6 @@
 #include "text/DateText.h"
 
 #include <initializer_list>
-#include <vector>
 
 namespace {
 
@@ -182,51 +181,6 @@ TEST_F(PatchRunTest, FailedPatchIsReportedAndStopsTheLoopButConversionRuns) {
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
-// The console a program was started in through the command interpreter:
-// the interpreter's process, a child of Parent.
-DWORD InterpreterOf(DWORD Parent) {
-    DWORD found = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more && !found;
-         more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == Parent && lstrcmpiA(entry.szExeFile, "cmd.exe") == 0)
-            found = entry.th32ProcessID;
-    CloseHandle(snapshot);
-    return found;
-}
-
-// Types a line into the console of Process, as the user would.
-bool TypeInto(DWORD Process, const std::string& Line) {
-    FreeConsole();
-    if (!AttachConsole(Process))
-        return false;
-    HANDLE input =
-        CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    std::vector<INPUT_RECORD> keys;
-    for (char c : Line + "\r") {
-        INPUT_RECORD key = {};
-        key.EventType = KEY_EVENT;
-        key.Event.KeyEvent.wRepeatCount = 1;
-        key.Event.KeyEvent.uChar.AsciiChar = c;
-        key.Event.KeyEvent.wVirtualKeyCode = c == '\r' ? VK_RETURN : LOBYTE(VkKeyScanA(c));
-        key.Event.KeyEvent.bKeyDown = TRUE;
-        keys.push_back(key);
-        key.Event.KeyEvent.bKeyDown = FALSE;
-        keys.push_back(key);
-    }
-    DWORD written = 0;
-    const bool typed =
-        input != INVALID_HANDLE_VALUE &&
-        WriteConsoleInputA(input, keys.data(), static_cast<DWORD>(keys.size()), &written);
-    if (input != INVALID_HANDLE_VALUE)
-        CloseHandle(input);
-    FreeConsole();
-    return typed;
-}
-
 TEST_F(PatchRunTest, ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn) {
     AddPatch("01Patch1.exe", {"3", "0"}, 2);
     AddPatch("02Patch2.exe", {"0"}, 1);
@@ -239,10 +193,14 @@ TEST_F(PatchRunTest, ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn) {
     // the run goes on when the user leaves that console.
     ASSERT_TRUE(WaitFor([&] { return Probe().find("exit_code=0") != std::string::npos; }, 30000))
         << Probe();
-    DWORD console = 0;
-    ASSERT_TRUE(WaitFor([&] { return (console = InterpreterOf(tovrin.Id())) != 0; }, 10000));
+    HWND console = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return (console = ConsoleWindowOf(ChildProcess(tovrin.Id(), "cmd.exe"))) != nullptr;
+        },
+        10000));
     EXPECT_TRUE(tovrin.Running());
-    ASSERT_TRUE(TypeInto(console, "exit 0"));
+    PostKeys(console, "exit 0\r");
 
     const std::string log = FinalLog(tovrin, "Running conversion program...");
     EXPECT_NE(log.find("Executing patch 01Patch1...(code 3)...Failed.\r\n"
