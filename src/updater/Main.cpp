@@ -7,7 +7,15 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application().Initialize();
     Application().SetTitle("Tamsel Self-Updater");
-    Application().CreateForm<TMainForm>();
+    try {
+        Application().CreateForm<TMainForm>();
+    } catch (...) {
+        // The main window could not be made (the system refused a window):
+        // the user is told why instead of the program vanishing, and no
+        // file has been touched yet.
+        Application().HandleCurrentException();
+        return 1;
+    }
     Application().Run();
     return 0;
 }
