@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
 # the machine lacks. Safe to run again: it installs only what is missing.
+# Where the kernel runs 32-bit programs, it also installs the 32-bit Wine that
+# runs the 32-bit release build.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   cmake make g++ clang libclang-rt-14-dev googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine wine64 xvfb xauth xdotool x11-utils imagemagick ghostscript
+  wine wine64 xvfb xauth xdotool x11-utils imagemagick ghostscript openssl
 )
+
+if bash scripts/can-run-32bit.sh; then
+  packages+=(wine32:i386)
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "setup: adding the i386 architecture for the 32-bit Wine"
+    SUDO=""
+    if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; fi
+    $SUDO dpkg --add-architecture i386
+  fi
+else
+  echo "setup: this kernel cannot run 32-bit programs; the 32-bit Wine is not installed"
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,9 +36,14 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-echo "setup: installing ${missing[*]}"
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
-echo "setup: done"
+echo "setup: ${#missing[@]} packages missing: ${missing[*]}"
+echo "setup: reading Debian's package lists (about 10 s)"
+$SUDO apt-get update -q
+echo "setup: downloading and installing (a few minutes on a new machine; Wine and the MinGW compilers take most of it)"
+start=$SECONDS
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q -o Dpkg::Progress-Fancy=0 \
+  -o APT::Status-Fd=1 "${missing[@]}" | grep --line-buffered -E '^(dlstatus|pmstatus):' |
+  awk -F: '{ p = int($3); if (p != last) { printf "setup: %s %3d%%  %s\n", ($1 == "dlstatus" ? "download" : "install "), p, $4; last = p } }'
+echo "setup: done in $((SECONDS - start)) s"
