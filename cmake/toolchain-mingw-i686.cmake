@@ -11,3 +11,11 @@ set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# ctest runs the test programs under Wine's 32-bit loader, which Debian's
+# wine32:i386 installs where the kernel runs 32-bit programs. Without it the
+# build still works; the tests are then not run (scripts/test.sh says so).
+find_program(WINE32_LOADER NAMES wine PATHS /usr/lib/wine /usr/lib/i386-linux-gnu/wine NO_DEFAULT_PATH)
+if(WINE32_LOADER)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE32_LOADER})
+endif()

@@ -9,16 +9,32 @@ set -uo pipefail
 build_dir=$(mkdir -p "$1" && cd "$1" && pwd)
 shift
 
+# The build folder's compiler tells which Wine runs it: the i686 build runs
+# in a 32-bit prefix under the 32-bit loader, everything else in a 64-bit one.
+arch=win64
+if grep -q '^CMAKE_CXX_COMPILER:.*i686-w64-mingw32' "$build_dir/CMakeCache.txt" 2>/dev/null; then
+  arch=win32
+fi
+
 wine_loader() {
-  for c in /usr/lib/wine/wine64 /usr/lib/x86_64-linux-gnu/wine/wine64; do
-    [[ -x $c ]] && { echo "$c"; return; }
+  local name=wine64
+  [[ $arch == win32 ]] && name=wine
+  for dir in /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine /usr/lib/i386-linux-gnu/wine; do
+    [[ -x $dir/$name ]] && { echo "$dir/$name"; return; }
   done
-  command -v wine64
+  [[ $arch == win64 ]] && command -v wine64
 }
 
-export WINE64=$(wine_loader)
+# WINE is the loader of this prefix; scripts start Windows programs with
+# "$WINE". WINE64 is the older name of the same loader.
+export WINE=$(wine_loader)
+export WINE64=$WINE
+if [[ -z $WINE ]]; then
+  echo "wine-env: no Wine loader for a $arch prefix (32-bit programs need wine32:i386)" >&2
+  exit 1
+fi
 export WINEPREFIX=$build_dir/wineprefix
-export WINEARCH=win64
+export WINEARCH=$arch
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine takes the ANSI code page from the locale: en_US gives Windows-1252.
@@ -48,7 +64,7 @@ export DISPLAY=":$display"
 
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   echo "wine-env: creating prefix $WINEPREFIX"
-  "$WINE64" wineboot -i >/dev/null 2>&1
+  "$WINE" wineboot -i >/dev/null 2>&1
   wineserver -w
   # Tests must never write into the Linux home: real folders, not symlinks.
   for link in "$WINEPREFIX"/drive_c/users/*/*; do
@@ -66,13 +82,13 @@ REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
 "Default"="1024x768"
 REG
-  "$WINE64" regedit /S "Z:${build_dir//\//\\}\\wine-settings.reg" >/dev/null 2>&1
+  "$WINE" regedit /S "Z:${build_dir//\//\\}\\wine-settings.reg" >/dev/null 2>&1
   wineserver -w
 fi
 
 # A warm, persistent server: Wine's service processes then do not inherit
 # the pipes of whoever runs the tests.
 wineserver -p
-"$WINE64" wineboot >/dev/null 2>&1 </dev/null
+"$WINE" wineboot >/dev/null 2>&1 </dev/null
 
 "$@"
