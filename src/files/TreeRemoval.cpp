@@ -295,6 +295,9 @@ bool RemoveTree(const std::string& Folder, RemovalReport& Report) {
     if (folder.back() != '\\')
         folder += '\\';
     RemoveTreeBelow(folder, Report);
+    // The folder itself is the caller's to name.
+    if (Report.FirstLeft == folder)
+        Report.FirstLeft.clear();
     return true;
 }
 

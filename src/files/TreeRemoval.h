@@ -39,8 +39,8 @@ std::string VerdictText(HomeFolderVerdict Verdict);
 // What a removal has to tell beyond its result, for a message to the user.
 struct RemovalReport {
     std::string Refusal;     // why Folder was not touched at all; empty when it was
-    std::string FirstLeft;   // the first file or folder that resisted; empty when none
-    unsigned long Error = 0; // the system's error code for FirstLeft
+    std::string FirstLeft;   // the first file or folder inside Folder that resisted
+    unsigned long Error = 0; // the system's error code for it, or for Folder itself
 };
 
 // Removes Folder (a final "\" is added when missing: only what is inside

@@ -114,12 +114,13 @@ void RunUninstall(const std::string& HomeDir, const std::string& Title) {
     // every one that failed.
     Leftovers left;
     if (Exists(HomeDir)) {
-        if (folder.FirstLeft.empty())
-            left.Sentences.push_back("The folder " + HomeDir + " could not be removed.");
+        const std::string what = "The folder " + HomeDir + " could not be removed";
+        if (!folder.FirstLeft.empty())
+            left.Add(what + " completely; " + folder.FirstLeft + " stays", folder.Error);
+        else if (folder.Error != 0)
+            left.Add(what, folder.Error);
         else
-            left.Add("The folder " + HomeDir + " could not be removed completely; " +
-                         folder.FirstLeft + " stays",
-                     folder.Error);
+            left.Sentences.push_back(what + ".");
     }
     // A blank name would make the key the list of all installed programs.
     const std::string productKeyName = StripLeadingThe(Title);

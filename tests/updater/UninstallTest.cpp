@@ -3,6 +3,7 @@
 #include "updater/RunFixture.h"
 
 #include "files/TreeRemoval.h"
+#include "framework/KernelHandles.h"
 #include "framework/RegistryKey.h"
 #include "framework/SystemInfo.h"
 #include "framework/UnixCommand.h"
@@ -298,25 +299,28 @@ TEST_F(UninstallTest, EntryWithASubkeyThatMayNotBeDeletedIsReported) {
         EXPECT_FALSE(Exists(link)) << link;
 }
 
-TEST_F(UninstallTest, FileThatMayNotBeDeletedIsReportedAndTheRestIsRemoved) {
-    const std::string title = "Pinned Product " + std::to_string(GetCurrentProcessId());
-    Register(title, "Pinned Nick " + std::to_string(GetCurrentProcessId()));
+// A file still in use, as the application's own executable is when it runs
+// on: the folder stays with it, the rest goes, and the message says why.
+TEST_F(UninstallTest, FileInUseIsReportedAndTheRestIsRemoved) {
+    const std::string title = "Busy Product " + std::to_string(GetCurrentProcessId());
+    Register(title, "Busy Nick " + std::to_string(GetCurrentProcessId()));
     CreateDirectoryA((home_ + "Data").c_str(), nullptr);
     WriteFile(home_ + "Data\\records.dat", "data");
-    ImmutableFile pinned(Exe());
-    ASSERT_TRUE(pinned.Made());
+    FileHandle held(
+        CreateFileA(Exe().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
 
     const std::string closing = FailedUninstall(home_, title);
-    pinned.Release();
+    held = FileHandle();
     EXPECT_NE(closing.find(title +
                            " was not removed from your computer completely.\r\r"
                            "The folder " +
                            home_ + " could not be removed completely; " + Exe() +
-                           " stays: " + AccessDenied() +
-                           "\r\rThe uninstall needs to be run as an administrator."),
+                           " stays: " + SystemErrorText(ERROR_SHARING_VIOLATION) + "\n"),
               std::string::npos)
         << closing;
-    EXPECT_EQ(ReadFile(Exe()), Version("1"));
+    EXPECT_EQ(closing.find("administrator"), std::string::npos) << closing;
+    EXPECT_TRUE(ReadFile(Exe()) == Version("1")) << "the executable changed";
     EXPECT_FALSE(Exists(home_ + "Data"));
     EXPECT_FALSE(KeyExists(title));
     for (const std::string& link : Shortcuts())

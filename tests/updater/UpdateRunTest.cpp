@@ -280,12 +280,16 @@ TEST_F(ImmovableExecutable, GivingUpLeavesEveryFileAsItWas) {
 
 TEST_F(ImmovableExecutable, TryingAgainOnceTheCauseIsGoneFinishesTheRun) {
     Process tovrin = StartOnLockedExecutable(kRestart);
-    HWND status = StatusWindow(tovrin);
-    ASSERT_NE(status, nullptr);
-    WaitForWindow({"Tamsel Self-Updater - Confirm", "", tovrin.Id(), true}, 30000);
+    HWND memo = StatusMemo(tovrin);
+    ASSERT_NE(memo, nullptr);
+    ASSERT_NE(WaitForWindow({"Tamsel Self-Updater - Confirm", "", tovrin.Id(), true}, 30000),
+              nullptr);
     locked_->Release();
     Answer(tovrin, "Try Again");
-    EXPECT_EQ(FinalLog(tovrin), kRestartLog);
+    // The run now sleeps and ends at once: the log is followed, not held.
+    const std::string log = LogToTheEnd(tovrin, memo, TextOf(memo));
+    EXPECT_EQ(std::string(kRestartLog).compare(0, log.size(), log), 0) << log;
+    EXPECT_NE(log.find("terminate..."), std::string::npos) << log;
     ExpectExitCode0(tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
@@ -345,7 +349,9 @@ TEST_F(UpdateRunTest, ExecutableInASubfolderOfTheHomeFolderIsHandedOver) {
 // Every move of a hand-over reaches the disk before the run goes on: Wine
 // names each move's flags in its file trace, so the run is started from
 // Linux with that trace on, and each move in the home folder must carry
-// MOVEFILE_WRITE_THROUGH (8).
+// MOVEFILE_WRITE_THROUGH (8). (A keyword argument does not survive the way
+// through Linux, so both runs are patch runs; «POKED» moves through the
+// same function.)
 TEST_F(UpdateRunTest, EveryMoveOfTheHandOverIsWrittenThrough) {
     if (!UnderWine())
         GTEST_SKIP() << "reads Wine's file trace";
@@ -354,34 +360,35 @@ TEST_F(UpdateRunTest, EveryMoveOfTheHandOverIsWrittenThrough) {
     ASSERT_TRUE(length > 0 && length < MAX_PATH) << "WINE64 names the Wine loader";
     const std::size_t nameAt = home_.rfind('\\', home_.size() - 2) + 1;
     const std::string folderName = home_.substr(nameAt, home_.size() - 1 - nameAt);
+    const std::string patchDir = home_ + "patches\\";
     const struct {
         const char* name;
-        std::string mode;
         std::function<void()> prepare;
         const char* expectedExe;
+        int moves;
     } cases[] = {
         // An earlier run stopped after its first move, and a same-day
         // replacement: the repair, the move aside, the replacement.
-        {"repair and replacement", home_ + "patches\\",
+        {"repair and replacement",
          [&] {
              DeleteFileA(Exe().c_str());
              WriteFile(Companion(".prv"), Version("1"));
              WriteFile(Companion(".ppk"), Version("2"));
-             CreateDirectoryA((home_ + "patches").c_str(), nullptr);
          },
-         "2"},
-        // The move aside, the move back, the build over the executable.
-        {"poked", kPoked, [&] { WriteFile(Companion(".pkd"), Version("P")); }, "P"},
+         "2", 3},
+        // The move aside and the move back.
+        {"previous put back", [&] {}, "2", 2},
     };
     int runs = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
+        CreateDirectoryA(patchDir.c_str(), nullptr);
         const std::string trace = home_ + "trace.txt";
         DeleteFileA(trace.c_str());
         const int status =
             RunUnixCommand("WINEDEBUG=trace+file '" + std::string(loader) + "' '" +
-                               UnixPath(BesideProgram("Tovrin.exe")) + "' App.exe '" + c.mode +
+                               UnixPath(BesideProgram("Tovrin.exe")) + "' App.exe '" + patchDir +
                                "' '" + home_ + "' " + title_ + " 2>'" + UnixPath(trace) + "'",
                            90000);
         EXPECT_EQ(status, 0);
@@ -399,7 +406,7 @@ TEST_F(UpdateRunTest, EveryMoveOfTheHandOverIsWrittenThrough) {
             const std::string flags = line.substr(line.rfind(',') + 1);
             EXPECT_NE(std::stoul(flags, nullptr, 16) & MOVEFILE_WRITE_THROUGH, 0u) << line;
         }
-        EXPECT_EQ(moves, 3);
+        EXPECT_EQ(moves, c.moves);
 
         ASSERT_TRUE(WaitFor([&] { return !TopWindows({title_, "", 0, false}).empty(); }, 10000));
         for (HWND window : TopWindows({title_, "", 0, false}))
