@@ -123,6 +123,14 @@ class UninstallTest : public RunFixture {
 
     static std::string AccessDenied() { return SystemErrorText(ERROR_ACCESS_DENIED); }
 
+    // What the user finds on the machine afterwards.
+    void ExpectLeft(const std::string& ProductKey, bool Folder, bool Entry, bool Links) {
+        EXPECT_EQ(Exists(home_), Folder);
+        EXPECT_EQ(KeyExists(ProductKey), Entry);
+        for (const std::string& link : Shortcuts())
+            EXPECT_EQ(Exists(link), Links) << link;
+    }
+
     std::string productKey_;
     std::string nickName_;
     std::vector<std::string> secured_;
@@ -243,10 +251,7 @@ TEST_F(UninstallTest, NickNameThatIsNotTextIsReportedAndTheRestIsRemoved) {
         std::string::npos)
         << closing;
     EXPECT_EQ(closing.find("administrator"), std::string::npos) << closing;
-    EXPECT_FALSE(Exists(home_));
-    EXPECT_FALSE(KeyExists(title));
-    for (const std::string& link : Shortcuts())
-        EXPECT_TRUE(Exists(link)) << link;
+    ExpectLeft(title, false, false, true);
 }
 
 // The registration's security refuses this user: what it names stays, the
@@ -268,12 +273,9 @@ TEST_F(UninstallTest, EntryThatMayNotBeReadOrDeletedIsReported) {
                      AccessDenied() + "\r\rThe uninstall needs to be run as an administrator."),
         std::string::npos)
         << closing;
-    EXPECT_FALSE(Exists(home_));
     // reg.exe may read it again.
     SetSecurity(kUninstallRoot + title, "D:(A;;KA;;;WD)");
-    EXPECT_TRUE(KeyExists(title));
-    for (const std::string& link : Shortcuts())
-        EXPECT_TRUE(Exists(link)) << link;
+    ExpectLeft(title, false, true, true);
 }
 
 TEST_F(UninstallTest, EntryWithASubkeyThatMayNotBeDeletedIsReported) {
@@ -293,10 +295,7 @@ TEST_F(UninstallTest, EntryWithASubkeyThatMayNotBeDeletedIsReported) {
               std::string::npos)
         << closing;
     EXPECT_EQ(closing.find("shortcut"), std::string::npos) << closing;
-    EXPECT_FALSE(Exists(home_));
-    EXPECT_TRUE(KeyExists(title));
-    for (const std::string& link : Shortcuts())
-        EXPECT_FALSE(Exists(link)) << link;
+    ExpectLeft(title, false, true, false);
 }
 
 // A file still in use, as the application's own executable is when it runs
@@ -322,9 +321,7 @@ TEST_F(UninstallTest, FileInUseIsReportedAndTheRestIsRemoved) {
     EXPECT_EQ(closing.find("administrator"), std::string::npos) << closing;
     EXPECT_TRUE(ReadFile(Exe()) == Version("1")) << "the executable changed";
     EXPECT_FALSE(Exists(home_ + "Data"));
-    EXPECT_FALSE(KeyExists(title));
-    for (const std::string& link : Shortcuts())
-        EXPECT_FALSE(Exists(link)) << link;
+    ExpectLeft(title, true, false, false);
 }
 
 } // namespace

@@ -262,10 +262,14 @@ TEST_F(ImmovableExecutable, GivingUpLeavesEveryFileAsItWas) {
     Process tovrin = StartOnLockedExecutable(home_ + "patches\\");
     HWND memo = StatusMemo(tovrin);
     ASSERT_NE(memo, nullptr);
+    // The log as far as it goes while the question is up: the window closes
+    // right after the last word, which the reader may miss.
+    std::string log;
+    WaitFor([&] { return (log = TextOf(memo)).find("terminate...") != std::string::npos; }, 20000);
     // Trying again while the cause is still there asks again.
     Answer(tovrin, "Try Again");
     Answer(tovrin, "Give Up");
-    const std::string log = LogToTheEnd(tovrin, memo, TextOf(memo));
+    log = LogToTheEnd(tovrin, memo, log);
     const std::string expected = "Waiting for running version to close...Done.\r\n"
                                  "Waiting for running version to terminate...Failed.\r\n";
     EXPECT_EQ(expected.compare(0, log.size(), log), 0) << log;
@@ -284,10 +288,12 @@ TEST_F(ImmovableExecutable, TryingAgainOnceTheCauseIsGoneFinishesTheRun) {
     ASSERT_NE(memo, nullptr);
     ASSERT_NE(WaitForWindow({"Tamsel Self-Updater - Confirm", "", tovrin.Id(), true}, 30000),
               nullptr);
+    std::string log;
+    WaitFor([&] { return (log = TextOf(memo)).find("terminate...") != std::string::npos; }, 20000);
     locked_->Release();
     Answer(tovrin, "Try Again");
     // The run now sleeps and ends at once: the log is followed, not held.
-    const std::string log = LogToTheEnd(tovrin, memo, TextOf(memo));
+    log = LogToTheEnd(tovrin, memo, log);
     EXPECT_EQ(std::string(kRestartLog).compare(0, log.size(), log), 0) << log;
     EXPECT_NE(log.find("terminate..."), std::string::npos) << log;
     ExpectExitCode0(tovrin);
