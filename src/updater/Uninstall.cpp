@@ -100,9 +100,9 @@ void RunUninstall(const std::string& HomeDir, const std::string& Title) {
     if (!ConfirmStop(UninstallConfirmation(Title)))
         return;
 
-    // A folder that may not be removed means the installation is not what
-    // it claims: its registration and shortcuts stay, so the user can see
-    // it in the list of installed programs and try again.
+    // A folder that may not be removed is no application's own: nothing
+    // else goes either, so the entry in the list of installed programs
+    // stays for the user to try again.
     RemovalReport folder;
     if (!RemoveTree(HomeDir, folder)) {
         ShowError(Capitalize(Title, false) + " was not removed from your computer: its folder " +
