@@ -16,11 +16,40 @@ namespace {
 constexpr std::uint32_t kAllFiles =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-bool DeleteWithRetry(const std::string& Path) {
+// The system's error code of the second try, read at once; 0 on success.
+DWORD DeleteWithRetry(const std::string& Path) {
     if (DeleteFileA(Path.c_str()))
-        return true;
+        return ERROR_SUCCESS;
     SetFileAttributesA(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(Path.c_str()) != FALSE;
+    return DeleteFileA(Path.c_str()) ? ERROR_SUCCESS : GetLastError();
+}
+
+bool IsGone(DWORD Error) {
+    return Error == ERROR_SUCCESS || Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
+}
+
+// Keeps the first thing that resisted: what stayed after it follows from it.
+void NoteLeft(RemovalReport* Report, const std::string& Path, DWORD Error) {
+    if (Report && !IsGone(Error) && Report->FirstLeft.empty()) {
+        Report->FirstLeft = Path;
+        Report->Error = Error;
+    }
+}
+
+bool DeleteFilesNoting(const std::string& Folder, const std::string& Mask, double OlderThan,
+                       RemovalReport* Report) {
+    const DirectoryChain files(
+        ListDirectory(Folder + Mask, OlderThan == 0 ? 0 : ldByDate, false, true, kAllFiles));
+    for (const DirectoryRec* entry = files.get(); entry != nullptr; entry = entry->Next) {
+        if (OlderThan != 0 && !(DosDateTimeToDateTime(entry->Time) < OlderThan))
+            break;
+        const DWORD error = DeleteWithRetry(Folder + entry->Name);
+        if (!IsGone(error)) {
+            NoteLeft(Report, Folder + entry->Name, error);
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string WithoutTrailingSlash(std::string Path) {
@@ -55,7 +84,7 @@ void RemoveLink(const std::string& Folder) {
     RemoveDirectoryA(link.c_str());
 }
 
-void RemoveTreeBelow(const std::string& Folder) {
+void RemoveTreeBelow(const std::string& Folder, RemovalReport& Report) {
     // What a link points to belongs to someone else: at most the link goes.
     if (IsLink(Folder)) {
         RemoveLink(Folder);
@@ -63,9 +92,10 @@ void RemoveTreeBelow(const std::string& Folder) {
     }
     const DirectoryChain folders(ListDirectory(Folder, ldDirsOnly, true, true, 0));
     for (const DirectoryRec* entry = folders.get(); entry != nullptr; entry = entry->Next)
-        RemoveTreeBelow(entry->Name + "\\");
-    DeleteFiles(Folder, "*.*", 0);
-    RemoveDirectoryA(Folder.c_str());
+        RemoveTreeBelow(entry->Name + "\\", Report);
+    DeleteFilesNoting(Folder, "*.*", 0, &Report);
+    if (!RemoveDirectoryA(Folder.c_str()))
+        NoteLeft(&Report, Folder, GetLastError());
 }
 
 // Path in a form that compares equal for every spelling of one folder:
@@ -180,15 +210,7 @@ bool IsDriveLetter(char C) {
 } // namespace
 
 bool DeleteFiles(const std::string& Folder, const std::string& Mask, double OlderThan) {
-    const DirectoryChain files(
-        ListDirectory(Folder + Mask, OlderThan == 0 ? 0 : ldByDate, false, true, kAllFiles));
-    for (const DirectoryRec* entry = files.get(); entry != nullptr; entry = entry->Next) {
-        if (OlderThan != 0 && !(DosDateTimeToDateTime(entry->Time) < OlderThan))
-            break;
-        if (!DeleteWithRetry(Folder + entry->Name))
-            return false;
-    }
-    return true;
+    return DeleteFilesNoting(Folder, Mask, OlderThan, nullptr);
 }
 
 HomeFolderVerdict CheckHomeFolder(const std::string& Folder) {
@@ -260,9 +282,10 @@ std::string VerdictText(HomeFolderVerdict Verdict) {
     return "it cannot be an application's folder";
 }
 
-bool RemoveTree(const std::string& Folder, std::string& Refusal) {
+bool RemoveTree(const std::string& Folder, RemovalReport& Report) {
+    Report = RemovalReport();
     const HomeFolderVerdict verdict = CheckHomeFolder(Folder);
-    Refusal = VerdictText(verdict);
+    Report.Refusal = VerdictText(verdict);
     if (verdict != HomeFolderVerdict::Removable)
         return false;
     // Without its final backslash the file listing would search the parent
@@ -271,11 +294,21 @@ bool RemoveTree(const std::string& Folder, std::string& Refusal) {
     std::replace(folder.begin(), folder.end(), '/', '\\');
     if (folder.back() != '\\')
         folder += '\\';
-    RemoveTreeBelow(folder);
+    RemoveTreeBelow(folder, Report);
+    // The folder itself is the caller's to name.
+    if (Report.FirstLeft == folder)
+        Report.FirstLeft.clear();
     return true;
 }
 
+bool RemoveTree(const std::string& Folder, std::string& Refusal) {
+    RemovalReport report;
+    const bool removable = RemoveTree(Folder, report);
+    Refusal = report.Refusal;
+    return removable;
+}
+
 bool RemoveTree(const std::string& Folder) {
-    std::string refusal;
-    return RemoveTree(Folder, refusal);
+    RemovalReport report;
+    return RemoveTree(Folder, report);
 }

@@ -36,12 +36,20 @@ bool IsRemovableHomeFolder(const std::string& Folder);
 // a drive"; empty for Removable.
 std::string VerdictText(HomeFolderVerdict Verdict);
 
+// What a removal has to tell beyond its result, for a message to the user.
+struct RemovalReport {
+    std::string Refusal;     // why Folder was not touched at all; empty when it was
+    std::string FirstLeft;   // the first file or folder inside Folder that resisted
+    unsigned long Error = 0; // the system's error code for it, or for Folder itself
+};
+
 // Removes Folder (a final "\" is added when missing: only what is inside
 // the folder is ever touched) with its files and subfolders, subfolders
 // first, and the folder itself once it is empty. Hidden and system
 // subfolders stay, and with them the folders above. Of a folder that is a
 // link at most the link goes, never what it points to. False when Folder
-// cannot be an application's
-// home folder: then nothing was touched, and Refusal says why.
+// cannot be an application's home folder: then nothing was touched, and
+// the refusal says why. A file or folder that is not there is no failure.
+bool RemoveTree(const std::string& Folder, RemovalReport& Report);
 bool RemoveTree(const std::string& Folder, std::string& Refusal);
 bool RemoveTree(const std::string& Folder);

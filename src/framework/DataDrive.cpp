@@ -63,5 +63,6 @@ bool DriveExists(char Letter) {
     std::string Letters;
     for (const char* Root = Roots; *Root; Root += std::strlen(Root) + 1)
         Letters += UpperAscii(*Root);
-    return Letters.find(Letter) != std::string::npos;
+    // "d:" names drive D: as much as "D:" does.
+    return Letters.find(UpperAscii(Letter)) != std::string::npos;
 }

@@ -13,5 +13,5 @@ void CheckDataDrive();
 // when the file, section or key is missing.
 std::string ReadDataDriveSetting(const std::string& Folder);
 
-// Whether a drive with this letter exists; only upper-case letters match.
+// Whether a drive with this letter exists, the letter in either case.
 bool DriveExists(char Letter);

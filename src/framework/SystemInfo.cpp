@@ -3,6 +3,7 @@
 #include "framework/RegistryKey.h"
 #include "text/StringHelpers.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -45,14 +46,16 @@ TWindowsKind GetWindowsKind() {
     return WindowsKindOf(WindowsVersionText());
 }
 
-std::string ReadRegistryText(HKEY RootKey, const std::string& KeyPath,
-                             const std::string& ValueName) {
+long QueryRegistryText(HKEY RootKey, const std::string& KeyPath, const std::string& ValueName,
+                       std::string& Text) {
+    Text.clear();
     const std::string path = KeyPath.empty() || KeyPath[0] != '\\' ? KeyPath : KeyPath.substr(1);
     // Read access only: asking for more is refused to users without
     // administrator rights on machine-wide keys.
     RegistryKey key;
-    if (RegOpenKeyExA(RootKey, path.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
-        return {};
+    const LONG opened = RegOpenKeyExA(RootKey, path.c_str(), 0, KEY_QUERY_VALUE, key.Receive());
+    if (opened != ERROR_SUCCESS)
+        return opened;
 
     std::vector<char> buffer(64);
     for (;;) {
@@ -65,13 +68,33 @@ std::string ReadRegistryText(HKEY RootKey, const std::string& KeyPath,
             continue;
         }
         if (result != ERROR_SUCCESS)
-            return {};
+            return result;
         if (!IsTextType(type))
-            throw RegistryError("Invalid data type for '" + ValueName + "'");
+            return ERROR_DATATYPE_MISMATCH;
         // A stored text need not end with its terminating zero.
-        const std::string text(buffer.data(), size);
-        return text.substr(0, text.find('\0'));
+        Text.assign(buffer.data(), size);
+        Text.erase(std::min(Text.find('\0'), Text.size()));
+        return ERROR_SUCCESS;
     }
+}
+
+std::string ReadRegistryText(HKEY RootKey, const std::string& KeyPath,
+                             const std::string& ValueName) {
+    std::string text;
+    if (QueryRegistryText(RootKey, KeyPath, ValueName, text) == ERROR_DATATYPE_MISMATCH)
+        throw RegistryError("Invalid data type for '" + ValueName + "'");
+    return text;
+}
+
+std::string SystemErrorText(unsigned long Code) {
+    char* message = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, Code, 0, reinterpret_cast<char*>(&message), 0, nullptr);
+    std::string text = length > 0 && message ? std::string(message, length) : std::string();
+    LocalFree(message);
+    text.erase(text.find_last_not_of(" \t\r\n") + 1);
+    return text.empty() ? "Error " + std::to_string(Code) + "." : text;
 }
 
 std::string CommonDesktopFolder() {

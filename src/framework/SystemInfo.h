@@ -28,6 +28,17 @@ class RegistryError : public std::runtime_error {
 std::string ReadRegistryText(HKEY RootKey, const std::string& KeyPath,
                              const std::string& ValueName);
 
+// The same read for a caller that must tell why nothing came: the system's
+// error code, ERROR_SUCCESS with the text in Text, ERROR_FILE_NOT_FOUND for a
+// missing key or value, ERROR_DATATYPE_MISMATCH for a value that is not text,
+// or what opening the key gave (ERROR_ACCESS_DENIED and the like).
+long QueryRegistryText(HKEY RootKey, const std::string& KeyPath, const std::string& ValueName,
+                       std::string& Text);
+
+// The system's own sentence for an error code (FormatMessage), without its
+// line end, such as "Access is denied."; "Error N." when it has none.
+std::string SystemErrorText(unsigned long Code);
+
 // The all-users desktop and start-menu programs folders, ending with "\"
 // ("\" alone when the system does not name them).
 std::string CommonDesktopFolder();

@@ -1,8 +1,10 @@
 #include "updater/ExeNames.h"
 
+#include <cstddef>
+
 std::string ChangeFileExt(const std::string& Name, const std::string& Ext) {
     // Only a dot after the last folder separator starts an extension.
-    const size_t dot = Name.find_last_of(".\\:");
+    const size_t dot = Name.find_last_of(".\\/:");
     if (dot == std::string::npos || Name[dot] != '.')
         return Name + Ext;
     return Name.substr(0, dot) + Ext;
@@ -10,5 +12,25 @@ std::string ChangeFileExt(const std::string& Name, const std::string& Ext) {
 
 HandOverFiles HandOverFilesFor(const std::string& HomeDir, const std::string& MainExeName) {
     const std::string exe = HomeDir + MainExeName;
-    return {exe, ChangeFileExt(exe, ".prv"), ChangeFileExt(exe, ".ppk"), ChangeFileExt(exe, ".pkd")};
+    return {exe, ChangeFileExt(exe, ".prv"), ChangeFileExt(exe, ".ppk"),
+            ChangeFileExt(exe, ".pkd")};
+}
+
+bool StaysInHomeFolder(const std::string& MainExeName) {
+    std::string part;
+    for (std::size_t at = 0; at <= MainExeName.size(); ++at) {
+        const char c = at < MainExeName.size() ? MainExeName[at] : '\\';
+        if (c == '\\' || c == '/') {
+            // The system drops trailing dots and blanks, so ". ." is "..".
+            if (part.find_first_not_of(". ") == std::string::npos)
+                return false;
+            part.clear();
+        } else if (static_cast<unsigned char>(c) < 32 ||
+                   std::string(":*?\"<>|").find(c) != std::string::npos) {
+            return false;
+        } else {
+            part += c;
+        }
+    }
+    return true;
 }

@@ -15,25 +15,35 @@ void PumpMessagesFor(unsigned Milliseconds) {
     Application().ProcessMessages();
 }
 
+unsigned long MoveDurably(const std::string& From, const std::string& To, MoveTarget Target) {
+    const DWORD flags =
+        MOVEFILE_WRITE_THROUGH | (Target == MoveTarget::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    return MoveFileExA(From.c_str(), To.c_str(), flags) ? ERROR_SUCCESS : GetLastError();
+}
+
 void ClearStalePrevious(const HandOverFiles& Files) {
     if (!FileExists(Files.Prv))
         return;
     if (FileExists(Files.Exe))
         DeleteFileA(Files.Prv.c_str());
     else
-        MoveFileA(Files.Prv.c_str(), Files.Exe.c_str());
+        MoveDurably(Files.Prv, Files.Exe, MoveTarget::MustBeFree);
 }
 
 bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
-                         const std::function<bool()>& KeepWaiting) {
+                         const std::function<bool(const MoveRefusal&)>& KeepTrying) {
     DWORD waitingSince = GetTickCount();
     for (;;) {
-        MoveFileA(Files.Exe.c_str(), Files.Prv.c_str());
+        // A stale previous executable that could not be deleted is only an
+        // older copy: the executable takes its name in one step.
+        const DWORD error = MoveDurably(Files.Exe, Files.Prv, MoveTarget::Replace);
         Application().ProcessMessages();
-        if (!FileExists(Files.Exe))
+        if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND ||
+            error == ERROR_PATH_NOT_FOUND)
             return true;
-        if (GetTickCount() - waitingSince >= Patience) {
-            if (!KeepWaiting())
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        if (!held || GetTickCount() - waitingSince >= Patience) {
+            if (!KeepTrying({Files.Exe, error, held}))
                 return false;
             waitingSince = GetTickCount();
         }
@@ -42,20 +52,18 @@ bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
 }
 
 void PutExecutableBack(const HandOverFiles& Files, bool MayUseReplacement) {
+    // The previous executable goes only once the replacement is in place.
     if (MayUseReplacement && FileExists(Files.Ppk) &&
-        LastWriteDay(Files.Prv) == LastWriteDay(Files.Ppk)) {
-        // The previous executable goes only once the replacement is in place.
-        if (MoveFileA(Files.Ppk.c_str(), Files.Exe.c_str()))
-            DeleteFileA(Files.Prv.c_str());
-        else
-            MoveFileA(Files.Prv.c_str(), Files.Exe.c_str());
+        LastWriteDay(Files.Prv) == LastWriteDay(Files.Ppk) &&
+        MoveDurably(Files.Ppk, Files.Exe, MoveTarget::MustBeFree) == ERROR_SUCCESS) {
+        DeleteFileA(Files.Prv.c_str());
         return;
     }
-    MoveFileA(Files.Prv.c_str(), Files.Exe.c_str());
+    MoveDurably(Files.Prv, Files.Exe, MoveTarget::MustBeFree);
 }
 
 bool ActivatePoked(const HandOverFiles& Files) {
     if (!FileExists(Files.Pkd))
         return false;
-    return MoveFileExA(Files.Pkd.c_str(), Files.Exe.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return MoveDurably(Files.Pkd, Files.Exe, MoveTarget::Replace) == ERROR_SUCCESS;
 }

@@ -6,18 +6,40 @@
 #include "updater/ExeNames.h"
 
 #include <functional>
+#include <string>
+
+// How a move treats a file that already has the new name.
+enum class MoveTarget {
+    MustBeFree, // that file stays and the move fails
+    Replace,    // that file goes in the same step as the new one arrives
+};
+
+// Every move of the hand-over goes through here, so one place keeps its
+// rules: the new name is on disk before the call returns (a move still in
+// the cache could be lost when the application is relaunched or the power
+// fails), and nothing is deleted before its replacement is in place. The
+// system's error code, read at once; ERROR_SUCCESS when moved.
+unsigned long MoveDurably(const std::string& From, const std::string& To, MoveTarget Target);
 
 // A stale previous executable goes; when the executable itself is missing,
 // an earlier run was stopped after moving it aside and the previous one is
 // the only copy: it is put back instead.
 void ClearStalePrevious(const HandOverFiles& Files);
 
-// Moves the executable aside, retrying while the old version still holds
-// it. After each Patience milliseconds of failures KeepWaiting is asked;
-// false gives up with nothing moved. True when the executable is aside or
-// was not there at all.
+// Why the executable could not be moved aside.
+struct MoveRefusal {
+    std::string Exe;
+    unsigned long Error = 0;    // the system's error code of the failed move
+    bool HeldByAnother = false; // sharing or lock violation: the old version may still let go
+};
+
+// Moves the executable aside. While another process holds it the move is
+// retried, and KeepTrying is asked after each Patience milliseconds of
+// that; any other refusal asks KeepTrying at once, as waiting cannot help.
+// False when KeepTrying gave up: nothing was moved. True when the
+// executable is aside or was not there at all.
 bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
-                         const std::function<bool()>& KeepWaiting);
+                         const std::function<bool(const MoveRefusal&)>& KeepTrying);
 
 // Puts an executable back: a replacement written the same day as the
 // previous one when MayUseReplacement, else the previous one.

@@ -9,14 +9,82 @@
 
 #include <shlwapi.h>
 
+#include <vector>
+
 namespace {
 
-// The key with all its subkeys; XP has no RegDeleteTree.
-void DeleteUninstallKey(const std::string& ProductKeyName) {
-    // A blank name would make this the list of all installed programs.
-    if (IsBlank(ProductKeyName))
+// What could not be removed, one sentence each, and whether the system
+// refused for want of rights.
+struct Leftovers {
+    std::vector<std::string> Sentences;
+    bool AccessDenied = false;
+
+    void Add(const std::string& What, unsigned long Error) {
+        Sentences.push_back(What + ": " + SystemErrorText(Error));
+        AccessDenied = AccessDenied || Error == ERROR_ACCESS_DENIED;
+    }
+};
+
+bool Exists(const std::string& Path) {
+    return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsMissing(unsigned long Error) {
+    return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
+}
+
+void RemoveShortcut(const std::string& Link, Leftovers& Left) {
+    if (!DeleteFileA(Link.c_str())) {
+        const DWORD error = GetLastError();
+        // A shortcut the user deleted already is not left over.
+        if (!IsMissing(error))
+            Left.Add("The shortcut " + Link + " could not be removed", error);
+    }
+}
+
+void RemoveShortcuts(const std::string& UninstallKey, Leftovers& Left) {
+    std::string nickName;
+    const long read = QueryRegistryText(HKEY_LOCAL_MACHINE, UninstallKey, "NickName", nickName);
+    if (read == ERROR_DATATYPE_MISMATCH) {
+        Left.Sentences.push_back("The shortcuts could not be looked for: their name, the value "
+                                 "\"NickName\" of the entry in the list of installed programs, "
+                                 "is not text.");
         return;
-    SHDeleteKeyA(HKEY_LOCAL_MACHINE, (kUninstallRoot + ProductKeyName).c_str());
+    }
+    if (read != ERROR_SUCCESS && !IsMissing(read)) {
+        Left.Add("The shortcuts could not be looked for, as their name could not be read from "
+                 "the entry in the list of installed programs",
+                 read);
+        return;
+    }
+    if (IsBlank(nickName))
+        return;
+    try {
+        RemoveShortcut(CommonProgramsFolder() + "Tamsel Programs\\" + nickName + ".lnk", Left);
+        RemoveShortcut(SystemDrive() + "\\Tamsel\\WIN\\" + nickName + ".lnk", Left);
+        RemoveShortcut(CommonDesktopFolder() + nickName + ".lnk", Left);
+    } catch (const RegistryError& error) {
+        // The system's own shell-folder values are broken.
+        Left.Sentences.push_back(
+            "The shortcuts could not be looked for: " + std::string(error.what()) + ".");
+    }
+}
+
+// The key with all its subkeys; XP has no RegDeleteTree.
+void RemoveRegistration(const std::string& UninstallKey, Leftovers& Left) {
+    const DWORD error = SHDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey.c_str());
+    if (error != ERROR_SUCCESS && !IsMissing(error))
+        Left.Add("The entry in the list of installed programs could not be removed", error);
+}
+
+std::string ClosingMessage(const std::string& Title, const Leftovers& Left) {
+    std::string message =
+        Capitalize(Title, false) + " was not removed from your computer completely.";
+    for (const std::string& sentence : Left.Sentences)
+        message += "\r\r" + sentence;
+    if (Left.AccessDenied)
+        message += "\r\rThe uninstall needs to be run as an administrator.";
+    return message;
 }
 
 } // namespace
@@ -32,24 +100,39 @@ void RunUninstall(const std::string& HomeDir, const std::string& Title) {
     if (!ConfirmStop(UninstallConfirmation(Title)))
         return;
 
-    std::string refusal;
-    if (!RemoveTree(HomeDir, refusal))
-        ShowInformation("The folder " + HomeDir + " was not removed: " + refusal +
-                            ". Remove the application's files yourself.",
-                        true, -1, -1);
-
-    const std::string productKeyName = StripLeadingThe(Title);
-    const std::string nickName =
-        IsBlank(productKeyName)
-            ? std::string()
-            : ReadRegistryText(HKEY_LOCAL_MACHINE, kUninstallRoot + productKeyName, "NickName");
-    if (!IsBlank(nickName)) {
-        DeleteFileA((CommonProgramsFolder() + "Tamsel Programs\\" + nickName + ".lnk").c_str());
-        DeleteFileA((SystemDrive() + "\\Tamsel\\WIN\\" + nickName + ".lnk").c_str());
-        DeleteFileA((CommonDesktopFolder() + nickName + ".lnk").c_str());
+    // A folder that may not be removed is no application's own: nothing
+    // else goes either, so the entry in the list of installed programs
+    // stays for the user to try again.
+    RemovalReport folder;
+    if (!RemoveTree(HomeDir, folder)) {
+        ShowError(Capitalize(Title, false) + " was not removed from your computer: its folder " +
+                  HomeDir + " cannot be removed, as " + folder.Refusal + ".");
+        return;
     }
-    DeleteUninstallKey(productKeyName);
 
-    ShowInformation(Capitalize(Title, false) + " has been removed from your computer.", true, -1,
-                    -1);
+    // Each removal is tried whatever became of the others; the user hears of
+    // every one that failed.
+    Leftovers left;
+    if (Exists(HomeDir)) {
+        const std::string what = "The folder " + HomeDir + " could not be removed";
+        if (!folder.FirstLeft.empty())
+            left.Add(what + " completely; " + folder.FirstLeft + " stays", folder.Error);
+        else if (folder.Error != 0)
+            left.Add(what, folder.Error);
+        else
+            left.Sentences.push_back(what + ".");
+    }
+    // A blank name would make the key the list of all installed programs.
+    const std::string productKeyName = StripLeadingThe(Title);
+    if (!IsBlank(productKeyName)) {
+        const std::string uninstallKey = kUninstallRoot + productKeyName;
+        RemoveShortcuts(uninstallKey, left);
+        RemoveRegistration(uninstallKey, left);
+    }
+
+    if (left.Sentences.empty())
+        ShowInformation(Capitalize(Title, false) + " has been removed from your computer.", true,
+                        -1, -1);
+    else
+        ShowError(ClosingMessage(Title, left));
 }

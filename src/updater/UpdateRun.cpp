@@ -4,6 +4,7 @@
 
 #include "dialogs/MessageShortcuts.h"
 #include "framework/ParamStr.h"
+#include "framework/SystemInfo.h"
 #include "launch/ProgramLauncher.h"
 #include "text/StringHelpers.h"
 #include "updater/HandOver.h"
@@ -29,21 +30,37 @@ unsigned MovePatience() {
     return value > 0 ? static_cast<unsigned>(value) : 30000;
 }
 
-bool KeepWaitingFor(const std::string& Exe) {
-    return AskChoice("The running version has not let go of " + Exe +
-                         " yet. Keep waiting for it to close?",
-                     "*Keep Waiting,Give Up", -1, -1) == 1;
+const char kUsage[] = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}";
+
+// Waiting helps only while the old version holds the file; any other
+// refusal is the system's to explain, and only the user can put it right.
+bool KeepTrying(const MoveRefusal& Refusal) {
+    if (Refusal.HeldByAnother)
+        return AskChoice("The running version has not let go of " + Refusal.Exe +
+                             " yet. Keep waiting for it to close?",
+                         "*Keep Waiting,Give Up", -1, -1) == 1;
+    return AskChoice("The executable " + Refusal.Exe + " cannot be moved aside for the update: " +
+                         SystemErrorText(Refusal.Error) + "\r\rTry again?",
+                     "*Try Again,Give Up", -1, -1) == 1;
 }
 
 } // namespace
 
 void TStatusForm::RunUpdate() {
     if (ParamCount() < 4) {
-        ShowError("Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}");
+        ShowError(kUsage);
         Close();
         return;
     }
     const std::string mainExeName = ParamStr(1);
+    // The executable is moved and started: a name outside the home folder
+    // would move and start someone else's file.
+    if (!StaysInHomeFolder(mainExeName)) {
+        ShowError(std::string(kUsage) + "\r\rMainExeName must name a file inside HomeDir, not \"" +
+                  mainExeName + "\".");
+        Close();
+        return;
+    }
     const std::string patchDir = ParamStr(2);
     const std::string homeDir = ParamStr(3);
     const std::string title = TrimBlanks(JoinParams(" ", 4));
@@ -65,7 +82,7 @@ void TStatusForm::RunUpdate() {
     WriteStatus("Waiting for running version to terminate...", false);
     const HandOverFiles files = HandOverFilesFor(homeDir, mainExeName);
     ClearStalePrevious(files);
-    if (!MoveExecutableAside(files, MovePatience(), [&] { return KeepWaitingFor(files.Exe); })) {
+    if (!MoveExecutableAside(files, MovePatience(), KeepTrying)) {
         // Nothing was touched: no patch runs and nothing is started.
         WriteStatus("Failed.", true);
         CloseUnlessAltHeld();
@@ -79,9 +96,8 @@ void TStatusForm::RunUpdate() {
         WriteStatus("Activating POKED version...", false);
         WriteStatus(ActivatePoked(files) ? "Done." : "Failed.", true);
     } else if (patchDir != kRestart) {
-        RunPatches(patchDir, homeDir, [this](const std::string& Text, bool EndLine) {
-            WriteStatus(Text, EndLine);
-        });
+        RunPatches(patchDir, homeDir,
+                   [this](const std::string& Text, bool EndLine) { WriteStatus(Text, EndLine); });
     }
 
     WriteStatus("Launching new version...", true);

@@ -125,6 +125,47 @@ TEST(RemoveTree, FileInUseSurvivesWithTheFilesListedAfterItAndTheFoldersOnItsPat
     }
 }
 
+// What stayed, for the message the uninstall shows: the first file or
+// folder inside that resisted, with the system's error; for the folder
+// itself only the error.
+TEST(RemoveTree, ReportNamesTheFirstThingThatStayed) {
+    const TempFolder temp;
+    const std::string top = temp.Path() + "home\\";
+    MakeFolder(top);
+    MakeFolder(top + "deep");
+    MakeFile(top + "deep\\held.txt");
+    MakeFile(top + "a.txt");
+    RemovalReport report;
+    {
+        const FileHandle held(CreateFileA((top + "deep\\held.txt").c_str(), GENERIC_READ, 0,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(RemoveTree(top, report));
+    }
+    EXPECT_EQ(report.Refusal, "");
+    EXPECT_EQ(report.FirstLeft, top + "deep\\held.txt");
+    EXPECT_EQ(report.Error, DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_FALSE(Exists(top + "a.txt"));
+
+    // A hidden folder is left on purpose: only the folder above it stays.
+    fixture::SetAttributes(top + "deep", FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(RemoveTree(top, report));
+    EXPECT_EQ(report.FirstLeft, "");
+    EXPECT_EQ(report.Error, DWORD{ERROR_DIR_NOT_EMPTY});
+    EXPECT_TRUE(Exists(top + "deep\\held.txt"));
+
+    fixture::SetAttributes(top + "deep", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(RemoveTree(top, report));
+    EXPECT_FALSE(Exists(top));
+    EXPECT_EQ(report.FirstLeft, "");
+    EXPECT_EQ(report.Error, 0u);
+
+    // Nothing there is nothing left.
+    EXPECT_TRUE(RemoveTree(top, report));
+    EXPECT_EQ(report.FirstLeft, "");
+    EXPECT_EQ(report.Error, 0u);
+}
+
 TEST(RemoveTree, FolderNamedWithoutItsBackslashTouchesNothingBesideIt) {
     const TempFolder temp;
     const std::string top = temp.Path() + "Tamsel";

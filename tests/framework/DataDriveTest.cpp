@@ -2,6 +2,7 @@
 
 #include "framework/FrameworkState.h"
 #include "framework/StartUp.h"
+#include "framework/UnixCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,21 @@ TEST_F(DataDrive, NamedDriveThatExistsBecomesThePrefixOfTheSettingsFile) {
     }
 }
 
+// A drive the installer wrote in lower case is the same drive: the setting
+// is kept as written and the program runs on.
+TEST_F(DataDrive, DriveWrittenInLowerCaseExists) {
+    const MappedDrive D('D', Folder + "Sub\\");
+    ASSERT_TRUE(D.Mapped());
+    for (const char* Drive : {"d:", "D:", "d:\\Data"}) {
+        SCOPED_TRACE(Drive);
+        WriteSetting(Folder, std::string("[ApplicationData]\r\nDrive=") + Drive + "\r\n");
+        // A drive found missing would end the test program with a message.
+        ASSERT_TRUE(DriveExists(Drive[0]));
+        EXPECT_NO_THROW(CheckDataDrive());
+        EXPECT_EQ(Framework().DataDrive, Drive);
+    }
+}
+
 TEST_F(DataDrive, SettingInAnotherFolderIsNotSeen) {
     ASSERT_FALSE(DrivePresent('Q'));
     WriteSetting(Folder + "Sub\\", "[ApplicationData]\r\nDrive=Q:\r\n");
@@ -98,15 +114,15 @@ TEST_F(DataDrive, LongValueIsReadWhole) {
     EXPECT_EQ(ReadDataDriveSetting(Folder), Long);
 }
 
-TEST(DriveExists, LettersAreComparedUnchanged) {
+TEST(DriveExists, LettersAreComparedInEitherCase) {
     ASSERT_TRUE(DrivePresent('C'));
     ASSERT_TRUE(DrivePresent('Z'));
     ASSERT_FALSE(DrivePresent('Q'));
     const struct {
         char Letter;
         bool Exists;
-    } Cases[] = {{'C', true},  {'Z', true},   {'z', false}, {'c', false},
-                 {'Q', false}, {'\\', false}, {':', false}};
+    } Cases[] = {{'C', true},  {'Z', true},  {'z', true},   {'c', true},
+                 {'Q', false}, {'q', false}, {'\\', false}, {':', false}};
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Letter);
         EXPECT_EQ(DriveExists(Case.Letter), Case.Exists);

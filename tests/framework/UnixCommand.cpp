@@ -86,3 +86,62 @@ int RunUnixCommand(const std::string& ShellCommand, DWORD TimeoutMs) {
         return -1;
     return Status;
 }
+
+namespace {
+
+// Quoted for the shell; the path must hold no single quote.
+std::string ShellQuoted(const std::string& Text) {
+    return "'" + Text + "'";
+}
+
+bool DriveLetterInUse(char Letter) {
+    return (GetLogicalDrives() >> (Letter - 'A')) & 1;
+}
+
+} // namespace
+
+ImmutableFile::ImmutableFile(const std::string& WindowsPath) : FUnixPath(UnixPath(WindowsPath)) {
+    FMade = !FUnixPath.empty() && FUnixPath.find('\'') == std::string::npos &&
+            RunUnixCommand("chattr +i " + ShellQuoted(FUnixPath)) == 0;
+}
+
+ImmutableFile::~ImmutableFile() {
+    Release();
+}
+
+void ImmutableFile::Release() {
+    if (FMade && RunUnixCommand("chattr -i " + ShellQuoted(FUnixPath)) == 0)
+        FMade = false;
+}
+
+MappedDrive::MappedDrive(char Letter, const std::string& WindowsFolder) {
+    char Prefix[MAX_PATH] = {};
+    const DWORD Length = GetEnvironmentVariableA("WINEPREFIX", Prefix, MAX_PATH);
+    const std::string Target = UnixPath(WindowsFolder);
+    if (Length == 0 || Length >= MAX_PATH || Target.empty() || DriveLetterInUse(Letter))
+        return;
+    const char Lower = static_cast<char>(Letter - 'A' + 'a');
+    const std::string Link = std::string(Prefix) + "/dosdevices/" + Lower + ":";
+    if (Link.find('\'') != std::string::npos || Target.find('\'') != std::string::npos)
+        return;
+    // The link is ours to remove only when this made it.
+    if (RunUnixCommand("ln -s " + ShellQuoted(Target) + " " + ShellQuoted(Link)) != 0)
+        return;
+    FLink = Link;
+    // Wine's files reach the drive through the link; its list of drives
+    // comes from the mount manager, which reads the links only when the
+    // prefix starts: the drive's device entry makes it listed at once.
+    FDevice = std::string(1, Letter) + ":";
+    FTarget = WindowsFolder;
+    FDefined = DefineDosDeviceA(0, FDevice.c_str(), FTarget.c_str()) != 0;
+    FMapped = FDefined && DriveLetterInUse(Letter) &&
+              GetFileAttributesA((FDevice + "\\").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+MappedDrive::~MappedDrive() {
+    if (FDefined)
+        DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, FDevice.c_str(),
+                         FTarget.c_str());
+    if (!FLink.empty())
+        RunUnixCommand("rm -f " + ShellQuoted(FLink));
+}

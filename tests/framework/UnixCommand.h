@@ -35,3 +35,43 @@ class UnixCommand {
 // Runs ShellCommand and waits for its end, dispatching this thread's messages
 // meanwhile; -1 when it did not start or did not end within the time-out.
 int RunUnixCommand(const std::string& ShellCommand, DWORD TimeoutMs = 30000);
+
+// A file that nobody, root included, may change, move or delete while this
+// lives: made immutable from Linux (chattr +i), as file rights do not stop
+// a test that runs as root. Made changeable again at the end, also when the
+// test fails.
+class ImmutableFile {
+  public:
+    explicit ImmutableFile(const std::string& WindowsPath);
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    ~ImmutableFile();
+
+    bool Made() const { return FMade; }
+    // Changeable again from now on.
+    void Release();
+
+  private:
+    std::string FUnixPath;
+    bool FMade = false;
+};
+
+// Drive Letter: of the Wine prefix, pointing at a Windows folder: a link in
+// the prefix's dosdevices folder and the drive's device entry, both removed
+// at the end. Not made when the drive exists already.
+class MappedDrive {
+  public:
+    MappedDrive(char Letter, const std::string& WindowsFolder);
+    MappedDrive(const MappedDrive&) = delete;
+    MappedDrive& operator=(const MappedDrive&) = delete;
+    ~MappedDrive();
+
+    bool Mapped() const { return FMapped; }
+
+  private:
+    std::string FLink;
+    std::string FDevice;
+    std::string FTarget;
+    bool FDefined = false;
+    bool FMapped = false;
+};

@@ -1,5 +1,6 @@
 #include "updater/HandOver.h"
 
+#include "framework/UnixCommand.h"
 #include "updater/RunFixture.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,7 +19,8 @@ class HandOverTest : public testing::Test {
     void SetUp() override {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
-        home_ = std::string(temp) + "tovrin-handover-" + std::to_string(GetCurrentProcessId()) + "\\";
+        home_ =
+            std::string(temp) + "tovrin-handover-" + std::to_string(GetCurrentProcessId()) + "\\";
         CreateDirectoryA(home_.c_str(), nullptr);
         files_ = HandOverFilesFor(home_, "App.exe");
     }
@@ -35,7 +38,8 @@ class HandOverTest : public testing::Test {
         TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc);
         FILETIME ft;
         SystemTimeToFileTime(&utc, &ft);
-        HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE h =
+            CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         SetFileTime(h, nullptr, nullptr, &ft);
         CloseHandle(h);
@@ -78,14 +82,14 @@ TEST_F(HandOverTest, PreviousIsTheOnlyCopyWhenTheExecutableIsMissing) {
 
 TEST_F(HandOverTest, MovesTheExecutableAside) {
     WriteFile(files_.Exe, "v1");
-    EXPECT_TRUE(MoveExecutableAside(files_, 60000, [] { return false; }));
+    EXPECT_TRUE(MoveExecutableAside(files_, 60000, [](const MoveRefusal&) { return false; }));
     EXPECT_FALSE(FileExists(files_.Exe));
     EXPECT_EQ(ReadFile(files_.Prv), "v1");
 }
 
 TEST_F(HandOverTest, MissingExecutableEndsTheMoveAtOnce) {
     int asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(files_, 0, [&] { return ++asked, false; }));
+    EXPECT_TRUE(MoveExecutableAside(files_, 0, [&](const MoveRefusal&) { return ++asked, false; }));
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(FileExists(files_.Prv));
 }
@@ -95,9 +99,16 @@ TEST_F(HandOverTest, GivingUpOnAHeldExecutableLeavesItInPlace) {
     HANDLE held = HoldWithoutSharing(files_.Exe);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     int asked = 0;
-    EXPECT_FALSE(MoveExecutableAside(files_, 100, [&] { return ++asked, false; }));
+    MoveRefusal refusal;
+    EXPECT_FALSE(MoveExecutableAside(files_, 100, [&](const MoveRefusal& Refusal) {
+        refusal = Refusal;
+        return ++asked, false;
+    }));
     CloseHandle(held);
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(refusal.Exe, files_.Exe);
+    EXPECT_EQ(refusal.Error, DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_TRUE(refusal.HeldByAnother);
     EXPECT_EQ(ReadFile(files_.Exe), "v1");
     EXPECT_FALSE(FileExists(files_.Prv));
 }
@@ -107,13 +118,82 @@ TEST_F(HandOverTest, KeepingOnWaitingMovesOnceTheExecutableIsFree) {
     HANDLE held = HoldWithoutSharing(files_.Exe);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     int asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(files_, 50, [&] {
+    EXPECT_TRUE(MoveExecutableAside(files_, 50, [&](const MoveRefusal&) {
         if (++asked == 2)
             CloseHandle(held);
         return true;
     }));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(ReadFile(files_.Prv), "v1");
+}
+
+// Waiting cannot help a file the system refuses to move for another reason:
+// the question comes at once, however long the patience, with the
+// system's error, and again after each try.
+TEST_F(HandOverTest, ExecutableThatMayNotMoveIsAskedAboutAtOnce) {
+    WriteFile(files_.Exe, "v1");
+    ImmutableFile locked(files_.Exe);
+    ASSERT_TRUE(locked.Made());
+    std::vector<MoveRefusal> refusals;
+    EXPECT_FALSE(MoveExecutableAside(files_, 600000, [&](const MoveRefusal& Refusal) {
+        refusals.push_back(Refusal);
+        return refusals.size() < 3;
+    }));
+    locked.Release();
+    ASSERT_EQ(refusals.size(), 3u);
+    for (const MoveRefusal& refusal : refusals) {
+        EXPECT_EQ(refusal.Exe, files_.Exe);
+        EXPECT_EQ(refusal.Error, DWORD{ERROR_ACCESS_DENIED});
+        EXPECT_FALSE(refusal.HeldByAnother);
+    }
+    EXPECT_EQ(ReadFile(files_.Exe), "v1");
+    EXPECT_FALSE(FileExists(files_.Prv));
+}
+
+TEST_F(HandOverTest, TryingAgainMovesOnceTheCauseIsGone) {
+    WriteFile(files_.Exe, "v1");
+    ImmutableFile locked(files_.Exe);
+    ASSERT_TRUE(locked.Made());
+    int asked = 0;
+    EXPECT_TRUE(MoveExecutableAside(files_, 600000, [&](const MoveRefusal&) {
+        ++asked;
+        locked.Release();
+        return true;
+    }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(FileExists(files_.Exe));
+    EXPECT_EQ(ReadFile(files_.Prv), "v1");
+}
+
+// Only a move that may replace takes the place of a file already there, and
+// the file it replaces is gone in the same step.
+TEST_F(HandOverTest, MoveReplacesOnlyWhenAskedTo) {
+    WriteFile(files_.Pkd, "new");
+    WriteFile(files_.Exe, "old");
+    EXPECT_EQ(MoveDurably(files_.Pkd, files_.Exe, MoveTarget::MustBeFree),
+              DWORD{ERROR_ALREADY_EXISTS});
+    EXPECT_EQ(ReadFile(files_.Exe), "old");
+    EXPECT_EQ(ReadFile(files_.Pkd), "new");
+
+    EXPECT_EQ(MoveDurably(files_.Pkd, files_.Exe, MoveTarget::Replace), DWORD{ERROR_SUCCESS});
+    EXPECT_EQ(ReadFile(files_.Exe), "new");
+    EXPECT_FALSE(FileExists(files_.Pkd));
+
+    EXPECT_EQ(MoveDurably(files_.Pkd, files_.Exe, MoveTarget::Replace),
+              DWORD{ERROR_FILE_NOT_FOUND});
+    EXPECT_EQ(ReadFile(files_.Exe), "new");
+}
+
+// A stale previous executable that was not deleted is only an older copy:
+// the executable still goes aside, in one step.
+TEST_F(HandOverTest, StalePreviousThatStaysIsReplacedByTheMove) {
+    WriteFile(files_.Exe, "current");
+    WriteFile(files_.Prv, "stale");
+    int asked = 0;
+    EXPECT_TRUE(MoveExecutableAside(files_, 0, [&](const MoveRefusal&) { return ++asked, false; }));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(ReadFile(files_.Prv), "current");
+    EXPECT_FALSE(FileExists(files_.Exe));
 }
 
 TEST_F(HandOverTest, SameDayReplacementTakesThePlace) {

@@ -1,5 +1,6 @@
 // Tovrin.exe's start-up and shutdown as the user sees them, run from a copy
 // in a folder of its own, so the files beside it belong to the test alone.
+#include "framework/UnixCommand.h"
 #include "support/WinDriver.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,6 @@ Box Answer(DWORD ProcessId, const std::string& Caption, const std::string& Class
         PostClose(Found.Window);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(Found.Window); }, 10000));
     return Found;
-}
-
-bool UnderWine() {
-    HMODULE Ntdll = GetModuleHandleA("ntdll.dll");
-    return Ntdll && GetProcAddress(Ntdll, "wine_get_version");
 }
 
 const char DesktopSizes[] = "Software\\Wine\\Explorer\\Desktops";
@@ -161,6 +157,7 @@ class StartUpEndToEnd : public testing::Test {
             Tovrin.Terminate();
         for (const char* Name : {"Tovrin.exe", "Tovrin.log", "UPHOME.ini", "DATADRV.INI"})
             DeleteFileA((Folder + Name).c_str());
+        RemoveDirectoryA((Folder + "Data D").c_str());
         RemoveDirectoryA(Folder.c_str());
     }
 
@@ -251,8 +248,8 @@ TEST_F(StartUpEndToEnd, StoredPositionPlacesTheMainWindowBeforeItIsMaximised) {
 TEST_F(StartUpEndToEnd, MissingDataDriveIsReportedTwiceAndEndsTheProgram) {
     ASSERT_FALSE((GetLogicalDrives() >> ('Q' - 'A')) & 1);
     ASSERT_TRUE((GetLogicalDrives() >> ('Z' - 'A')) & 1);
-    // Lower case is never a drive that exists, even when the drive does.
-    for (const char* Drive : {"Q:", "z:"}) {
+    // In either case a drive that is not there is missing.
+    for (const char* Drive : {"Q:", "q:"}) {
         SCOPED_TRACE(Drive);
         Write("DATADRV.INI", std::string("[ApplicationData]\r\nDrive=") + Drive + "\r\n");
         Write("Tovrin.log", "an old log\r\n");
@@ -274,7 +271,11 @@ TEST_F(StartUpEndToEnd, MissingDataDriveIsReportedTwiceAndEndsTheProgram) {
 
 TEST_F(StartUpEndToEnd, ExistingDataDriveLetsTheProgramRun) {
     ASSERT_TRUE((GetLogicalDrives() >> ('Z' - 'A')) & 1);
-    for (const char* Drive : {"Z:", "Z:\\Data"}) {
+    // An installation that wrote its drive in lower case.
+    CreateDirectoryA((Folder + "Data D").c_str(), nullptr);
+    const MappedDrive D('D', Folder + "Data D\\");
+    ASSERT_TRUE(D.Mapped());
+    for (const char* Drive : {"Z:", "Z:\\Data", "z:", "d:", "D:"}) {
         SCOPED_TRACE(Drive);
         Write("DATADRV.INI", std::string("[ApplicationData]\r\nDrive=") + Drive + "\r\n");
         Tovrin = Process::Start(Folder + "Tovrin.exe");

@@ -1,6 +1,12 @@
 // The update run through Tovrin.exe, with the sample application as the
 // real calling application.
+#include "framework/SystemInfo.h"
+#include "framework/UnixCommand.h"
 #include "updater/RunFixture.h"
+
+#include <functional>
+#include <memory>
+#include <sstream>
 
 using namespace WinDriver;
 
@@ -211,6 +217,208 @@ TEST_F(UpdateRunTest, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
     EXPECT_FALSE(Exists(Companion(".prv")));
     EXPECT_EQ(Starts(), "<missing>");
+}
+
+// The system refuses the move for a reason waiting cannot mend (here the
+// executable may not be changed at all): the user reads the system's reason
+// at once, however long the patience for a running version would be.
+class ImmovableExecutable : public UpdateRunTest {
+  protected:
+    void SetUp() override {
+        UpdateRunTest::SetUp();
+        locked_ = std::make_unique<ImmutableFile>(Exe());
+        ASSERT_TRUE(locked_->Made());
+    }
+    void TearDown() override {
+        if (locked_)
+            locked_->Release();
+        UpdateRunTest::TearDown();
+    }
+
+    Process StartOnLockedExecutable(const std::string& Mode) {
+        SetEnvironmentVariableA("TOVRIN_MOVE_PATIENCE_MS", "600000");
+        Process tovrin = StartTovrin(Mode, title_);
+        SetEnvironmentVariableA("TOVRIN_MOVE_PATIENCE_MS", nullptr);
+        return tovrin;
+    }
+    // The question, answered with Button; its texts, checked on the way.
+    std::string Answer(const Process& Tovrin, const char* Button) {
+        const std::string question = AnswerDialog(Tovrin, "Tamsel Self-Updater - Confirm", Button);
+        EXPECT_NE(question.find("The executable " + Exe() +
+                                " cannot be moved aside for the update: " +
+                                SystemErrorText(ERROR_ACCESS_DENIED) + "\r\rTry again?"),
+                  std::string::npos)
+            << question;
+        EXPECT_NE(question.find("Try Again\nGive Up\n"), std::string::npos) << question;
+        EXPECT_EQ(question.find("Keep Waiting"), std::string::npos) << question;
+        return question;
+    }
+
+    std::unique_ptr<ImmutableFile> locked_;
+};
+
+TEST_F(ImmovableExecutable, GivingUpLeavesEveryFileAsItWas) {
+    WriteFile(Companion(".ppk"), Version("2"));
+    Process tovrin = StartOnLockedExecutable(home_ + "patches\\");
+    HWND memo = StatusMemo(tovrin);
+    ASSERT_NE(memo, nullptr);
+    // The log as far as it goes while the question is up: the window closes
+    // right after the last word, which the reader may miss.
+    std::string log;
+    WaitFor([&] { return (log = TextOf(memo)).find("terminate...") != std::string::npos; }, 20000);
+    // Trying again while the cause is still there asks again.
+    Answer(tovrin, "Try Again");
+    Answer(tovrin, "Give Up");
+    log = LogToTheEnd(tovrin, memo, log);
+    const std::string expected = "Waiting for running version to close...Done.\r\n"
+                                 "Waiting for running version to terminate...Failed.\r\n";
+    EXPECT_EQ(expected.compare(0, log.size(), log), 0) << log;
+    EXPECT_GE(log.size(), expected.size() - 9) << log;
+    ExpectExitCode0(tovrin);
+    locked_->Release();
+    EXPECT_EQ(ReadFile(Exe()), Version("1"));
+    EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
+    EXPECT_FALSE(Exists(Companion(".prv")));
+    EXPECT_EQ(Starts(), "<missing>");
+}
+
+TEST_F(ImmovableExecutable, TryingAgainOnceTheCauseIsGoneFinishesTheRun) {
+    Process tovrin = StartOnLockedExecutable(kRestart);
+    HWND memo = StatusMemo(tovrin);
+    ASSERT_NE(memo, nullptr);
+    ASSERT_NE(WaitForWindow({"Tamsel Self-Updater - Confirm", "", tovrin.Id(), true}, 30000),
+              nullptr);
+    std::string log;
+    WaitFor([&] { return (log = TextOf(memo)).find("terminate...") != std::string::npos; }, 20000);
+    locked_->Release();
+    Answer(tovrin, "Try Again");
+    // The run now sleeps and ends at once: the log is followed, not held.
+    log = LogToTheEnd(tovrin, memo, log);
+    EXPECT_EQ(std::string(kRestartLog).compare(0, log.size(), log), 0) << log;
+    EXPECT_NE(log.find("terminate..."), std::string::npos) << log;
+    ExpectExitCode0(tovrin);
+    ASSERT_TRUE(RelaunchedCount(1));
+    EXPECT_EQ(ReadFile(Exe()), Version("1"));
+    EXPECT_FALSE(Exists(Companion(".prv")));
+}
+
+// The executable is moved and started: a name that leaves the home folder
+// would move and start another program's file.
+TEST_F(UpdateRunTest, ExecutableNameOutsideTheHomeFolderShowsTheUsageAndTouchesNothing) {
+    const std::string parent = home_.substr(0, home_.rfind('\\', home_.size() - 2) + 1);
+    const std::string outside = "tovrin-outside-" + std::to_string(GetCurrentProcessId()) + ".exe";
+    WriteFile(parent + outside, Version("outside"));
+    for (const std::string& name :
+         {"..\\" + outside, parent + outside, Exe(), std::string("App*.exe")}) {
+        SCOPED_TRACE(name);
+        Process tovrin =
+            Process::Start(BesideProgram("Tovrin.exe"),
+                           Quote(name) + " " + Quote(kRestart) + " " + Quote(home_) + " " + title_);
+        const std::string message = AnswerDialog(tovrin, "Tamsel Self-Updater - Error", "OK");
+        EXPECT_NE(
+            message.find("Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}"
+                         "\r\rMainExeName must name a file inside HomeDir, not \"" +
+                         name + "\"."),
+            std::string::npos)
+            << message;
+        ExpectExitCode0(tovrin);
+        EXPECT_EQ(ReadFile(parent + outside), Version("outside"));
+        EXPECT_FALSE(Exists(parent + outside.substr(0, outside.size() - 4) + ".prv"));
+        EXPECT_EQ(ReadFile(Exe()), Version("1"));
+        EXPECT_FALSE(Exists(Companion(".prv")));
+        EXPECT_EQ(Starts(), "<missing>");
+    }
+    DeleteFileA((parent + outside).c_str());
+}
+
+TEST_F(UpdateRunTest, ExecutableInASubfolderOfTheHomeFolderIsHandedOver) {
+    const std::string bin = home_ + "bin\\";
+    CreateDirectoryA(bin.c_str(), nullptr);
+    WriteFile(bin + "App.exe", Version("1"));
+    WritePrivateProfileStringA("Sample", "Title", title_.c_str(), (bin + "Sample.ini").c_str());
+    Process tovrin =
+        Process::Start(BesideProgram("Tovrin.exe"), Quote("bin\\App.exe") + " " + Quote(kRestart) +
+                                                        " " + Quote(home_) + " " + title_);
+    EXPECT_EQ(FinalLog(tovrin), kRestartLog);
+    ExpectExitCode0(tovrin);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ReadFile(bin + "starts.log").find("start App.exe version=1") !=
+                   std::string::npos;
+        },
+        20000))
+        << ReadFile(bin + "starts.log");
+    EXPECT_EQ(ReadFile(bin + "App.exe"), Version("1"));
+    EXPECT_FALSE(Exists(bin + "App.prv"));
+}
+
+// Every move of a hand-over reaches the disk before the run goes on: Wine
+// names each move's flags in its file trace, so the run is started from
+// Linux with that trace on, and each move in the home folder must carry
+// MOVEFILE_WRITE_THROUGH (8). (A keyword argument does not survive the way
+// through Linux, so both runs are patch runs; «POKED» moves through the
+// same function.)
+TEST_F(UpdateRunTest, EveryMoveOfTheHandOverIsWrittenThrough) {
+    if (!UnderWine())
+        GTEST_SKIP() << "reads Wine's file trace";
+    char loader[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA("WINE64", loader, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH) << "WINE64 names the Wine loader";
+    const std::size_t nameAt = home_.rfind('\\', home_.size() - 2) + 1;
+    const std::string folderName = home_.substr(nameAt, home_.size() - 1 - nameAt);
+    const std::string patchDir = home_ + "patches\\";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        const char* expectedExe;
+        int moves;
+    } cases[] = {
+        // An earlier run stopped after its first move, and a same-day
+        // replacement: the repair, the move aside, the replacement.
+        {"repair and replacement",
+         [&] {
+             DeleteFileA(Exe().c_str());
+             WriteFile(Companion(".prv"), Version("1"));
+             WriteFile(Companion(".ppk"), Version("2"));
+         },
+         "2", 3},
+        // The move aside and the move back.
+        {"previous put back", [&] {}, "2", 2},
+    };
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        CreateDirectoryA(patchDir.c_str(), nullptr);
+        const std::string trace = home_ + "trace.txt";
+        DeleteFileA(trace.c_str());
+        const int status =
+            RunUnixCommand("WINEDEBUG=trace+file '" + std::string(loader) + "' '" +
+                               UnixPath(BesideProgram("Tovrin.exe")) + "' App.exe '" + patchDir +
+                               "' '" + home_ + "' " + title_ + " 2>'" + UnixPath(trace) + "'",
+                           90000);
+        EXPECT_EQ(status, 0);
+        ASSERT_TRUE(RelaunchedCount(++runs));
+        EXPECT_EQ(ReadFile(Exe()), Version(c.expectedExe));
+        EXPECT_FALSE(Exists(Companion(".prv")));
+
+        int moves = 0;
+        std::istringstream lines(ReadFile(trace));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("MoveFileWithProgressW") == std::string::npos ||
+                line.find(folderName) == std::string::npos)
+                continue;
+            ++moves;
+            const std::string flags = line.substr(line.rfind(',') + 1);
+            EXPECT_NE(std::stoul(flags, nullptr, 16) & MOVEFILE_WRITE_THROUGH, 0u) << line;
+        }
+        EXPECT_EQ(moves, c.moves);
+
+        ASSERT_TRUE(WaitFor([&] { return !TopWindows({title_, "", 0, false}).empty(); }, 10000));
+        for (HWND window : TopWindows({title_, "", 0, false}))
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return TopWindows({title_, "", 0, false}).empty(); }, 10000));
+    }
 }
 
 } // namespace
