@@ -2,6 +2,7 @@
 
 #include "dialogs/MessageShortcuts.h"
 #include "files/TreeRemoval.h"
+#include "framework/KernelHandles.h"
 #include "framework/SystemInfo.h"
 #include "text/StringHelpers.h"
 
@@ -77,6 +78,56 @@ void RemoveRegistration(const std::string& UninstallKey, Leftovers& Left) {
         Left.Add("The entry in the list of installed programs could not be removed", error);
 }
 
+bool SamePath(const std::string& A, const std::string& B) {
+    return lstrcmpiA(A.c_str(), B.c_str()) == 0;
+}
+
+// True when all that is left of Folder is File and the folders that hold it.
+bool OnlyLeftIs(const std::string& Folder, const std::string& File) {
+    WIN32_FIND_DATAA found;
+    const FindHandle search(FindFirstFileA((Folder + "*").c_str(), &found));
+    if (!search)
+        return true;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = Folder + name;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            if (!SamePath(path, File))
+                return false;
+        } else if (File.size() <= path.size() ||
+                   !SamePath(File.substr(0, path.size() + 1), path + "\\") ||
+                   !OnlyLeftIs(path + "\\", File)) {
+            return false;
+        }
+    } while (FindNextFileA(search.Get(), &found));
+    return true;
+}
+
+// The updater's own file cannot go while it runs from the home folder. It
+// and the folders holding it are handed to Windows to delete when it next
+// starts, the file first. False, with the error, when Windows refuses.
+bool RemoveAtRestart(const std::string& HomeDir, const std::string& Self, unsigned long& Error) {
+    std::vector<std::string> paths{Self};
+    for (std::string folder = Self.substr(0, Self.find_last_of('\\'));
+         folder.size() + 1 >= HomeDir.size(); folder = folder.substr(0, folder.find_last_of('\\')))
+        paths.push_back(folder);
+    for (const std::string& path : paths) {
+        if (!MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+            Error = GetLastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string RunningProgram() {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
 std::string ClosingMessage(const std::string& Title, const Leftovers& Left) {
     std::string message =
         Capitalize(Title, false) + " was not removed from your computer completely.";
@@ -113,7 +164,21 @@ void RunUninstall(const std::string& HomeDir, const std::string& Title) {
     // Each removal is tried whatever became of the others; the user hears of
     // every one that failed.
     Leftovers left;
-    if (Exists(HomeDir)) {
+    std::string afterRestart;
+    const std::string self = RunningProgram();
+    unsigned long selfError = 0;
+    const std::string home = !HomeDir.empty() && HomeDir.back() == '\\' ? HomeDir : HomeDir + "\\";
+    const bool selfInside =
+        self.size() > home.size() && SamePath(self.substr(0, home.size()), home);
+    if (Exists(home) && selfInside && OnlyLeftIs(home, self)) {
+        if (RemoveAtRestart(home, self, selfError))
+            afterRestart = " The updater " + self + " goes when Windows next starts.";
+        else
+            left.Add("The folder " + HomeDir + " could not be removed completely; " + self +
+                         " stays, as it is the updater that is running now, and could not be "
+                         "handed to Windows to delete when it next starts",
+                     selfError);
+    } else if (Exists(HomeDir)) {
         const std::string what = "The folder " + HomeDir + " could not be removed";
         if (!folder.FirstLeft.empty())
             left.Add(what + " completely; " + folder.FirstLeft + " stays", folder.Error);
@@ -131,8 +196,9 @@ void RunUninstall(const std::string& HomeDir, const std::string& Title) {
     }
 
     if (left.Sentences.empty())
-        ShowInformation(Capitalize(Title, false) + " has been removed from your computer.", true,
-                        -1, -1);
+        ShowInformation(Capitalize(Title, false) + " has been removed from your computer." +
+                            afterRestart,
+                        true, -1, -1);
     else
         ShowError(ClosingMessage(Title, left));
 }

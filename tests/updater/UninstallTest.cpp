@@ -11,6 +11,8 @@
 #include <sddl.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -322,6 +324,59 @@ TEST_F(UninstallTest, FileInUseIsReportedAndTheRestIsRemoved) {
     EXPECT_TRUE(ReadFile(Exe()) == Version("1")) << "the executable changed";
     EXPECT_FALSE(Exists(home_ + "Data"));
     ExpectLeft(title, true, false, false);
+}
+
+// Run from the home folder, as an installed updater is, Tovrin cannot
+// delete its own file: Windows is asked to, at its next start, and that is
+// no failure.
+TEST_F(UninstallTest, UpdaterRunningFromTheHomeFolderGoesAtTheNextStart) {
+    const std::string title = "Home Product " + std::to_string(GetCurrentProcessId());
+    Register(title, "Home Nick " + std::to_string(GetCurrentProcessId()));
+    const std::string self = home_ + "Tovrin.exe";
+    ASSERT_TRUE(CopyFileA(BesideProgram("Tovrin.exe").c_str(), self.c_str(), FALSE));
+    const char pendingKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    SHDeleteValueA(HKEY_LOCAL_MACHINE, pendingKey, "PendingFileRenameOperations");
+
+    Process tovrin = Process::Start(self, Quote(kUninstall) + " " + Quote(kUninstall) + " " +
+                                              Quote(home_) + " " + title);
+    AnswerDialog(tovrin, "Tamsel Self-Updater - Stop!", "Ok");
+    const std::string closing = AnswerDialog(tovrin, "Tamsel Self-Updater - Information", "OK");
+    EXPECT_NE(closing.find(title + " has been removed from your computer. The updater " + self +
+                           " goes when Windows next starts."),
+              std::string::npos)
+        << closing;
+    ExpectExitCode0(tovrin);
+
+    EXPECT_TRUE(Exists(self));
+    EXPECT_FALSE(Exists(Exe()));
+    ExpectLeft(title, true, false, false);
+    // Windows' list of deletions for its next start names the file, then the
+    // folder.
+    char pending[4096] = {};
+    DWORD size = sizeof pending - 2;
+    ASSERT_EQ(SHGetValueA(HKEY_LOCAL_MACHINE, pendingKey, "PendingFileRenameOperations", nullptr,
+                          pending, &size),
+              ERROR_SUCCESS);
+    // Pairs of names: what goes and, empty for a deletion, where it goes to.
+    std::vector<std::string> names;
+    for (const char* entry = pending; entry < pending + size; entry += std::strlen(entry) + 1) {
+        if (*entry)
+            names.emplace_back(entry);
+    }
+    SHDeleteValueA(HKEY_LOCAL_MACHINE, pendingKey, "PendingFileRenameOperations");
+    const auto named = [&](const std::string& Path) {
+        return std::find_if(names.begin(), names.end(),
+                            [&](const std::string& Name) {
+                                return Name.size() >= Path.size() &&
+                                       lstrcmpiA(Name.substr(Name.size() - Path.size()).c_str(),
+                                                 Path.c_str()) == 0;
+                            }) -
+               names.begin();
+    };
+    const std::string folder = home_.substr(0, home_.size() - 1);
+    ASSERT_LT(named(self), static_cast<std::ptrdiff_t>(names.size()));
+    ASSERT_LT(named(folder), static_cast<std::ptrdiff_t>(names.size()));
+    EXPECT_LT(named(self), named(folder));
 }
 
 } // namespace
