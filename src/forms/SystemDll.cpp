@@ -39,9 +39,13 @@ FARPROC SystemFunction(const char* Dll, const char* Name) {
     const std::string Path = SystemFolder() + Dll;
     HMODULE Module = GetModuleHandleA(Path.c_str());
     if (!Module) {
-        // The DLL's own folder is searched first for what it imports in
-        // turn, so those come from the system folder as well.
-        Module = LoadLibraryExA(Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        // What it imports in turn comes from the system folder alone. The
+        // flag is unknown before Windows 7 and XP's update (invalid
+        // parameter): there the DLL's own folder, the system folder, is at
+        // least searched first.
+        Module = LoadLibraryExA(Path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!Module && GetLastError() == ERROR_INVALID_PARAMETER)
+            Module = LoadLibraryExA(Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!Module) {
             const DWORD Error = GetLastError();
             throw ESystemDll("The system file \"" + Path + "\" cannot be loaded (error " +
