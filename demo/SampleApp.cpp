@@ -19,6 +19,8 @@
 // application (copies itself over HomeDir + the Exe= name of Sample.ini,
 // "App.exe" by default) and records that; started as "SampleApp.exe /Q" it
 // records a data conversion. Both end at once with exit code 0.
+#include "forms/SystemDll.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -36,9 +38,13 @@ std::string ModulePath() {
     return path;
 }
 
-std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of("\\/") + 1); }
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.find_last_of("\\/") + 1);
+}
 
-std::string NameOf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
+std::string NameOf(const std::string& path) {
+    return path.substr(path.find_last_of("\\/") + 1);
+}
 
 std::string ReadVersion(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -56,7 +62,8 @@ std::string ReadVersion(const std::string& path) {
     if (at == std::string::npos)
         return "1";
     const size_t end = tail.find('\n', at);
-    return tail.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size());
+    return tail.substr(at + marker.size(),
+                       end == std::string::npos ? std::string::npos : end - at - marker.size());
 }
 
 // The raw argument text after the program name.
@@ -115,15 +122,15 @@ bool StartTovrin(const std::string& home, const std::string& exeName, const std:
         lstrcpynA(tovrin, (home + "Tovrin.exe").c_str(), MAX_PATH);
     // The keywords and folders are passed quoted; the title unquoted, as
     // several words, as callers do.
-    std::string command = "\"" + std::string(tovrin) + "\" \"" + exeName + "\" \"" + mode + "\" \"" +
-                          home + "\" " + title;
+    std::string command = "\"" + std::string(tovrin) + "\" \"" + exeName + "\" \"" + mode +
+                          "\" \"" + home + "\" " + title;
     std::vector<char> buffer(command.begin(), command.end());
     buffer.push_back('\0');
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, home.c_str(), &si,
-                        &pi))
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, home.c_str(),
+                        &si, &pi))
         return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -142,7 +149,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 int Patch(const std::string& exe, const std::string& args) {
     const std::string home = args.substr(0, args.rfind(" -MV"));
     char name[MAX_PATH] = {};
-    GetPrivateProfileStringA("Sample", "Exe", "App.exe", name, sizeof name, (home + "Sample.ini").c_str());
+    GetPrivateProfileStringA("Sample", "Exe", "App.exe", name, sizeof name,
+                             (home + "Sample.ini").c_str());
     const bool copied = CopyFileA(exe.c_str(), (home + name).c_str(), FALSE) != FALSE;
     AppendLine(home + "starts.log", "patch " + NameOf(exe) + " to version=" + ReadVersion(exe) +
                                         (copied ? "" : " FAILED"));
@@ -152,6 +160,8 @@ int Patch(const std::string& exe, const std::string& args) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // As every Tamsel program starts: no DLL from its own or the current folder.
+    SearchDllsInSystemFolderOnly();
     const std::string exe = ModulePath();
     const std::string home = FolderOf(exe);
     const std::string args = ArgumentText();
@@ -163,7 +173,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     const std::string title = TitleFrom(args, home);
     const std::string version = ReadVersion(exe);
-    AppendLine(home + "starts.log", "start " + NameOf(exe) + " version=" + version + " args=" + args);
+    AppendLine(home + "starts.log",
+               "start " + NameOf(exe) + " version=" + version + " args=" + args);
 
     WNDCLASSA wc = {};
     wc.lpfnWndProc = WindowProc;

@@ -4,7 +4,9 @@
 #include "forms/Button.h"
 #include "forms/Label.h"
 #include "forms/Screen.h"
+#include "forms/SystemDll.h"
 
+// For the command numbers only: the function is loaded from the system folder.
 #include <htmlhelp.h>
 
 #include <algorithm>
@@ -252,8 +254,8 @@ TMessageForm::TMessageForm(TComponent* Owner, const std::string& Msg, TMsgDlgTyp
         if (Kind == mbHelp)
             Button->OnClick = [this](TComponent*) {
                 if (!Application().HelpFile().empty())
-                    HtmlHelpA(Handle(), Application().HelpFile().c_str(), HH_HELP_CONTEXT,
-                              static_cast<DWORD_PTR>(HelpContext()));
+                    ShowHtmlHelp(Handle(), Application().HelpFile().c_str(), HH_HELP_CONTEXT,
+                                 static_cast<DWORD_PTR>(HelpContext()));
             };
     }
 }

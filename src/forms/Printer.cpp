@@ -1,6 +1,6 @@
 #include "forms/Printer.h"
 
-#include <winspool.h>
+#include "forms/SystemDll.h"
 
 #include <vector>
 
@@ -21,12 +21,15 @@ TPrinter::~TPrinter() {
 }
 
 std::string TPrinter::DefaultPrinterName() {
+    using GetDefaultPrinterCall = BOOL(WINAPI*)(LPSTR, LPDWORD);
+    const auto GetDefault =
+        SystemFunction<GetDefaultPrinterCall>("winspool.drv", "GetDefaultPrinterA");
     DWORD Size = 0;
-    GetDefaultPrinterA(nullptr, &Size);
+    GetDefault(nullptr, &Size);
     if (Size == 0)
         throw EPrinter("There is no default printer.");
     std::vector<char> Name(Size);
-    if (!GetDefaultPrinterA(Name.data(), &Size))
+    if (!GetDefault(Name.data(), &Size))
         throw EPrinter("There is no default printer.");
     return Name.data();
 }

@@ -2,9 +2,11 @@
 
 #include "forms/Application.h"
 #include "forms/Screen.h"
+#include "forms/SystemDll.h"
 #include "framework/PrintForm.h"
 #include "text/StringHelpers.h"
 
+// For the command numbers only: the function is loaded from the system folder.
 #include <htmlhelp.h>
 
 #include <algorithm>
@@ -42,14 +44,8 @@ void PrintScreen(TForm* Form, bool WhiteBackground) {
 
 } // namespace
 
-// HtmlHelpA's declared calling convention differs between the 32- and
-// 64-bit headers; this gives the hook one signature for both.
-static HWND WINAPI OpenHtmlHelp(HWND Caller, LPCSTR File, UINT Command, DWORD_PTR Data) {
-    return HtmlHelpA(Caller, File, Command, Data);
-}
-
 THookCalls& HookCalls() {
-    static THookCalls Calls{PrintForm, OpenHtmlHelp};
+    static THookCalls Calls{PrintForm, ShowHtmlHelp};
     return Calls;
 }
 

@@ -105,14 +105,6 @@ std::string CommonProgramsFolder() {
     return ReadRegistryText(HKEY_LOCAL_MACHINE, kShellFoldersKey, "Common Programs") + "\\";
 }
 
-std::string SystemFolder() {
-    char buffer[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return "\\";
-    return std::string(buffer, length) + "\\";
-}
-
 std::string SystemDrive() {
     return LeftChars(SystemFolder(), 2);
 }

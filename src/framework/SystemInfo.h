@@ -2,6 +2,7 @@
 // Small queries about the machine: the Windows version, registry texts, the
 // all-users shell folders and the system folder. Every query asks afresh.
 
+#include "forms/SystemDll.h"
 #include "framework/WindowsVersion.h"
 
 #include <windows.h>
@@ -44,7 +45,5 @@ std::string SystemErrorText(unsigned long Code);
 std::string CommonDesktopFolder();
 std::string CommonProgramsFolder();
 
-// The system folder ending with "\", or "\" when the system cannot tell.
-std::string SystemFolder();
-// Its drive, such as "C:".
+// The system folder's drive, such as "C:" (SystemFolder: forms/SystemDll.h).
 std::string SystemDrive();

@@ -1,10 +1,14 @@
 // Program entry of the Tamsel Self-Updater.
 #include "forms/Application.h"
+#include "forms/SystemDll.h"
 #include "updater/UPMain.h"
 
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Before anything loads a DLL: Tovrin often runs from a folder that
+    // others can write to, and a DLL planted there must never be loaded.
+    SearchDllsInSystemFolderOnly();
     Application().Initialize();
     Application().SetTitle("Tamsel Self-Updater");
     try {

@@ -8,9 +8,12 @@
 #include "launch/ProgramLauncher.h"
 #include "text/LocaleDate.h"
 #include "updater/HandOver.h"
+#include "updater/PatchSignature.h"
 #include "updater/RunQueries.h"
 
 #include <windows.h>
+
+#include <memory>
 
 namespace {
 
@@ -18,14 +21,16 @@ std::string NameWithoutFolder(const std::string& Path) {
     return Path.substr(Path.find_last_of("\\:") + 1);
 }
 
-std::string Outcome(int ExitCode) { return ExitCode == 0 ? "Done." : "Failed."; }
+std::string Outcome(int ExitCode) {
+    return ExitCode == 0 ? "Done." : "Failed.";
+}
 
 // Runs one patch and logs its code; false when it could not even start.
 bool RunPatch(const std::string& FileName, const std::string& PatchDir, const std::string& HomeDir,
               bool Visible, int& ExitCode, const StatusWriter& WriteStatus) {
     bool started = false;
-    ExitCode = RunProgram(FileName, HomeDir + " -MV", PatchDir, true, Visible, false, Visible,
-                          started);
+    ExitCode =
+        RunProgram(FileName, HomeDir + " -MV", PatchDir, true, Visible, false, Visible, started);
     if (!started) {
         WriteStatus("Failed.", true);
         return false;
@@ -43,14 +48,37 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir,
     DirectoryChain patches(ListDirectory(PatchDir, ldByDate, true, true, 0));
     WriteStatus("Done.", true);
 
+    // With the maker's key in the home folder, only patches it signed run.
+    std::unique_ptr<TPatchKey> key;
+    if (FileExists(HomeDir + kPatchKeyFile))
+        key = std::make_unique<TPatchKey>(HomeDir + kPatchKeyFile);
+
     bool otherFiles = false;
     for (DirectoryRec* entry = patches.get(); entry; entry = entry->Next) {
         const std::string fileName = NameWithoutFolder(entry->Name);
         if (!NameFitsMask(fileName, kPatchMask)) {
-            otherFiles = true;
+            // A signature goes with its patch; it keeps no folder.
+            if (!key || !IsPatchSignatureName(fileName, kPatchMask))
+                otherFiles = true;
             continue;
         }
         const std::string shown = StripShortExtension(fileName);
+        // Held until the patch has ended: the file that runs is the one
+        // whose signature was checked.
+        FileHandle checked;
+        if (key) {
+            WriteStatus("Checking patch " + shown + "...", false);
+            const TPatchCheck check = CheckPatch(*key, entry->Name, checked);
+            if (!check.Trusted) {
+                WriteStatus("Failed.", true);
+                ShowError("The patch " + entry->Name + " was not run: " + check.Reason + ".");
+                // It and its signature stay, as evidence and for a later
+                // update that brings a good copy; later patches wait for it.
+                otherFiles = true;
+                break;
+            }
+            WriteStatus("Done.", true);
+        }
         WriteStatus("Executing patch " + shown + "...", false);
         const bool alt = KeyIsDown(VK_MENU);
         int exitCode = 0;
@@ -61,9 +89,9 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir,
             break;
         }
         if (exitCode != 0) {
-            const std::string question = "The patch to version " +
-                                         DateToText(LastWriteDay(entry->Name), false) +
-                                         " failed with error code " + IntToText(exitCode, false) + ".";
+            const std::string question =
+                "The patch to version " + DateToText(LastWriteDay(entry->Name), false) +
+                " failed with error code " + IntToText(exitCode, false) + ".";
             if (AskChoice(question, "*Cancel,Show Me", -1, -1) == 2) {
                 WriteStatus("Re-Executing patch " + shown + "...", false);
                 // It ran once already: a re-run that cannot start counts as
@@ -72,7 +100,10 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                     exitCode = exitCode == 0 ? 1 : exitCode;
             }
         }
+        checked = FileHandle();
         DeleteFileA(entry->Name.c_str());
+        if (key)
+            DeleteFileA((entry->Name + kSignatureExtension).c_str());
         if (exitCode != 0)
             break;
     }

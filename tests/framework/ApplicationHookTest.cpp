@@ -4,6 +4,7 @@
 #include "forms/Button.h"
 #include "forms/Panel.h"
 #include "forms/Screen.h"
+#include "forms/SystemDll.h"
 #include "support/AppPump.h"
 
 #include "PrintKeys.h"
@@ -168,7 +169,7 @@ TEST_F(ApplicationHookTest, HtmlHelpWithAMissingFileReturnsWithoutHarm) {
     auto Form = NewForm<HelpForm>(nullptr);
     ASSERT_TRUE(ShowActive(*Form));
     Form->Inner->SetFocus();
-    HookCalls().OpenHelp = HtmlHelpA;
+    HookCalls().OpenHelp = ShowHtmlHelp; // the real HTML Help, from the system folder
     HtmlHelpFile = "C:\\nowhere\\Missing.chm";
     ShowContextHelp();
     HtmlHelpFile.clear();

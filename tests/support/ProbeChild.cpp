@@ -2,6 +2,7 @@
 // ends the way it is told.
 //
 //   probe_child [--exit=N] [--sleep=MS] [--out=FILE] [--window=CAPTION] [--hold=FILE]
+//               [--load=DLL]
 //
 // Each run appends to its log, at once on start, a block of lines:
 //   [run]
@@ -20,7 +21,9 @@
 // lines gives one line per run, first line first, and a line "CODE MS" also
 // sleeps MS milliseconds. --sleep waits before exiting; --window shows a
 // window with that caption for the sleep, or until it is closed when there
-// is no sleep; --hold keeps FILE open without sharing while the program runs.
+// is no sleep; --hold keeps FILE open without sharing while the program runs;
+// --load loads DLL by name through the system's default search, as a program
+// that does not protect itself from planted DLLs would.
 #include "framework/KernelHandles.h"
 
 #include <windows.h>
@@ -42,6 +45,7 @@ struct Options {
     bool hasWindow = false;
     std::string caption;
     std::string hold;
+    std::string load;
 };
 
 bool TakeOption(const std::string& Argument, const char* Name, std::string& Value) {
@@ -75,6 +79,8 @@ Options ParseOptions() {
             options.caption = value;
         } else if (TakeOption(argument, "hold", value)) {
             options.hold = value;
+        } else if (TakeOption(argument, "load", value)) {
+            options.load = value;
         }
     }
     return options;
@@ -216,6 +222,8 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int ShowCommand) {
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 
     AppendLog(LogFile(given, self), exitCode);
+    if (!given.load.empty())
+        LoadLibraryA(given.load.c_str());
 
     if (given.hasWindow)
         ShowProbeWindow(given, Instance, ShowCommand);

@@ -2,6 +2,7 @@
 // real patch programs.
 #include "updater/RunFixture.h"
 
+#include "framework/UnixCommand.h"
 #include "text/DateText.h"
 
 #include <initializer_list>
@@ -69,6 +70,29 @@ class PatchRunTest : public RunFixture {
     }
 
     std::string Probe() const { return ReadFile(home_ + "probe.log"); }
+
+    // An RSA key pair made with openssl as the maker makes it: the private
+    // key Name.pem and its public key Name.pub.pem, in the codes folder.
+    void MakeKey(const std::string& Name) {
+        const std::string key = UnixPath(codes_ + Name);
+        ASSERT_EQ(RunUnixCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 "
+                                 "-out '" +
+                                 key + ".pem' 2>/dev/null && openssl pkey -in '" + key +
+                                 ".pem' -pubout -out '" + key + ".pub.pem'"),
+                  0);
+    }
+    // Installs key Name's public key as the home folder's key file.
+    void UseKey(const std::string& Name) {
+        ASSERT_TRUE(CopyFileA((codes_ + Name + ".pub.pem").c_str(),
+                              (home_ + "PatchKey.pem").c_str(), FALSE));
+    }
+    // Signs File with key Name into Signature, as `openssl dgst` does.
+    void Sign(const std::string& File, const std::string& Name, const std::string& Signature) {
+        ASSERT_EQ(RunUnixCommand("openssl dgst -sha256 -sign '" + UnixPath(codes_ + Name) +
+                                 ".pem' -out '" + UnixPath(Signature) + "' '" + UnixPath(File) +
+                                 "'"),
+                  0);
+    }
 
     std::string patches_;
     std::string codes_;
@@ -253,6 +277,195 @@ TEST_F(PatchRunTest, PatchThatCannotStartStaysAndStopsTheLoop) {
     EXPECT_EQ(ReadFile(patches_ + "01Patch1.exe"), "this is no program");
     EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
     EXPECT_EQ(Probe().find("Patch2.exe"), std::string::npos) << Probe();
+    ExpectExitCode0(tovrin);
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+// The maker's key in the home folder: each patch runs only with a signature
+// that this key verifies.
+TEST_F(PatchRunTest, SignedPatchesRunAndTheirSignaturesGoWithThem) {
+    if (!UnderWine())
+        GTEST_SKIP() << "signs with the openssl command of the Linux host";
+    MakeKey("maker");
+    UseKey("maker");
+    AddPatch("01Patch1.exe", {"0"}, 2);
+    AddPatch("02Patch2.exe", {"0"}, 1);
+    Sign(patches_ + "01Patch1.exe", "maker", patches_ + "01Patch1.exe.sig");
+    Sign(patches_ + "02Patch2.exe", "maker", patches_ + "02Patch2.exe.sig");
+    AddConversion();
+    Process tovrin = StartPatchRun();
+    EXPECT_EQ(FinalLog(tovrin, "Running conversion program..."),
+              std::string(kHandOver) +
+                  "Reading patch list...Done.\r\n"
+                  "Checking patch 01Patch1...Done.\r\n"
+                  "Executing patch 01Patch1...(code 0)...Done.\r\n"
+                  "Checking patch 02Patch2...Done.\r\n"
+                  "Executing patch 02Patch2...(code 0)...Done.\r\n"
+                  "Cleaning up...Done.\r\nRunning conversion program...Done.\r\n"
+                  "Launching new version...\r\n");
+    EXPECT_NE(Probe().find("02Patch2.exe\" " + home_ + " -MV"), std::string::npos) << Probe();
+    // A signature is no other file: the folder left empty goes.
+    EXPECT_FALSE(Exists(patches_));
+    ExpectExitCode0(tovrin);
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+// While a checked patch runs, nobody can change or replace the file that was
+// checked.
+TEST_F(PatchRunTest, CheckedPatchCannotBeSwappedWhileItRuns) {
+    if (!UnderWine())
+        GTEST_SKIP() << "signs with the openssl command of the Linux host";
+    MakeKey("maker");
+    UseKey("maker");
+    AddPatch("01Patch1.exe", {"0 3000"}, 1);
+    Sign(patches_ + "01Patch1.exe", "maker", patches_ + "01Patch1.exe.sig");
+    AddConversion();
+    Process tovrin = StartPatchRun();
+    ASSERT_TRUE(WaitFor([&] { return Probe().find("01Patch1.exe") != std::string::npos; }, 30000));
+    const std::string patch = patches_ + "01Patch1.exe";
+    HANDLE writer = CreateFileA(patch.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (writer != INVALID_HANDLE_VALUE)
+        CloseHandle(writer);
+    EXPECT_FALSE(MoveFileA(patch.c_str(), (home_ + "moved.exe").c_str()));
+    EXPECT_FALSE(DeleteFileA(patch.c_str()));
+    const std::string log = FinalLog(tovrin, "Running conversion program...");
+    EXPECT_NE(log.find("Executing patch 01Patch1...(code 0)...Done.\r\n"), std::string::npos)
+        << log;
+    EXPECT_FALSE(Exists(patches_));
+    ExpectExitCode0(tovrin);
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+// Each refused patch stays with its signature file, does not run, and the
+// later patches wait as after a failed patch; conversion and relaunch follow.
+TEST_F(PatchRunTest, PatchesTheKeyDoesNotVerifyAreRefusedAndKept) {
+    if (!UnderWine())
+        GTEST_SKIP() << "signs with the openssl command of the Linux host";
+    MakeKey("maker");
+    MakeKey("stranger");
+    struct Case {
+        const char* Name;
+        std::function<void()> Prepare; // makes 01Patch1.exe's signature, or none
+        std::string Reason;
+    };
+    const std::string first = patches_ + "01Patch1.exe";
+    const Case cases[] = {
+        {"unsigned", [] {}, "its signature file 01Patch1.exe.sig is missing"},
+        {"signature of another file",
+         [&] {
+             WriteFile(codes_ + "other.exe", "another program");
+             Sign(codes_ + "other.exe", "maker", first + ".sig");
+         },
+         "its signature in 01Patch1.exe.sig does not match it"},
+        {"signed by another key", [&] { Sign(first, "stranger", first + ".sig"); },
+         "its signature in 01Patch1.exe.sig does not match it"},
+        {"changed after signing",
+         [&] {
+             Sign(first, "maker", first + ".sig");
+             std::ofstream(first, std::ios::binary | std::ios::app) << "tampered";
+         },
+         "its signature in 01Patch1.exe.sig does not match it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CreateDirectoryA(patches_.c_str(), nullptr);
+        UseKey("maker");
+        AddPatch("01Patch1.exe", {"0"}, 2);
+        AddPatch("02Patch2.exe", {"0"}, 1);
+        Sign(patches_ + "02Patch2.exe", "maker", patches_ + "02Patch2.exe.sig");
+        c.Prepare();
+        SetAge(first, 2, 0);
+        const std::string patchBytes = ReadFile(first);
+        const std::string signature = ReadFile(first + ".sig");
+        DeleteFileA((home_ + "probe.log").c_str());
+        AddConversion();
+
+        Process tovrin = StartPatchRun();
+        const std::string message = AnswerDialog(tovrin, "Tamsel Self-Updater - Error", "OK");
+        EXPECT_NE(message.find("The patch " + first + " was not run: " + c.Reason + "."),
+                  std::string::npos)
+            << message;
+        const std::string log = FinalLog(tovrin);
+        EXPECT_NE(log.find("Reading patch list...Done.\r\n"
+                           "Checking patch 01Patch1...Failed.\r\n"
+                           "Cleaning up...Done.\r\n"
+                           "Running conversion program...Done.\r\n"
+                           "Launching new version...\r\n"),
+                  std::string::npos)
+            << log;
+        ExpectExitCode0(tovrin);
+        // Neither patch ran; both stay as they were, with their signatures.
+        EXPECT_EQ(Probe().find("Patch1.exe"), std::string::npos) << Probe();
+        EXPECT_EQ(Probe().find("Patch2.exe"), std::string::npos) << Probe();
+        EXPECT_NE(Probe().find("Convert.exe"), std::string::npos) << Probe();
+        EXPECT_EQ(ReadFile(first), patchBytes);
+        EXPECT_EQ(ReadFile(first + ".sig"), signature);
+        EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
+        EXPECT_TRUE(Exists(patches_ + "02Patch2.exe.sig"));
+        RemoveAll(patches_);
+    }
+}
+
+TEST_F(PatchRunTest, KeyFileThatIsNoKeyRefusesThePatch) {
+    if (!UnderWine())
+        GTEST_SKIP() << "signs with the openssl command of the Linux host";
+    MakeKey("maker");
+    struct Case {
+        const char* Name;
+        std::function<void()> Write;
+    };
+    const std::string keyFile = home_ + "PatchKey.pem";
+    const Case cases[] = {
+        {"text", [&] { WriteFile(keyFile, "not a key\r\n"); }},
+        {"the private key",
+         [&] { CopyFileA((codes_ + "maker.pem").c_str(), keyFile.c_str(), FALSE); }},
+        {"a broken block",
+         [&] {
+             WriteFile(keyFile, "-----BEGIN PUBLIC KEY-----\nAAAA!!\n-----END PUBLIC KEY-----\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CreateDirectoryA(patches_.c_str(), nullptr);
+        c.Write();
+        AddPatch("01Patch1.exe", {"0"}, 1);
+        Sign(patches_ + "01Patch1.exe", "maker", patches_ + "01Patch1.exe.sig");
+        DeleteFileA((home_ + "probe.log").c_str());
+        AddConversion();
+        Process tovrin = StartPatchRun();
+        const std::string message = AnswerDialog(tovrin, "Tamsel Self-Updater - Error", "OK");
+        EXPECT_NE(message.find("The patch " + patches_ + "01Patch1.exe was not run: the key file " +
+                               keyFile + " is not an RSA public key of 2048 bits or more."),
+                  std::string::npos)
+            << message;
+        const std::string log = FinalLog(tovrin);
+        EXPECT_NE(log.find("Checking patch 01Patch1...Failed.\r\n"), std::string::npos) << log;
+        ExpectExitCode0(tovrin);
+        EXPECT_EQ(Probe().find("Patch1.exe"), std::string::npos) << Probe();
+        EXPECT_TRUE(Exists(patches_ + "01Patch1.exe"));
+        EXPECT_TRUE(Exists(patches_ + "01Patch1.exe.sig"));
+        RemoveAll(patches_);
+    }
+}
+
+// Without the key file a signature is one more file: the patch runs
+// unchecked, as always, and the file keeps the folder.
+TEST_F(PatchRunTest, WithoutKeyFileSignaturesAreNotLookedAt) {
+    AddPatch("01Patch1.exe", {"0"}, 1);
+    WriteFile(patches_ + "01Patch1.exe.sig", "whatever");
+    AddConversion();
+    Process tovrin = StartPatchRun();
+    EXPECT_EQ(FinalLog(tovrin, "Running conversion program..."),
+              std::string(kHandOver) +
+                  "Reading patch list...Done.\r\n"
+                  "Executing patch 01Patch1...(code 0)...Done.\r\n"
+                  "Cleaning up...Done.\r\nRunning conversion program...Done.\r\n"
+                  "Launching new version...\r\n");
+    EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
+    EXPECT_TRUE(Exists(patches_ + "01Patch1.exe.sig"));
     ExpectExitCode0(tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }

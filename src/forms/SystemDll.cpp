@@ -1,0 +1,64 @@
+#include "forms/SystemDll.h"
+
+#ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+#endif
+
+namespace {
+
+// Newer than the Windows the program targets: looked up, never imported.
+template <class Function> Function KernelFunction(const char* Name) {
+    HMODULE Kernel = GetModuleHandleA("kernel32.dll");
+    FARPROC Found = Kernel ? GetProcAddress(Kernel, Name) : nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(Found));
+}
+
+} // namespace
+
+void SearchDllsInSystemFolderOnly() {
+    using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
+    using SetDllDirectoryCall = BOOL(WINAPI*)(LPCSTR);
+    if (auto SetDefault = KernelFunction<SetDefaultDllDirectoriesCall>("SetDefaultDllDirectories"))
+        if (SetDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
+            return;
+    // XP SP1 and later without the update: the program's folder stays in
+    // the search, but the current folder (often a download folder) goes.
+    if (auto SetDirectory = KernelFunction<SetDllDirectoryCall>("SetDllDirectoryA"))
+        SetDirectory("");
+}
+
+std::string SystemFolder() {
+    char Buffer[MAX_PATH];
+    const UINT Length = GetSystemDirectoryA(Buffer, MAX_PATH);
+    if (Length == 0 || Length >= MAX_PATH)
+        return "\\";
+    return std::string(Buffer, Length) + "\\";
+}
+
+FARPROC SystemFunction(const char* Dll, const char* Name) {
+    const std::string Path = SystemFolder() + Dll;
+    HMODULE Module = GetModuleHandleA(Path.c_str());
+    if (!Module) {
+        // What it imports in turn comes from the system folder alone. The
+        // flag is unknown before Windows 7 and XP's update (invalid
+        // parameter): there the DLL's own folder, the system folder, is at
+        // least searched first.
+        Module = LoadLibraryExA(Path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!Module && GetLastError() == ERROR_INVALID_PARAMETER)
+            Module = LoadLibraryExA(Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!Module) {
+            const DWORD Error = GetLastError();
+            throw ESystemDll("The system file \"" + Path + "\" cannot be loaded (error " +
+                             std::to_string(Error) + ").");
+        }
+    }
+    FARPROC Function = GetProcAddress(Module, Name);
+    if (!Function)
+        throw ESystemDll("The system file \"" + Path + "\" has no function " + Name + ".");
+    return Function;
+}
+
+HWND WINAPI ShowHtmlHelp(HWND Caller, LPCSTR File, UINT Command, DWORD_PTR Data) {
+    using HtmlHelpCall = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
+    return SystemFunction<HtmlHelpCall>("hhctrl.ocx", "HtmlHelpA")(Caller, File, Command, Data);
+}

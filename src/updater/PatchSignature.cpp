@@ -1,0 +1,187 @@
+#include "updater/PatchSignature.h"
+
+#include "files/FileMask.h"
+#include "forms/SystemDll.h"
+#include "text/StringHelpers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+// SHA-256 came to CryptoAPI with Windows XP Service Pack 3; the headers
+// offer it only to programs that require that.
+#ifndef CALG_SHA_256
+#define CALG_SHA_256 (ALG_CLASS_HASH | ALG_TYPE_ANY | 12)
+#endif
+
+namespace {
+
+const char kNoVerification[] = "the system offers no RSA and SHA-256 verification (Windows XP "
+                               "Service Pack 3 or later is needed)";
+
+// A key or signature file larger than this is no key or signature of ours:
+// it is not read into memory.
+constexpr DWORD kLargestKeyFile = 64 * 1024;
+constexpr DWORD kLargestSignature = 16 * 1024;
+// The weakest key that still protects what runs on the user's machine.
+constexpr DWORD kSmallestKeyBits = 2048;
+// Read in large pieces: hashing, not the calls, should be the cost.
+constexpr DWORD kHashPiece = 1024 * 1024;
+
+// Memory that CryptoAPI allocated with CRYPT_DECODE_ALLOC_FLAG.
+struct LocalMemory {
+    LocalMemory() = default;
+    LocalMemory(const LocalMemory&) = delete;
+    LocalMemory& operator=(const LocalMemory&) = delete;
+    ~LocalMemory() {
+        if (Data)
+            LocalFree(Data);
+    }
+    void* Data = nullptr;
+};
+
+// The whole of a small file, or false when it cannot be read or is larger
+// than Largest.
+bool ReadSmallFile(const std::string& Path, DWORD Largest, std::string& Content) {
+    const FileHandle File(CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!File)
+        return false;
+    const DWORD Size = GetFileSize(File.Get(), nullptr);
+    if (Size == INVALID_FILE_SIZE || Size > Largest)
+        return false;
+    Content.assign(Size, '\0');
+    DWORD Read = 0;
+    return Size == 0 ||
+           (ReadFile(File.Get(), Content.data(), Size, &Read, nullptr) && Read == Size);
+}
+
+// The DER bytes of the first PEM block of Text.
+bool DecodePem(const std::string& Text, std::vector<BYTE>& Der) {
+    using StringToBinaryCall = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, BYTE*, DWORD*, DWORD*, DWORD*);
+    const auto StringToBinary =
+        SystemFunction<StringToBinaryCall>("crypt32.dll", "CryptStringToBinaryA");
+    DWORD Size = 0;
+    if (!StringToBinary(Text.c_str(), static_cast<DWORD>(Text.size()), CRYPT_STRING_BASE64HEADER,
+                        nullptr, &Size, nullptr, nullptr) ||
+        Size == 0)
+        return false;
+    Der.resize(Size);
+    return StringToBinary(Text.c_str(), static_cast<DWORD>(Text.size()), CRYPT_STRING_BASE64HEADER,
+                          Der.data(), &Size, nullptr, nullptr) != FALSE;
+}
+
+} // namespace
+
+BOOL WINAPI ReleaseCryptoContext(HCRYPTPROV Context) {
+    return CryptReleaseContext(Context, 0);
+}
+
+TPatchKey::TPatchKey(const std::string& KeyFile) {
+    const std::string Unreadable =
+        "the key file " + KeyFile + " is not an RSA public key of 2048 bits or more";
+    std::string Pem;
+    std::vector<BYTE> Der;
+    if (!ReadSmallFile(KeyFile, kLargestKeyFile, Pem) ||
+        Pem.find("-----BEGIN PUBLIC KEY-----") == std::string::npos) {
+        FProblem = Unreadable;
+        return;
+    }
+    try {
+        if (!DecodePem(Pem, Der)) {
+            FProblem = Unreadable;
+            return;
+        }
+        using DecodeCall = BOOL(WINAPI*)(DWORD, LPCSTR, const BYTE*, DWORD, DWORD,
+                                         PCRYPT_DECODE_PARA, void*, DWORD*);
+        using ImportCall = BOOL(WINAPI*)(HCRYPTPROV, DWORD, PCERT_PUBLIC_KEY_INFO, HCRYPTKEY*);
+        const auto Decode = SystemFunction<DecodeCall>("crypt32.dll", "CryptDecodeObjectEx");
+        const auto Import = SystemFunction<ImportCall>("crypt32.dll", "CryptImportPublicKeyInfo");
+
+        LocalMemory Info;
+        DWORD InfoSize = 0;
+        if (!Decode(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, Der.data(),
+                    static_cast<DWORD>(Der.size()), CRYPT_DECODE_ALLOC_FLAG, nullptr, &Info.Data,
+                    &InfoSize)) {
+            FProblem = Unreadable;
+            return;
+        }
+        auto* PublicKey = static_cast<CERT_PUBLIC_KEY_INFO*>(Info.Data);
+        if (!PublicKey->Algorithm.pszObjId ||
+            std::strcmp(PublicKey->Algorithm.pszObjId, szOID_RSA_RSA) != 0) {
+            FProblem = Unreadable;
+            return;
+        }
+        // A context without stored keys: only a public key is imported.
+        CryptoHash Probe;
+        if (!CryptAcquireContextA(FContext.Receive(), nullptr, nullptr, PROV_RSA_AES,
+                                  CRYPT_VERIFYCONTEXT) ||
+            !CryptCreateHash(FContext.Get(), CALG_SHA_256, 0, 0, Probe.Receive())) {
+            FProblem = kNoVerification;
+            return;
+        }
+        DWORD Bits = 0;
+        DWORD BitsSize = sizeof(Bits);
+        if (!Import(FContext.Get(), X509_ASN_ENCODING, PublicKey, FKey.Receive()) ||
+            !CryptGetKeyParam(FKey.Get(), KP_KEYLEN, reinterpret_cast<BYTE*>(&Bits), &BitsSize,
+                              0) ||
+            Bits < kSmallestKeyBits) {
+            FProblem = Unreadable;
+            return;
+        }
+        FSignatureSize = Bits / 8;
+    } catch (const ESystemDll& Error) {
+        FProblem = Error.what();
+    }
+}
+
+bool TPatchKey::Verifies(HANDLE File, const std::string& Signature) const {
+    if (!FProblem.empty() || Signature.size() != FSignatureSize)
+        return false;
+    CryptoHash Hash;
+    if (!CryptCreateHash(FContext.Get(), CALG_SHA_256, 0, 0, Hash.Receive()))
+        return false;
+    std::vector<BYTE> Piece(kHashPiece);
+    for (;;) {
+        DWORD Read = 0;
+        if (!ReadFile(File, Piece.data(), kHashPiece, &Read, nullptr))
+            return false;
+        if (Read == 0)
+            break;
+        if (!CryptHashData(Hash.Get(), Piece.data(), Read, 0))
+            return false;
+    }
+    // CryptoAPI takes the signature least significant byte first.
+    std::vector<BYTE> Reversed(Signature.rbegin(), Signature.rend());
+    return CryptVerifySignatureA(Hash.Get(), Reversed.data(), static_cast<DWORD>(Reversed.size()),
+                                 FKey.Get(), nullptr, 0) != FALSE;
+}
+
+TPatchCheck CheckPatch(const TPatchKey& Key, const std::string& PatchPath, FileHandle& Held) {
+    if (!Key.Problem().empty())
+        return {false, Key.Problem()};
+    const std::string SignaturePath = PatchPath + kSignatureExtension;
+    const std::string SignatureName = SignaturePath.substr(SignaturePath.find_last_of("\\:") + 1);
+    // Held first: the signature is checked against the file that will run.
+    Held = FileHandle(CreateFileA(PatchPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!Held)
+        return {false, "it cannot be opened for reading without others writing to it (error " +
+                           std::to_string(GetLastError()) + ")"};
+    std::string Signature;
+    if (GetFileAttributesA(SignaturePath.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return {false, "its signature file " + SignatureName + " is missing"};
+    if (!ReadSmallFile(SignaturePath, kLargestSignature, Signature) ||
+        !Key.Verifies(Held.Get(), Signature))
+        return {false, "its signature in " + SignatureName + " does not match it"};
+    return {true, {}};
+}
+
+bool IsPatchSignatureName(const std::string& FileName, const char* PatchMask) {
+    const std::string Extension = UpperAscii(kSignatureExtension);
+    const int32_t Length = static_cast<int32_t>(Extension.size());
+    return static_cast<int32_t>(FileName.size()) > Length &&
+           UpperAscii(RightChars(FileName, Length)) == Extension &&
+           NameFitsMask(LeftChars(FileName, static_cast<int32_t>(FileName.size()) - Length),
+                        PatchMask);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The maker's signature on each patch program. When the home folder holds
+// the maker's public key, a patch runs only if "X.exe.sig" beside it holds an
+// RSA signature (PKCS #1 v1.5 over SHA-256, as `openssl dgst -sha256 -sign`
+// writes it) that this key verifies. Checked with the system's CryptoAPI.
+
+#include "framework/KernelHandles.h"
+
+#include <windows.h>
+
+#include <wincrypt.h>
+
+#include <string>
+
+constexpr char kPatchKeyFile[] = "PatchKey.pem";
+constexpr char kSignatureExtension[] = ".sig";
+
+// A CryptoAPI context, key or hash, released with its own call.
+template <class Handle, BOOL(WINAPI* Release)(Handle)> class CryptoHandle {
+  public:
+    CryptoHandle() = default;
+    CryptoHandle(const CryptoHandle&) = delete;
+    CryptoHandle& operator=(const CryptoHandle&) = delete;
+    ~CryptoHandle() {
+        if (FHandle)
+            Release(FHandle);
+    }
+    Handle Get() const { return FHandle; }
+    Handle* Receive() { return &FHandle; }
+    explicit operator bool() const { return FHandle != 0; }
+
+  private:
+    Handle FHandle = 0;
+};
+
+BOOL WINAPI ReleaseCryptoContext(HCRYPTPROV Context);
+using CryptoContext = CryptoHandle<HCRYPTPROV, ReleaseCryptoContext>;
+using CryptoKey = CryptoHandle<HCRYPTKEY, CryptDestroyKey>;
+using CryptoHash = CryptoHandle<HCRYPTHASH, CryptDestroyHash>;
+
+// The maker's public key, read from its PEM file ("-----BEGIN PUBLIC
+// KEY-----", as `openssl pkey -pubout` writes it).
+class TPatchKey {
+  public:
+    explicit TPatchKey(const std::string& KeyFile);
+    TPatchKey(const TPatchKey&) = delete;
+    TPatchKey& operator=(const TPatchKey&) = delete;
+
+    // Empty when the key was read; else why not, for the user.
+    const std::string& Problem() const { return FProblem; }
+
+    // True when Signature (as openssl writes it, most significant byte
+    // first) signs the whole content of File, read from where it stands.
+    bool Verifies(HANDLE File, const std::string& Signature) const;
+
+  private:
+    std::string FProblem;
+    CryptoContext FContext;
+    CryptoKey FKey;
+    DWORD FSignatureSize = 0;
+};
+
+// The outcome of checking one patch program.
+struct TPatchCheck {
+    bool Trusted = false;
+    std::string Reason; // why it was refused, for the user
+};
+
+// Opens PatchPath into Held for reading with writing and deleting by others
+// refused, so the file that runs is the file that was checked as long as
+// Held is kept, and checks it against PatchPath + ".sig" with Key.
+TPatchCheck CheckPatch(const TPatchKey& Key, const std::string& PatchPath, FileHandle& Held);
+
+// True for the name of a patch program's signature file ("01Patch1.exe.sig").
+bool IsPatchSignatureName(const std::string& FileName, const char* PatchMask);
