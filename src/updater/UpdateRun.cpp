@@ -10,6 +10,7 @@
 #include "updater/PatchRun.h"
 #include "updater/RunQueries.h"
 #include "updater/Uninstall.h"
+#include "updater/WindowWait.h"
 
 #include <windows.h>
 
@@ -56,10 +57,8 @@ void TStatusForm::RunUpdate() {
 
     WriteStatus("Waiting for running version to close...", false);
     // A blank caption would match every window that has none.
-    if (!IsBlank(title)) {
-        while (IsWindowOpen(title))
-            PumpMessagesFor(20);
-    }
+    if (!IsBlank(title))
+        WaitWhileWindowOpen(title);
     WriteStatus("Done.", true);
 
     WriteStatus("Waiting for running version to terminate...", false);

@@ -2,6 +2,7 @@
 // ends the way it is told.
 //
 //   probe_child [--exit=N] [--sleep=MS] [--out=FILE] [--window=CAPTION] [--hold=FILE]
+//               [--linger=MS]
 //
 // Each run appends to its log, at once on start, a block of lines:
 //   [run]
@@ -20,7 +21,8 @@
 // lines gives one line per run, first line first, and a line "CODE MS" also
 // sleeps MS milliseconds. --sleep waits before exiting; --window shows a
 // window with that caption for the sleep, or until it is closed when there
-// is no sleep; --hold keeps FILE open without sharing while the program runs.
+// is no sleep; --hold keeps FILE open without sharing while the program runs;
+// --linger keeps the program running that long after its window has gone.
 #include "framework/KernelHandles.h"
 
 #include <windows.h>
@@ -42,6 +44,7 @@ struct Options {
     bool hasWindow = false;
     std::string caption;
     std::string hold;
+    DWORD lingerMs = 0;
 };
 
 bool TakeOption(const std::string& Argument, const char* Name, std::string& Value) {
@@ -75,6 +78,8 @@ Options ParseOptions() {
             options.caption = value;
         } else if (TakeOption(argument, "hold", value)) {
             options.hold = value;
+        } else if (TakeOption(argument, "linger", value)) {
+            options.lingerMs = ParseNumber(value);
         }
     }
     return options;
@@ -217,9 +222,10 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int ShowCommand) {
 
     AppendLog(LogFile(given, self), exitCode);
 
-    if (given.hasWindow)
+    if (given.hasWindow) {
         ShowProbeWindow(given, Instance, ShowCommand);
-    else if (given.hasSleep)
+        Sleep(given.lingerMs);
+    } else if (given.hasSleep)
         Sleep(given.sleepMs);
     else if (sleepMs > 0)
         Sleep(sleepMs);
