@@ -17,3 +17,28 @@ cpu_report() {
     printf "target under 1 %% of wall time: %s\n", (100 * ta / wall < 1) ? "met" : "MISSED"
   }'
 }
+
+# Run time of all threads of a process in nanoseconds (the first field of
+# each thread's schedstat): finer than the clock ticks above.
+cpu_ns() {
+  local total=0 task value
+  for task in /proc/"$1"/task/*/schedstat; do
+    read -r value _ <"$task" 2>/dev/null || continue
+    total=$((total + value))
+  done
+  echo "$total"
+}
+
+# cpu_report_ns WHAT WALL_MS TOVRIN_NS BASELINE_NS MAX_EXTRA_PERCENT
+# The target: Tovrin's share at most MAX_EXTRA_PERCENT of a core above the
+# baseline's.
+cpu_report_ns() {
+  awk -v what="$1" -v wall="$2" -v a="$3" -v b="$4" -v extra="$5" 'BEGIN {
+    ta = a / 1e6; tb = b / 1e6; pa = 100 * ta / wall; pb = 100 * tb / wall
+    printf "%s for %d ms wall time\n", what, wall
+    printf "Tovrin.exe:                %8.2f ms CPU = %.3f %% of a core\n", ta, pa
+    printf "baseline, GetMessage loop: %8.2f ms CPU = %.3f %% of a core\n", tb, pb
+    printf "difference: %+.3f %% of a core\n", pa - pb
+    printf "target at most %.2f %% of a core above the baseline: %s\n", extra, (pa - pb <= extra) ? "met" : "MISSED"
+  }'
+}

@@ -11,6 +11,7 @@
 #include "updater/PatchRun.h"
 #include "updater/RunQueries.h"
 #include "updater/Uninstall.h"
+#include "updater/WindowWait.h"
 
 #include <windows.h>
 
@@ -73,10 +74,8 @@ void TStatusForm::RunUpdate() {
 
     WriteStatus("Waiting for running version to close...", false);
     // A blank caption would match every window that has none.
-    if (!IsBlank(title)) {
-        while (IsWindowOpen(title))
-            PumpMessagesFor(20);
-    }
+    if (!IsBlank(title))
+        WaitWhileWindowOpen(title);
     WriteStatus("Done.", true);
 
     WriteStatus("Waiting for running version to terminate...", false);

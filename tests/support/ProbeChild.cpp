@@ -2,7 +2,7 @@
 // ends the way it is told.
 //
 //   probe_child [--exit=N] [--sleep=MS] [--out=FILE] [--window=CAPTION] [--hold=FILE]
-//               [--load=DLL]
+//               [--load=DLL] [--linger=MS]
 //
 // Each run appends to its log, at once on start, a block of lines:
 //   [run]
@@ -24,6 +24,7 @@
 // is no sleep; --hold keeps FILE open without sharing while the program runs;
 // --load loads DLL by name through the system's default search, as a program
 // that does not protect itself from planted DLLs would.
+// --linger keeps the program running that long after its window has gone.
 #include "framework/KernelHandles.h"
 
 #include <windows.h>
@@ -46,6 +47,7 @@ struct Options {
     std::string caption;
     std::string hold;
     std::string load;
+    DWORD lingerMs = 0;
 };
 
 bool TakeOption(const std::string& Argument, const char* Name, std::string& Value) {
@@ -81,6 +83,8 @@ Options ParseOptions() {
             options.hold = value;
         } else if (TakeOption(argument, "load", value)) {
             options.load = value;
+        } else if (TakeOption(argument, "linger", value)) {
+            options.lingerMs = ParseNumber(value);
         }
     }
     return options;
@@ -225,9 +229,10 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int ShowCommand) {
     if (!given.load.empty())
         LoadLibraryA(given.load.c_str());
 
-    if (given.hasWindow)
+    if (given.hasWindow) {
         ShowProbeWindow(given, Instance, ShowCommand);
-    else if (given.hasSleep)
+        Sleep(given.lingerMs);
+    } else if (given.hasSleep)
         Sleep(given.sleepMs);
     else if (sleepMs > 0)
         Sleep(sleepMs);

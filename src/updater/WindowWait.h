@@ -1,0 +1,22 @@
+#pragma once
+// Waiting for the running version's window to go without polling: the wait
+// sleeps until the system reports something that can end it, then looks
+// again.
+
+#include "framework/KernelHandles.h"
+
+#include <string>
+
+// The process that owns the top-level window with this caption, opened for
+// waiting on its end; empty when there is no such window or it cannot be
+// opened.
+ProcessHandle OpenWindowOwner(const std::string& Title);
+
+// Returns once no top-level window has this caption (of any class, case
+// ignored, hidden windows included), handling the application's messages
+// meanwhile. It wakes when a window of the owner is destroyed, hidden or
+// renamed, when the owner ends, on every message and at least once a second.
+// Gives the owner of the last window seen (it may have ended already), so
+// the caller can wait for it to let go of its files; empty when there was
+// no window.
+ProcessHandle WaitWhileWindowOpen(const std::string& Title);
