@@ -83,9 +83,16 @@ int main(int argc, char** argv) {
 
     // The sample application opens its window, asks Tovrin to update it
     // and closes, as a real calling application does.
-    std::printf("Starting the sample application (%sApp.exe); it asks Tovrin to update it\n"
-                "(mode %s) and closes.\n", home.c_str(), mode.c_str());
-    Process updater = Process::Start(home + "App.exe", "--update=" + Quote(mode) + " --linger=500");
+    if (patches)
+        std::printf("Starting the sample application (%sApp.exe); it asks Tovrin to run the\n"
+                    "patches of %s and closes.\n",
+                    home.c_str(), mode.c_str());
+    else
+        std::printf("Starting the sample application (%sApp.exe); it asks Tovrin for a %s\n"
+                    "run and closes.\n",
+                    home.c_str(), mode.c_str());
+    // The sample application reads its options without escape characters.
+    Process updater = Process::Start(home + "App.exe", "--update=\"" + mode + "\" --linger=500");
 
     HWND status = WaitForWindowByCaption("Self-Update Status", 30000);
     if (!status) {
@@ -94,15 +101,21 @@ int main(int argc, char** argv) {
     }
     HWND memo = FindControl(status, "TMemo");
     // Alt keeps the log on screen; it is pressed once no patch can see it.
-    const std::string holdAfter = patches ? "Cleaning up...Done." : "Waiting for running version to terminate...";
-    const bool reached = WaitFor([&] { return TextOf(memo).find(holdAfter) != std::string::npos; }, 120000);
+    const std::string holdAfter =
+        patches ? "Cleaning up...Done." : "Waiting for running version to terminate...";
+    const bool reached =
+        WaitFor([&] { return TextOf(memo).find(holdAfter) != std::string::npos; }, 120000);
     KeyDown(VK_MENU);
-    const bool ended = reached && WaitFor([&] { return TextOf(memo).find("Launching new version...") != std::string::npos; }, 60000);
+    const bool ended =
+        reached &&
+        WaitFor([&] { return TextOf(memo).find("Launching new version...") != std::string::npos; },
+                60000);
     // Step 13 reads the key right after the launch; give the relaunch time to start.
     WaitFor([&] { return CountOf(ReadFile(starts), "start App.exe") >= 2; }, 20000);
     WaitFor([] { return false; }, 300);
 
-    std::printf("\n--- Self-Update Status ---\n%s--------------------------\n", TextOf(memo).c_str());
+    std::printf("\n--- Self-Update Status ---\n%s--------------------------\n",
+                TextOf(memo).c_str());
     SaveScreen(home + "screen.bmp");
     KeyUp(VK_MENU);
     PostClose(status);
