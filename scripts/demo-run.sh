@@ -36,4 +36,6 @@ if [[ -f $home_unix/screen.bmp ]]; then
   convert "$home_unix/screen.bmp" build/demo/demo-screen.png
   echo "Screenshot of the status window at the end of the run: build/demo/demo-screen.png"
 fi
-echo "Patch folder left: $( [[ -d $home_unix/patches ]] && echo yes || echo "no (removed once empty)")"
+if [[ $mode == patches ]]; then
+  echo "Patch folder left: $( [[ -d $home_unix/patches ]] && echo yes || echo "no (removed once empty)")"
+fi
