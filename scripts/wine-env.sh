@@ -78,10 +78,10 @@ REG
   wineserver -w
 fi
 
-# Wine looks for its own fonts (Marlett draws the caption buttons, Tahoma
-# and MS Sans Serif the dialogs) in a folder that Debian's Wine does not
-# have; in the prefix's Fonts folder it finds them. Also done for prefixes
-# made before this.
+# Wine's own fonts (Marlett draws the caption buttons, Tahoma and MS Sans
+# Serif the dialogs) are not loaded from where Debian's fonts-wine puts them
+# (measured with Wine 8.0); from the prefix's Fonts folder they are. Also
+# done for prefixes made before this.
 fonts=$WINEPREFIX/drive_c/windows/Fonts
 if [[ ! -f $fonts/marlett.ttf ]]; then
   for dir in /usr/share/wine/fonts /usr/lib/wine/fonts /opt/wine/share/wine/fonts; do
