@@ -25,6 +25,9 @@ if [[ $mode == patches ]]; then
   version convert "$home_unix/Convert.exe"
   arg="${home_win}patches\\"
 else
+  if [[ $mode == POKED ]]; then
+    version 1.0-poked "$home_unix/App.pkd" # the build that POKED puts in place
+  fi
   arg=$mode
 fi
 
