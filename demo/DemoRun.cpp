@@ -4,10 +4,11 @@
 //
 // HOME holds the sample application as App.exe (prepared by
 // scripts/demo-run.sh); MODE is RESTART, POKED or a patch folder. The sample
-// application is started and asked to update itself; once the run's last
-// patch is done, Alt is held down so that the status window stays open, its
-// log is printed and the screen saved to HOME\screen.bmp; then Alt is let go,
-// the status window closed, and the relaunch awaited.
+// application is started and asked to update itself; Alt is held down (once
+// the run's last patch is done, or at once when there are none) so that the
+// status window stays open, its log is printed and the screen saved to
+// HOME\screen.bmp; then Alt is let go, the status window closed, and the
+// relaunch awaited.
 #include "support/WinDriver.h"
 
 #include <windows.h>
@@ -83,26 +84,53 @@ int main(int argc, char** argv) {
 
     // The sample application opens its window, asks Tovrin to update it
     // and closes, as a real calling application does.
-    std::printf("Starting the sample application (%sApp.exe); it asks Tovrin to update it\n"
-                "(mode %s) and closes.\n", home.c_str(), mode.c_str());
-    Process updater = Process::Start(home + "App.exe", "--update=" + Quote(mode) + " --linger=500");
+    std::printf("Starting the sample application (%sApp.exe).\n", home.c_str());
+    if (patches)
+        std::printf("It asks Tovrin to run the patches of %s and closes.\n", mode.c_str());
+    else
+        std::printf("It asks Tovrin for a %s run and closes.\n", mode.c_str());
+    // The sample application reads its options without escape characters.
+    Process updater = Process::Start(home + "App.exe", "--update=\"" + mode + "\" --linger=500");
 
-    HWND status = WaitForWindowByCaption("Self-Update Status", 30000);
-    if (!status) {
+    // The window may be on screen before its memo is.
+    HWND status = nullptr;
+    HWND memo = nullptr;
+    WaitFor(
+        [&] {
+            status = FindWindowByCaption("Self-Update Status");
+            memo = status ? FindWindowExA(status, nullptr, "TMemo", nullptr) : nullptr;
+            return memo != nullptr;
+        },
+        30000, 2);
+    if (!memo) {
         std::fprintf(stderr, "Tovrin's status window did not appear\n");
         return 1;
     }
-    HWND memo = FindControl(status, "TMemo");
-    // Alt keeps the log on screen; it is pressed once no patch can see it.
-    const std::string holdAfter = patches ? "Cleaning up...Done." : "Waiting for running version to terminate...";
-    const bool reached = WaitFor([&] { return TextOf(memo).find(holdAfter) != std::string::npos; }, 120000);
+    // The log as last seen: the window may close before it is read again.
+    std::string log;
+    const auto logHas = [&](const std::string& Text) {
+        const std::string now = IsWindow(memo) ? TextOf(memo) : std::string();
+        if (!now.empty())
+            log = now;
+        return log.find(Text) != std::string::npos;
+    };
+    // Alt keeps the log on screen; it is pressed on the status window, whose
+    // queue the run reads it from, once no patch can see it: in patch mode
+    // after the patches, else at once.
+    const std::string holdAfter = patches ? "Cleaning up...Done." : "";
+    // Reading the log sends the window a message, which waits out the pause.
+    const bool reached = holdAfter.empty() || WaitFor([&] { return logHas(holdAfter); }, 120000);
+    SetForegroundWindow(status);
+    WaitFor([&] { return GetForegroundWindow() == status || !IsWindow(status); }, 5000);
     KeyDown(VK_MENU);
-    const bool ended = reached && WaitFor([&] { return TextOf(memo).find("Launching new version...") != std::string::npos; }, 60000);
+    const bool ended =
+        reached && WaitFor([&] { return logHas("Launching new version..."); }, 60000);
     // Step 13 reads the key right after the launch; give the relaunch time to start.
     WaitFor([&] { return CountOf(ReadFile(starts), "start App.exe") >= 2; }, 20000);
     WaitFor([] { return false; }, 300);
+    logHas({});
 
-    std::printf("\n--- Self-Update Status ---\n%s--------------------------\n", TextOf(memo).c_str());
+    std::printf("\n--- Self-Update Status ---\n%s--------------------------\n", log.c_str());
     SaveScreen(home + "screen.bmp");
     KeyUp(VK_MENU);
     PostClose(status);
@@ -112,5 +140,7 @@ int main(int argc, char** argv) {
     std::printf("\n--- %sstarts.log ---\n%s", home.c_str(), ReadFile(starts).c_str());
     for (HWND window : TopWindows({title, "", 0, false}))
         PostClose(window);
+    if (!ended)
+        std::fprintf(stderr, "Tovrin's run did not reach \"Launching new version...\"\n");
     return ended ? 0 : 1;
 }

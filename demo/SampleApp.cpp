@@ -6,10 +6,11 @@
 // It shows a main window with its caption (from --title, else Title= in
 // Sample.ini beside it, else "Tamsel Sample Application") and records every
 // start in starts.log beside it: which copy of the executable ran, its
-// version and its arguments. With --update it starts Tovrin.exe (found in
-// the folder named by TOVRIN_EXE or beside itself) with the four arguments a
-// calling application passes, and closes itself; --linger keeps the process
-// (and so its executable) alive that long after its window has gone.
+// version and its arguments. With --update (RESTART, POKED, UNINSTALL or a
+// patch folder) it starts Tovrin.exe (the file TOVRIN_EXE names, else the
+// one beside itself) through include/tovrin/StartTovrin.h, as a calling
+// application does, and closes itself; --linger keeps the process (and so
+// its executable) alive that long after its window has gone.
 //
 // Versions are told apart by a trailer appended to copies of the file:
 // "\nSAMPLE-VERSION:<text>\n" at its end. Without one the version is "1".
@@ -20,12 +21,12 @@
 // "App.exe" by default) and records that; started as "SampleApp.exe /Q" it
 // records a data conversion. Both end at once with exit code 0.
 #include "forms/SystemDll.h"
+#include "tovrin/StartTovrin.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -115,26 +116,25 @@ std::string TitleFrom(const std::string& args, const std::string& home) {
     return value;
 }
 
-bool StartTovrin(const std::string& home, const std::string& exeName, const std::string& mode,
-                 const std::string& title) {
-    char tovrin[MAX_PATH] = {};
-    if (!GetEnvironmentVariableA("TOVRIN_EXE", tovrin, MAX_PATH))
-        lstrcpynA(tovrin, (home + "Tovrin.exe").c_str(), MAX_PATH);
-    // The keywords and folders are passed quoted; the title unquoted, as
-    // several words, as callers do.
-    std::string command = "\"" + std::string(tovrin) + "\" \"" + exeName + "\" \"" + mode +
-                          "\" \"" + home + "\" " + title;
-    std::vector<char> buffer(command.begin(), command.end());
-    buffer.push_back('\0');
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, home.c_str(),
-                        &si, &pi))
-        return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
+// Asks Tovrin to update this application, as a real calling application
+// does: Mode is RESTART, POKED, UNINSTALL or a patch folder. Gives 0 once
+// Tovrin runs, else the reason it could not be started.
+DWORD AskTovrin(const std::string& home, const std::string& exeName, const std::string& mode,
+                const std::string& title) {
+    char tovrinExe[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA("TOVRIN_EXE", tovrinExe, MAX_PATH))
+        lstrcpynA(tovrinExe, (home + "Tovrin.exe").c_str(), MAX_PATH);
+    tovrin::StartRequest request;
+    request.TovrinExe = tovrinExe;
+    request.RunMode = mode == "RESTART"     ? tovrin::Mode::Restart
+                      : mode == "POKED"     ? tovrin::Mode::Poked
+                      : mode == "UNINSTALL" ? tovrin::Mode::Uninstall
+                                            : tovrin::Mode::Patches;
+    request.MainExeName = exeName;
+    request.PatchDir = mode;
+    request.HomeDir = home;
+    request.MainWinTitle = title;
+    return tovrin::StartTovrin(request).Error;
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -191,13 +191,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     const std::string mode = Option(args, "update");
     if (!mode.empty()) {
-        // The modes are written as ASCII here and turned into the keyword
-        // bytes; anything else is a patch folder.
-        std::string keyword = mode;
-        if (mode == "POKED" || mode == "RESTART" || mode == "UNINSTALL")
-            keyword = "\xAB" + mode + "\xBB";
-        if (!StartTovrin(home, NameOf(exe), keyword, title))
-            AppendLine(home + "starts.log", "could not start Tovrin");
+        const DWORD error = AskTovrin(home, NameOf(exe), mode, title);
+        if (error != ERROR_SUCCESS)
+            AppendLine(home + "starts.log",
+                       "could not start Tovrin: error " + std::to_string(error));
         DestroyWindow(window);
         const int linger = atoi(Option(args, "linger").c_str());
         if (linger > 0)

@@ -25,6 +25,9 @@ if [[ $mode == patches ]]; then
   version convert "$home_unix/Convert.exe"
   arg="${home_win}patches\\"
 else
+  if [[ $mode == POKED ]]; then
+    version 1.0-poked "$home_unix/App.pkd" # the build that POKED puts in place
+  fi
   arg=$mode
 fi
 
@@ -36,4 +39,6 @@ if [[ -f $home_unix/screen.bmp ]]; then
   convert "$home_unix/screen.bmp" build/demo/demo-screen.png
   echo "Screenshot of the status window at the end of the run: build/demo/demo-screen.png"
 fi
-echo "Patch folder left: $( [[ -d $home_unix/patches ]] && echo yes || echo "no (removed once empty)")"
+if [[ $mode == patches ]]; then
+  echo "Patch folder left: $( [[ -d $home_unix/patches ]] && echo yes || echo "no (removed once empty)")"
+fi

@@ -4,6 +4,8 @@
 # The prefix lives in BUILD_DIR/wineprefix and is created on first use. An
 # Xvfb of our own runs on a free display number, one warm wineserver serves
 # the whole command, and both are stopped at the end, also on failure.
+# Temporary files, Wine's server folder among them, go to BUILD_DIR/tmp,
+# which is removed at the end: nothing is left in the system's /tmp.
 set -uo pipefail
 
 build_dir=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -39,6 +41,11 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine takes the ANSI code page from the locale: en_US gives Windows-1252.
 export LANG=en_US.UTF-8 LC_ALL=
+# Debian's Wine makes its server folder (socket and lock) as
+# $TMPDIR/wine-XXXXXX and leaves it behind; so does anything else that
+# makes temporary files under this command.
+export TMPDIR=$build_dir/tmp
+mkdir -p "$TMPDIR"
 
 xvfb_pid=""
 cleanup() {
@@ -47,6 +54,7 @@ cleanup() {
     kill "$xvfb_pid" >/dev/null 2>&1 || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
+  rm -rf "$TMPDIR"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -84,6 +92,21 @@ REGEDIT4
 REG
   "$WINE" regedit /S "Z:${build_dir//\//\\}\\wine-settings.reg" >/dev/null 2>&1
   wineserver -w
+fi
+
+# Wine's own fonts (Marlett draws the caption buttons, Tahoma and MS Sans
+# Serif the dialogs) are not loaded from where Debian's fonts-wine puts them
+# (measured with Wine 8.0); from the prefix's Fonts folder they are. Also
+# done for prefixes made before this.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+if [[ ! -f $fonts/marlett.ttf ]]; then
+  for dir in /usr/share/wine/fonts /usr/lib/wine/fonts /opt/wine/share/wine/fonts; do
+    if [[ -f $dir/marlett.ttf ]]; then
+      mkdir -p "$fonts" && cp -n "$dir"/* "$fonts"/
+      break
+    fi
+  done
+  [[ -f $fonts/marlett.ttf ]] || echo "wine-env: Wine's fonts not found (package fonts-wine); caption buttons show as letters" >&2
 fi
 
 # A warm, persistent server: Wine's service processes then do not inherit

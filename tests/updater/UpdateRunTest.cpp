@@ -69,6 +69,61 @@ TEST_F(UpdateRunTest, SampleApplicationAsksForTheUpdateItself) {
     EXPECT_FALSE(Exists(Companion(".prv")));
 }
 
+// The same home folder under a name with blanks, as under "Program Files".
+class UpdateRunWithBlanksTest : public RunFixture {
+  protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        const std::string plain = home_;
+        home_ = plain.substr(0, plain.size() - 1) + " with blanks\\";
+        ASSERT_TRUE(MoveFileA(plain.c_str(), home_.c_str())) << GetLastError();
+    }
+};
+
+// The sample application asks through StartTovrin.h, as integrators do,
+// from a home folder with blanks, for each mode in turn.
+TEST_F(UpdateRunWithBlanksTest, SampleApplicationAsksForEachMode) {
+    const std::string patchDir = home_ + "New Patches\\";
+    const struct {
+        const char* update;
+        const char* version; // of App.exe afterwards
+    } cases[] = {
+        {"RESTART", "1"},
+        {"POKED", "3"},
+        {"PATCHES", "2"},
+    };
+    int starts = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.update);
+        WriteFile(Exe(), Version("1"));
+        WriteFile(Companion(".pkd"), Version("3"));
+        CreateDirectoryA(patchDir.c_str(), nullptr);
+        WriteFile(patchDir + "01Patch1.exe", Version("2"));
+        const std::string update =
+            std::string(c.update) == "PATCHES" ? "\"" + patchDir + "\"" : c.update;
+
+        SetEnvironmentVariableA("TOVRIN_EXE", BesideProgram("Tovrin.exe").c_str());
+        Process app = Process::Start(Exe(), "--update=" + update + " --linger=700");
+        SetEnvironmentVariableA("TOVRIN_EXE", nullptr);
+        starts += 2; // the asking copy and the relaunched one
+        ASSERT_TRUE(RelaunchedCount(starts)) << Starts();
+        EXPECT_NE(Starts().find("start App.exe version=" + std::string(c.version) + " args=\r\n"),
+                  std::string::npos)
+            << Starts();
+        EXPECT_EQ(Starts().find("could not start Tovrin"), std::string::npos) << Starts();
+        EXPECT_EQ(ReadFile(Exe()), Version(c.version));
+        EXPECT_FALSE(Exists(Companion(".prv")));
+        EXPECT_EQ(Exists(Companion(".pkd")), std::string(c.update) != "POKED");
+        EXPECT_EQ(Exists(patchDir), std::string(c.update) != "PATCHES");
+
+        // The relaunched copy closes before the next round asks again.
+        ASSERT_TRUE(WaitFor([&] { return !TopWindows({title_, "", 0, false}).empty(); }, 10000));
+        for (HWND window : TopWindows({title_, "", 0, false}))
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return TopWindows({title_, "", 0, false}).empty(); }, 10000));
+    }
+}
+
 struct ReplacementCase {
     const char* name;
     std::string mode;

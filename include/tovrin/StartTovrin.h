@@ -1,0 +1,149 @@
+#pragma once
+// Starting Tovrin, the Tamsel Self-Updater, from a calling application.
+// Header only; C++11; the starting itself is Win32 (CreateProcessA).
+//
+//   tovrin::StartRequest request;
+//   request.TovrinExe = homeDir + "Tovrin.exe";
+//   request.RunMode = tovrin::Mode::Restart;
+//   request.MainExeName = "App.exe";
+//   request.HomeDir = homeDir;
+//   request.MainWinTitle = "Sample App";          // the main window's exact caption
+//   if (tovrin::StartTovrin(request).Started)
+//       PostMessageA(mainWindow, WM_CLOSE, 0, 0);  // Tovrin waits for it to go
+//
+// Tovrin splits its command line without escape characters: blanks separate
+// arguments, double quotes group and are dropped, and a pair of quotes where
+// an argument would begin is skipped. So every argument is written in quotes
+// as it is, a folder ending in a backslash included, and a text that holds a
+// double quote, or an empty one, cannot be passed at all.
+
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace tovrin {
+
+enum class Mode {
+    Patches,  // run the patch programs of PatchDir, then restart the application
+    Restart,  // restart the application
+    Poked,    // put the application's ".pkd" build in place, then restart it
+    Uninstall // ask, then remove the home folder, the shortcuts and the registration
+};
+
+struct StartRequest {
+    std::string TovrinExe; // path of Tovrin.exe
+    Mode RunMode = Mode::Restart;
+    std::string
+        MainExeName;      // the application's executable, relative to HomeDir (not for Uninstall)
+    std::string PatchDir; // the folder holding the patch programs (Patches only)
+    std::string HomeDir;  // the application's home folder
+    std::string MainWinTitle; // the exact caption of the application's main window
+};
+
+// The keyword Tovrin compares byte for byte: its angle quotes are the single
+// Windows-1252 bytes 0xAB and 0xBB, whatever the source file's encoding.
+inline std::string Keyword(Mode RunMode) {
+    switch (RunMode) {
+    case Mode::Restart:
+        return "\xABRESTART\xBB";
+    case Mode::Poked:
+        return "\xABPOKED\xBB";
+    case Mode::Uninstall:
+        return "\xABUNINSTALL\xBB";
+    case Mode::Patches:
+        break;
+    }
+    return std::string();
+}
+
+namespace detail {
+
+inline bool IsBlankChar(char C) {
+    return static_cast<unsigned char>(C) <= ' ';
+}
+
+// Empty texts and double quotes cannot be written (see the head of the
+// file); a zero would end the command line early.
+inline bool CanQuote(const std::string& Text) {
+    return !Text.empty() && Text.find('"') == std::string::npos &&
+           Text.find('\0') == std::string::npos;
+}
+
+// Tovrin joins folders and file names with nothing in between.
+inline std::string AsFolder(const std::string& Folder) {
+    if (Folder.empty() || Folder[Folder.size() - 1] == '\\' || Folder[Folder.size() - 1] == '/')
+        return Folder;
+    return Folder + "\\";
+}
+
+} // namespace detail
+
+// The command line that starts Tovrin for Request, or an empty text when
+// the request cannot be written as one: an empty or quoted field, or a title
+// that is blank or begins or ends with a blank or control character (Tovrin
+// trims those and would then wait for a window of another caption). Folders
+// without a closing backslash get one.
+inline std::string CommandLine(const StartRequest& Request) {
+    const bool uninstall = Request.RunMode == Mode::Uninstall;
+    const std::string exeName = uninstall ? Keyword(Mode::Uninstall) : Request.MainExeName;
+    const std::string patchDir = Request.RunMode == Mode::Patches
+                                     ? detail::AsFolder(Request.PatchDir)
+                                     : Keyword(Request.RunMode);
+    const std::string homeDir = detail::AsFolder(Request.HomeDir);
+    const std::string& title = Request.MainWinTitle;
+    const std::string* arguments[] = {&Request.TovrinExe, &exeName, &patchDir, &homeDir, &title};
+    for (const std::string* argument : arguments) {
+        if (!detail::CanQuote(*argument))
+            return std::string();
+    }
+    if (detail::IsBlankChar(title[0]) || detail::IsBlankChar(title[title.size() - 1]))
+        return std::string();
+
+    std::string line;
+    for (const std::string* argument : arguments)
+        line += (line.empty() ? "\"" : " \"") + *argument + "\"";
+    return line;
+}
+
+#ifdef _WIN32
+
+struct StartResult {
+    bool Started = false;
+    // CreateProcessA's error, or ERROR_INVALID_PARAMETER when the request
+    // cannot be written as a command line.
+    DWORD Error = ERROR_SUCCESS;
+    DWORD ProcessId = 0;
+};
+
+// Starts Tovrin in the home folder and does not wait for it: the calling
+// application closes its main window and ends next, which Tovrin waits for.
+inline StartResult StartTovrin(const StartRequest& Request) {
+    StartResult result;
+    std::string line = CommandLine(Request);
+    if (line.empty()) {
+        result.Error = ERROR_INVALID_PARAMETER;
+        return result;
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    // The program is named apart from the command line, so a path with
+    // blanks is never searched for piece by piece; CreateProcessA may write
+    // into the command line, so it gets the string's own buffer.
+    if (!CreateProcessA(Request.TovrinExe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        detail::AsFolder(Request.HomeDir).c_str(), &startup, &process)) {
+        result.Error = GetLastError();
+        return result;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    result.Started = true;
+    result.ProcessId = process.dwProcessId;
+    return result;
+}
+
+#endif
+
+} // namespace tovrin

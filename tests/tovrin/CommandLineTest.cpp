@@ -1,0 +1,122 @@
+// The command line a calling application builds with StartTovrin.h, read
+// back with Tovrin's own splitter: each field arrives as one argument, byte
+// for byte.
+#include "text/CommandLine.h"
+#include "tovrin/StartTovrin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+const char kTovrin[] = "C:\\Apps\\Tovrin.exe";
+
+tovrin::StartRequest Request(tovrin::Mode RunMode, const std::string& PatchDir,
+                             const std::string& HomeDir, const std::string& Title) {
+    tovrin::StartRequest request;
+    request.TovrinExe = kTovrin;
+    request.RunMode = RunMode;
+    request.MainExeName = "App.exe";
+    request.PatchDir = PatchDir;
+    request.HomeDir = HomeDir;
+    request.MainWinTitle = Title;
+    return request;
+}
+
+TEST(StartTovrinCommandLine, EveryFieldArrivesAsOneArgument) {
+    using tovrin::Mode;
+    const struct {
+        const char* name;
+        tovrin::StartRequest request;
+        std::string line;
+        Args args; // after the program name, as Tovrin reads them
+    } cases[] = {
+        {"restart",
+         Request(Mode::Restart, "", "C:\\Sample\\", "Sample App"),
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xABRESTART\xBB\" \"C:\\Sample\\\" \"Sample App\"",
+         {"App.exe", "\xABRESTART\xBB", "C:\\Sample\\", "Sample App"}},
+        {"poked",
+         Request(Mode::Poked, "", "C:\\Sample\\", "Sample App"),
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xABPOKED\xBB\" \"C:\\Sample\\\" \"Sample App\"",
+         {"App.exe", "\xABPOKED\xBB", "C:\\Sample\\", "Sample App"}},
+        {"uninstall puts the keyword first as well",
+         Request(Mode::Uninstall, "", "C:\\Sample\\", "Sample App"),
+         "\"C:\\Apps\\Tovrin.exe\" \"\xABUNINSTALL\xBB\" \"\xABUNINSTALL\xBB\" \"C:\\Sample\\\" "
+         "\"Sample App\"",
+         {"\xABUNINSTALL\xBB", "\xABUNINSTALL\xBB", "C:\\Sample\\", "Sample App"}},
+        {"patches, folders with blanks",
+         Request(Mode::Patches, "C:\\Program Files\\Sample\\New Patches\\",
+                 "C:\\Program Files\\Sample\\", "Sample App"),
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"C:\\Program Files\\Sample\\New Patches\\\" "
+         "\"C:\\Program Files\\Sample\\\" \"Sample App\"",
+         {"App.exe", "C:\\Program Files\\Sample\\New Patches\\", "C:\\Program Files\\Sample\\",
+          "Sample App"}},
+        {"folders get their closing backslash",
+         Request(Mode::Patches, "C:\\Sample\\Patches", "C:\\Sample", "Sample App"),
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"C:\\Sample\\Patches\\\" \"C:\\Sample\\\" "
+         "\"Sample App\"",
+         {"App.exe", "C:\\Sample\\Patches\\", "C:\\Sample\\", "Sample App"}},
+        {"a title keeps its double blanks, tabs and 8-bit characters",
+         Request(Mode::Restart, "", "C:\\Sample\\", "Sample  App\t\xE9t\xE9 - [Data]"),
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xABRESTART\xBB\" \"C:\\Sample\\\" "
+         "\"Sample  App\t\xE9t\xE9 - [Data]\"",
+         {"App.exe", "\xABRESTART\xBB", "C:\\Sample\\", "Sample  App\t\xE9t\xE9 - [Data]"}},
+        {"a one-character title",
+         Request(Mode::Restart, "", "C:\\Sample\\", "S"),
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xABRESTART\xBB\" \"C:\\Sample\\\" \"S\"",
+         {"App.exe", "\xABRESTART\xBB", "C:\\Sample\\", "S"}},
+        {"a patch folder named like a keyword is still a folder",
+         Request(Mode::Patches, "\xABRESTART\xBB", "C:\\Sample\\", "Sample App"),
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xABRESTART\xBB\\\" \"C:\\Sample\\\" "
+         "\"Sample App\"",
+         {"App.exe", "\xABRESTART\xBB\\", "C:\\Sample\\", "Sample App"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = tovrin::CommandLine(c.request);
+        EXPECT_EQ(line, c.line);
+        Args expected = c.args;
+        expected.insert(expected.begin(), kTovrin);
+        EXPECT_EQ(SplitCommandLine(line), expected);
+    }
+}
+
+TEST(StartTovrinCommandLine, RequestsThatCannotBeWrittenGiveNoLine) {
+    using tovrin::Mode;
+    tovrin::StartRequest noExeName = Request(Mode::Restart, "", "C:\\S\\", "Sample");
+    noExeName.MainExeName.clear();
+    tovrin::StartRequest noTovrin = Request(Mode::Restart, "", "C:\\S\\", "Sample");
+    noTovrin.TovrinExe.clear();
+    const struct {
+        const char* name;
+        tovrin::StartRequest request;
+    } cases[] = {
+        {"a double quote in the title", Request(Mode::Restart, "", "C:\\S\\", "Say \"Hi\"")},
+        {"a blank title", Request(Mode::Restart, "", "C:\\S\\", "   ")},
+        {"an empty title", Request(Mode::Restart, "", "C:\\S\\", "")},
+        {"a title with a leading blank", Request(Mode::Restart, "", "C:\\S\\", " Sample")},
+        {"a title with a trailing tab", Request(Mode::Restart, "", "C:\\S\\", "Sample\t")},
+        {"a zero in the title", Request(Mode::Restart, "", "C:\\S\\", std::string("Sa\0mple", 7))},
+        {"an empty home folder", Request(Mode::Restart, "", "", "Sample")},
+        {"an empty patch folder", Request(Mode::Patches, "", "C:\\S\\", "Sample")},
+        {"a double quote in a folder", Request(Mode::Patches, "C:\\\"P\\", "C:\\S\\", "Sample")},
+        {"no executable name", noExeName},
+        {"no Tovrin.exe", noTovrin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tovrin::CommandLine(c.request), "");
+    }
+
+    // Uninstall names no executable: the keyword takes its place.
+    tovrin::StartRequest uninstall = noExeName;
+    uninstall.RunMode = Mode::Uninstall;
+    EXPECT_EQ(SplitCommandLine(tovrin::CommandLine(uninstall)),
+              (Args{kTovrin, "\xABUNINSTALL\xBB", "\xABUNINSTALL\xBB", "C:\\S\\", "Sample"}));
+}
+
+} // namespace
