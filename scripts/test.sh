@@ -15,6 +15,8 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
+# The release zips and their checksums, as an integrator gets them.
+bash scripts/release.sh
 
 native_status=0
 ctest --preset native || native_status=$?

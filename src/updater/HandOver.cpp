@@ -10,11 +10,6 @@ bool FileExists(const std::string& Path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void PumpMessagesFor(unsigned Milliseconds) {
-    MsgWaitForMultipleObjectsEx(0, nullptr, Milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    Application().ProcessMessages();
-}
-
 unsigned long MoveDurably(const std::string& From, const std::string& To, MoveTarget Target) {
     const DWORD flags =
         MOVEFILE_WRITE_THROUGH | (Target == MoveTarget::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
@@ -30,9 +25,33 @@ void ClearStalePrevious(const HandOverFiles& Files) {
         MoveDurably(Files.Prv, Files.Exe, MoveTarget::MustBeFree);
 }
 
+namespace {
+
+// Handles the windows' messages until Deadline (a tick count) or until
+// Object, when given, is signalled; true in the latter case.
+bool PumpMessagesUntil(DWORD Deadline, HANDLE Object) {
+    for (;;) {
+        const DWORD left = Deadline - GetTickCount();
+        if (static_cast<LONG>(left) <= 0)
+            return false;
+        const DWORD woke = MsgWaitForMultipleObjectsEx(Object ? 1 : 0, Object ? &Object : nullptr,
+                                                       left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (Object && woke == WAIT_OBJECT_0)
+            return true;
+        Application().ProcessMessages();
+    }
+}
+
+constexpr DWORD kFirstPause = 20;
+constexpr DWORD kLongestPause = 500;
+
+} // namespace
+
 bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
-                         const std::function<bool(const MoveRefusal&)>& KeepTrying) {
+                         const std::function<bool(const MoveRefusal&)>& KeepTrying,
+                         HANDLE OldVersion) {
     DWORD waitingSince = GetTickCount();
+    DWORD pause = kFirstPause;
     for (;;) {
         // A stale previous executable that could not be deleted is only an
         // older copy: the executable takes its name in one step.
@@ -46,8 +65,17 @@ bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
             if (!KeepTrying({Files.Exe, error, held}))
                 return false;
             waitingSince = GetTickCount();
+            pause = kFirstPause;
         }
-        PumpMessagesFor(20);
+        if (held && OldVersion) {
+            // Nothing else is likely to let go of the file: the next try
+            // comes when the old version ends, or when patience runs out.
+            if (PumpMessagesUntil(waitingSince + Patience, OldVersion))
+                OldVersion = nullptr; // it stays signalled: waiting again would spin
+            continue;
+        }
+        PumpMessagesUntil(GetTickCount() + pause, nullptr);
+        pause = pause * 2 < kLongestPause ? pause * 2 : kLongestPause;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "updater/ExeNames.h"
 
+#include <windows.h>
+
 #include <functional>
 #include <string>
 
@@ -34,12 +36,15 @@ struct MoveRefusal {
 };
 
 // Moves the executable aside. While another process holds it the move is
-// retried, and KeepTrying is asked after each Patience milliseconds of
+// tried again, and KeepTrying is asked after each Patience milliseconds of
 // that; any other refusal asks KeepTrying at once, as waiting cannot help.
-// False when KeepTrying gave up: nothing was moved. True when the
-// executable is aside or was not there at all.
+// While OldVersion (the old version's process, when known) runs, the next
+// try waits for its end; otherwise, or once it has ended, the tries come
+// after pauses that grow from 20 to 500 ms. False when KeepTrying gave up:
+// nothing was moved. True when the executable is aside or was not there.
 bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
-                         const std::function<bool(const MoveRefusal&)>& KeepTrying);
+                         const std::function<bool(const MoveRefusal&)>& KeepTrying,
+                         HANDLE OldVersion = nullptr);
 
 // Puts an executable back: a replacement written the same day as the
 // previous one when MayUseReplacement, else the previous one.
@@ -50,7 +55,3 @@ void PutExecutableBack(const HandOverFiles& Files, bool MayUseReplacement);
 bool ActivatePoked(const HandOverFiles& Files);
 
 bool FileExists(const std::string& Path);
-
-// Lets the windows work for up to Milliseconds, returning early when a
-// message arrives; never spins.
-void PumpMessagesFor(unsigned Milliseconds);

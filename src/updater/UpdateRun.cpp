@@ -74,14 +74,13 @@ void TStatusForm::RunUpdate() {
 
     WriteStatus("Waiting for running version to close...", false);
     // A blank caption would match every window that has none.
-    if (!IsBlank(title))
-        WaitWhileWindowOpen(title);
+    const ProcessHandle oldVersion = IsBlank(title) ? ProcessHandle() : WaitWhileWindowOpen(title);
     WriteStatus("Done.", true);
 
     WriteStatus("Waiting for running version to terminate...", false);
     const HandOverFiles files = HandOverFilesFor(homeDir, mainExeName);
     ClearStalePrevious(files);
-    if (!MoveExecutableAside(files, MovePatience(), KeepTrying)) {
+    if (!MoveExecutableAside(files, MovePatience(), KeepTrying, oldVersion.Get())) {
         // Nothing was touched: no patch runs and nothing is started.
         WriteStatus("Failed.", true);
         CloseUnlessAltHeld();

@@ -1,5 +1,6 @@
 #include "updater/HandOver.h"
 
+#include "framework/KernelHandles.h"
 #include "framework/UnixCommand.h"
 #include "updater/RunFixture.h"
 
@@ -163,6 +164,43 @@ TEST_F(HandOverTest, TryingAgainMovesOnceTheCauseIsGone) {
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(FileExists(files_.Exe));
     EXPECT_EQ(ReadFile(files_.Prv), "v1");
+}
+
+// The old version holds its executable until it ends: the move goes as soon
+// as it has, without asking, whether or not the process given is the one
+// that holds the file.
+TEST_F(HandOverTest, MoveGoesOnceTheHolderHasEnded) {
+    const struct {
+        const char* Name;
+        bool HolderIsOldVersion;
+    } cases[] = {{"the old version holds it", true}, {"another program holds it", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(files_.Exe, "v1");
+        DeleteFileA(files_.Prv.c_str());
+        Process holder = Process::Start(BesideProgram("probe_child.exe"),
+                                        "--hold=" + Quote(files_.Exe) +
+                                            " --sleep=1500 --out=" + Quote(home_ + "probe.log"));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const FileHandle probe(HoldWithoutSharing(files_.Exe));
+                return !probe;
+            },
+            10000));
+        Process ended =
+            Process::Start(BesideProgram("probe_child.exe"), "--out=" + Quote(home_ + "probe.log"));
+        DWORD code = 0;
+        ASSERT_TRUE(ended.WaitForExit(10000, code));
+        int asked = 0;
+        EXPECT_TRUE(MoveExecutableAside(
+            files_, 600000, [&](const MoveRefusal&) { return ++asked, false; },
+            c.HolderIsOldVersion ? holder.Handle() : ended.Handle()));
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(WaitForSingleObject(holder.Handle(), 0), WAIT_OBJECT_0);
+        EXPECT_FALSE(FileExists(files_.Exe));
+        EXPECT_EQ(ReadFile(files_.Prv), "v1");
+    }
+    DeleteFileA((home_ + "probe.log").c_str());
 }
 
 // Only a move that may replace takes the place of a file already there, and
