@@ -94,8 +94,45 @@ class PatchRunTest : public RunFixture {
                   0);
     }
 
+    // A patch as AddPatch makes it, signed with key Name beside it.
+    void AddSignedPatch(const std::string& Name, std::initializer_list<std::string> Codes,
+                        int DaysAgo, const std::string& Key) {
+        AddPatch(Name, Codes, DaysAgo);
+        Sign(patches_ + Name, Key, patches_ + Name + ".sig");
+    }
+
+    // The error box that refuses 01Patch1 for Reason, and the log's line.
+    void ExpectFirstPatchRefused(Process& Tovrin, const std::string& Reason) {
+        const std::string message = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
+        EXPECT_NE(
+            message.find("The patch " + patches_ + "01Patch1.exe was not run: " + Reason + "."),
+            std::string::npos)
+            << message;
+        const std::string log = FinalLog(Tovrin);
+        EXPECT_NE(log.find("Reading patch list...Done.\r\n"
+                           "Checking patch 01Patch1...Failed.\r\n"
+                           "Cleaning up...Done.\r\n"
+                           "Running conversion program...Done.\r\n"
+                           "Launching new version...\r\n"),
+                  std::string::npos)
+            << log;
+        ExpectExitCode0(Tovrin);
+        EXPECT_EQ(Probe().find("Patch1.exe"), std::string::npos) << Probe();
+    }
+
     std::string patches_;
     std::string codes_;
+};
+
+// The maker's key pair, made with the openssl command of the Linux host.
+class SignedPatchRunTest : public PatchRunTest {
+  protected:
+    void SetUp() override {
+        if (!UnderWine())
+            GTEST_SKIP() << "signs with the openssl command of the Linux host";
+        PatchRunTest::SetUp();
+        MakeKey("maker");
+    }
 };
 
 const char kHandOver[] = "Waiting for running version to close...Done.\r\n"
@@ -283,15 +320,10 @@ TEST_F(PatchRunTest, PatchThatCannotStartStaysAndStopsTheLoop) {
 
 // The maker's key in the home folder: each patch runs only with a signature
 // that this key verifies.
-TEST_F(PatchRunTest, SignedPatchesRunAndTheirSignaturesGoWithThem) {
-    if (!UnderWine())
-        GTEST_SKIP() << "signs with the openssl command of the Linux host";
-    MakeKey("maker");
+TEST_F(SignedPatchRunTest, SignedPatchesRunAndTheirSignaturesGoWithThem) {
     UseKey("maker");
-    AddPatch("01Patch1.exe", {"0"}, 2);
-    AddPatch("02Patch2.exe", {"0"}, 1);
-    Sign(patches_ + "01Patch1.exe", "maker", patches_ + "01Patch1.exe.sig");
-    Sign(patches_ + "02Patch2.exe", "maker", patches_ + "02Patch2.exe.sig");
+    AddSignedPatch("01Patch1.exe", {"0"}, 2, "maker");
+    AddSignedPatch("02Patch2.exe", {"0"}, 1, "maker");
     AddConversion();
     Process tovrin = StartPatchRun();
     EXPECT_EQ(FinalLog(tovrin, "Running conversion program..."),
@@ -312,13 +344,9 @@ TEST_F(PatchRunTest, SignedPatchesRunAndTheirSignaturesGoWithThem) {
 
 // While a checked patch runs, nobody can change or replace the file that was
 // checked.
-TEST_F(PatchRunTest, CheckedPatchCannotBeSwappedWhileItRuns) {
-    if (!UnderWine())
-        GTEST_SKIP() << "signs with the openssl command of the Linux host";
-    MakeKey("maker");
+TEST_F(SignedPatchRunTest, CheckedPatchCannotBeSwappedWhileItRuns) {
     UseKey("maker");
-    AddPatch("01Patch1.exe", {"0 3000"}, 1);
-    Sign(patches_ + "01Patch1.exe", "maker", patches_ + "01Patch1.exe.sig");
+    AddSignedPatch("01Patch1.exe", {"0 3000"}, 1, "maker");
     AddConversion();
     Process tovrin = StartPatchRun();
     ASSERT_TRUE(WaitFor([&] { return Probe().find("01Patch1.exe") != std::string::npos; }, 30000));
@@ -341,10 +369,7 @@ TEST_F(PatchRunTest, CheckedPatchCannotBeSwappedWhileItRuns) {
 
 // Each refused patch stays with its signature file, does not run, and the
 // later patches wait as after a failed patch; conversion and relaunch follow.
-TEST_F(PatchRunTest, PatchesTheKeyDoesNotVerifyAreRefusedAndKept) {
-    if (!UnderWine())
-        GTEST_SKIP() << "signs with the openssl command of the Linux host";
-    MakeKey("maker");
+TEST_F(SignedPatchRunTest, PatchesTheKeyDoesNotVerifyAreRefusedAndKept) {
     MakeKey("stranger");
     struct Case {
         const char* Name;
@@ -374,8 +399,7 @@ TEST_F(PatchRunTest, PatchesTheKeyDoesNotVerifyAreRefusedAndKept) {
         CreateDirectoryA(patches_.c_str(), nullptr);
         UseKey("maker");
         AddPatch("01Patch1.exe", {"0"}, 2);
-        AddPatch("02Patch2.exe", {"0"}, 1);
-        Sign(patches_ + "02Patch2.exe", "maker", patches_ + "02Patch2.exe.sig");
+        AddSignedPatch("02Patch2.exe", {"0"}, 1, "maker");
         c.Prepare();
         SetAge(first, 2, 0);
         const std::string patchBytes = ReadFile(first);
@@ -384,21 +408,8 @@ TEST_F(PatchRunTest, PatchesTheKeyDoesNotVerifyAreRefusedAndKept) {
         AddConversion();
 
         Process tovrin = StartPatchRun();
-        const std::string message = AnswerDialog(tovrin, "Tamsel Self-Updater - Error", "OK");
-        EXPECT_NE(message.find("The patch " + first + " was not run: " + c.Reason + "."),
-                  std::string::npos)
-            << message;
-        const std::string log = FinalLog(tovrin);
-        EXPECT_NE(log.find("Reading patch list...Done.\r\n"
-                           "Checking patch 01Patch1...Failed.\r\n"
-                           "Cleaning up...Done.\r\n"
-                           "Running conversion program...Done.\r\n"
-                           "Launching new version...\r\n"),
-                  std::string::npos)
-            << log;
-        ExpectExitCode0(tovrin);
+        ExpectFirstPatchRefused(tovrin, c.Reason);
         // Neither patch ran; both stay as they were, with their signatures.
-        EXPECT_EQ(Probe().find("Patch1.exe"), std::string::npos) << Probe();
         EXPECT_EQ(Probe().find("Patch2.exe"), std::string::npos) << Probe();
         EXPECT_NE(Probe().find("Convert.exe"), std::string::npos) << Probe();
         EXPECT_EQ(ReadFile(first), patchBytes);
@@ -409,10 +420,7 @@ TEST_F(PatchRunTest, PatchesTheKeyDoesNotVerifyAreRefusedAndKept) {
     }
 }
 
-TEST_F(PatchRunTest, KeyFileThatIsNoKeyRefusesThePatch) {
-    if (!UnderWine())
-        GTEST_SKIP() << "signs with the openssl command of the Linux host";
-    MakeKey("maker");
+TEST_F(SignedPatchRunTest, KeyFileThatIsNoKeyRefusesThePatch) {
     struct Case {
         const char* Name;
         std::function<void()> Write;
@@ -431,20 +439,12 @@ TEST_F(PatchRunTest, KeyFileThatIsNoKeyRefusesThePatch) {
         SCOPED_TRACE(c.Name);
         CreateDirectoryA(patches_.c_str(), nullptr);
         c.Write();
-        AddPatch("01Patch1.exe", {"0"}, 1);
-        Sign(patches_ + "01Patch1.exe", "maker", patches_ + "01Patch1.exe.sig");
+        AddSignedPatch("01Patch1.exe", {"0"}, 1, "maker");
         DeleteFileA((home_ + "probe.log").c_str());
         AddConversion();
         Process tovrin = StartPatchRun();
-        const std::string message = AnswerDialog(tovrin, "Tamsel Self-Updater - Error", "OK");
-        EXPECT_NE(message.find("The patch " + patches_ + "01Patch1.exe was not run: the key file " +
-                               keyFile + " is not an RSA public key of 2048 bits or more."),
-                  std::string::npos)
-            << message;
-        const std::string log = FinalLog(tovrin);
-        EXPECT_NE(log.find("Checking patch 01Patch1...Failed.\r\n"), std::string::npos) << log;
-        ExpectExitCode0(tovrin);
-        EXPECT_EQ(Probe().find("Patch1.exe"), std::string::npos) << Probe();
+        ExpectFirstPatchRefused(tovrin, "the key file " + keyFile +
+                                            " is not an RSA public key of 2048 bits or more");
         EXPECT_TRUE(Exists(patches_ + "01Patch1.exe"));
         EXPECT_TRUE(Exists(patches_ + "01Patch1.exe.sig"));
         RemoveAll(patches_);
