@@ -5,6 +5,19 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+#include <exception>
+
+// An exception that escapes everything ends the program at once, as the
+// library's default handler does after printing the exception's type. This
+// GUI program has no console to print to, and that handler's type-name
+// demangler is about a sixth of the executable.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    std::abort();
+}
+} // namespace __gnu_cxx
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Before anything loads a DLL: Tovrin often runs from a folder that
     // others can write to, and a DLL planted there must never be loaded.
