@@ -11,6 +11,6 @@ std::string JoinParams(const std::string& Separator, int FirstIndex) {
     return joined;
 }
 
-bool IsWindowOpen(const std::string& Title) { return FindWindowA(nullptr, Title.c_str()) != nullptr; }
-
-bool KeyIsDown(int VirtualKey) { return (GetKeyState(VirtualKey) & 0x8000) != 0; }
+bool KeyIsDown(int VirtualKey) {
+    return (GetKeyState(VirtualKey) & 0x8000) != 0;
+}

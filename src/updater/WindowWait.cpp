@@ -75,12 +75,6 @@ ProcessHandle OpenOwner(HWND Window, DWORD& ProcessId) {
 
 } // namespace
 
-ProcessHandle OpenWindowOwner(const std::string& Title) {
-    const HWND window = FindWindowA(nullptr, Title.c_str());
-    DWORD processId = 0;
-    return window ? OpenOwner(window, processId) : ProcessHandle();
-}
-
 ProcessHandle WaitWhileWindowOpen(const std::string& Title) {
     OwnerWatch watch;
     for (;;) {

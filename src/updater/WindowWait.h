@@ -7,11 +7,6 @@
 
 #include <string>
 
-// The process that owns the top-level window with this caption, opened for
-// waiting on its end; empty when there is no such window or it cannot be
-// opened.
-ProcessHandle OpenWindowOwner(const std::string& Title);
-
 // Returns once no top-level window has this caption (of any class, case
 // ignored, hidden windows included), handling the application's messages
 // meanwhile. It wakes when a window of the owner is destroyed, hidden or

@@ -182,17 +182,6 @@ TEST_F(WindowWaitTest, AnotherProgramsWindowWithTheCaptionIsWaitedForToo) {
 
 TEST_F(WindowWaitTest, NoWindowNoWaitAndNoOwner) {
     EXPECT_FALSE(WaitWhileWindowOpen(title_));
-    EXPECT_FALSE(OpenWindowOwner(title_));
-}
-
-TEST_F(WindowWaitTest, OwnerOfAWindowEndsWithItsProgram) {
-    ProbeWindow probe = Show();
-    ASSERT_NE(probe.Window, nullptr);
-    const ProcessHandle owner = OpenWindowOwner(title_);
-    ASSERT_TRUE(owner);
-    EXPECT_EQ(WaitForSingleObject(owner.Get(), 0), DWORD(WAIT_TIMEOUT));
-    probe.App.Terminate();
-    EXPECT_EQ(WaitForSingleObject(owner.Get(), 5000), DWORD(WAIT_OBJECT_0));
 }
 
 } // namespace
