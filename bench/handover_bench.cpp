@@ -23,6 +23,8 @@
 //
 //   handover_bench app TITLE STAMP_FILE [stay]
 //     The application of one delay run.
+#include "BenchTiming.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -36,14 +38,6 @@ namespace {
 const char kHoldTitle[] = "Tovrin Bench App";
 const char kWaiting[] = "Waiting for running version to close...";
 const char kDone[] = "Waiting for running version to close...Done.";
-
-double NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 void Pump(DWORD Milliseconds) {
     const DWORD end = GetTickCount() + Milliseconds;
@@ -291,21 +285,6 @@ double BaselineRename(const std::string& Home) {
     return seen > 0 ? seen - before : -1;
 }
 
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    const size_t n = Values.size();
-    return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-}
-
-void Report(const char* What, std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    std::printf("%s: median %.2f ms, min %.2f, max %.2f; all:", What, Median(Values),
-                Values.front(), Values.back());
-    for (double value : Values)
-        std::printf(" %.2f", value);
-    std::printf("\n");
-}
-
 int Delays(int Runs, const std::string& Home) {
     // The relaunched application (probe_child) logs outside the home
     // folder, where only Tovrin may change names.
@@ -334,21 +313,21 @@ int Delays(int Runs, const std::string& Home) {
                 programEnds.push_back(delay.ToProgramEnd);
         }
         std::printf("%s (%d runs):\n", ending.What, Runs);
-        Report("  window's end to the move after \"Done.\"", delays);
+        Report("  window's end to the move after \"Done.\"", delays, 2);
         if (!programEnds.empty()) {
             Report("  baseline, window's end to its program's end seen by a blocked wait",
-                   programEnds);
+                   programEnds, 2);
             std::vector<double> beyond;
             for (size_t i = 0; i < delays.size() && i < programEnds.size(); ++i)
                 beyond.push_back(delays[i] - programEnds[i]);
-            Report("  the move after the program's end", beyond);
+            Report("  the move after the program's end", beyond, 2);
         }
         if (!ending.Stay)
             met = Median(delays) < 5;
     }
     if (std::find(baseline.begin(), baseline.end(), -1.0) == baseline.end())
-        Report("the measurement's own delay, a rename seen through the same notification",
-               baseline);
+        Report("the measurement's own delay, a rename seen through the same notification", baseline,
+               2);
     std::printf("target under 5 ms (median, window closed and application ended): %s\n",
                 met ? "met" : "MISSED");
     return 0;

@@ -15,6 +15,8 @@
 //
 // Runs alternate between the two; prints medians, the distributions and the
 // ratio against the target of at most 1.3.
+#include "BenchTiming.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -27,14 +29,6 @@ namespace {
 
 const char kTitle[] = "Tovrin Startup Bench App";
 const char kFirstLine[] = "Waiting for running version to close...";
-
-double NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 std::string Folder() {
     char path[MAX_PATH] = {};
@@ -121,21 +115,6 @@ double BareRun(int Run) {
     return seen < 0 ? -1 : seen - start;
 }
 
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    const size_t n = Values.size();
-    return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-}
-
-void Report(const char* What, std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    std::printf("%s: median %.1f ms, min %.1f, max %.1f; all:", What, Median(Values),
-                Values.front(), Values.back());
-    for (double value : Values)
-        std::printf(" %.1f", value);
-    std::printf("\n");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -175,8 +154,8 @@ int main(int argc, char** argv) {
         bare.push_back(b);
         tovrin.push_back(t);
     }
-    Report("bare program, start to first paint", bare);
-    Report("Tovrin.exe, start to the first log line", tovrin);
+    Report("bare program, start to first paint", bare, 1);
+    Report("Tovrin.exe, start to the first log line", tovrin, 1);
     const double ratio = Median(tovrin) / Median(bare);
     std::printf("ratio Tovrin / bare: %.2f; target at most 1.3: %s\n", ratio,
                 ratio <= 1.3 ? "met" : "MISSED");
