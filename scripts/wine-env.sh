@@ -114,4 +114,17 @@ fi
 wineserver -p
 "$WINE" wineboot >/dev/null 2>&1 </dev/null
 
+# Wine's desktop process (explorer.exe /desktop) ends about a second after
+# the last program on the desktop has gone, and the next program that needs
+# the desktop starts it again, handing it its own stdio. Started from a test,
+# it keeps ctest's pipe open until the test's time-out. So the desktop is
+# started here with no stdio of ours, and a program that never ends stays on
+# it for the whole command: cmd waiting for a line from a pipe that only it
+# holds open.
+mkfifo "$TMPDIR/desktop-keeper"
+exec 9<>"$TMPDIR/desktop-keeper"
+"$WINE" cmd /c "set /p keep=" <&9 >/dev/null 2>&1 &
+exec 9>&-
+"$WINE" explorer.exe /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &
+
 "$@"
