@@ -125,6 +125,7 @@ mkfifo "$TMPDIR/desktop-keeper"
 exec 9<>"$TMPDIR/desktop-keeper"
 "$WINE" cmd /c "set /p keep=" <&9 >/dev/null 2>&1 &
 exec 9>&-
-"$WINE" explorer.exe /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &
+# rundll32 makes a window, which brings the desktop up before it returns.
+"$WINE" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
 
 "$@"
