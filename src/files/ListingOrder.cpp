@@ -135,18 +135,38 @@ bool FastOrderApplies(const std::vector<ListingEntry>& Entries, int Options) {
 }
 
 std::vector<ListingEntry> OrderListingFast(std::vector<ListingEntry> Entries, int Options) {
-    const auto dirsEnd = std::stable_partition(Entries.begin(), Entries.end(), IsDir);
-    std::stable_sort(Entries.begin(), dirsEnd, NameLess);
+    // Sorted as positions: the sorts then move numbers instead of entries,
+    // and one comparison type serves every sort, so the program carries one
+    // copy of the sorting code instead of one per comparison.
+    struct PositionLess {
+        const std::vector<ListingEntry>* Entries;
+        bool ByDate;
+        bool operator()(std::size_t A, std::size_t B) const {
+            const ListingEntry& a = (*Entries)[A];
+            const ListingEntry& b = (*Entries)[B];
+            return ByDate ? EarlierThan(a, b) : NameLess(a, b);
+        }
+    };
+    std::vector<std::size_t> order(Entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto dirsEnd = std::stable_partition(
+        order.begin(), order.end(), [&Entries](std::size_t I) { return IsDir(Entries[I]); });
+    std::stable_sort(order.begin(), dirsEnd, PositionLess{&Entries, false});
     if (Has(Options, ldByDate)) {
-        std::stable_sort(dirsEnd, Entries.end(), EarlierThan);
+        std::stable_sort(dirsEnd, order.end(), PositionLess{&Entries, true});
     } else if (Has(Options, ldByName)) {
-        std::stable_sort(dirsEnd, Entries.end(), NameLess);
+        std::stable_sort(dirsEnd, order.end(), PositionLess{&Entries, false});
     }
     // Reversed, equal keys go to the before side, so the tree lists them last
     // found first: the exact reverse of the ascending order.
     if (Has(Options, ldDescending)) {
-        std::reverse(Entries.begin(), dirsEnd);
-        std::reverse(dirsEnd, Entries.end());
+        std::reverse(order.begin(), dirsEnd);
+        std::reverse(dirsEnd, order.end());
     }
-    return Entries;
+    std::vector<ListingEntry> result;
+    result.reserve(Entries.size());
+    for (const std::size_t position : order)
+        result.push_back(std::move(Entries[position]));
+    return result;
 }

@@ -28,6 +28,12 @@ bool TMemo::ReadOnly() const {
     return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_READONLY) != 0;
 }
 
+void TMemo::Append(const std::string& Text) {
+    const LRESULT End = GetWindowTextLengthA(Handle());
+    SendMessageA(Handle(), EM_SETSEL, End, End);
+    SendMessageA(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Text.c_str()));
+}
+
 HBRUSH TMemo::CtlColor(HDC DC) {
     SetBkColor(DC, ColorToRGB(Color()));
     SetTextColor(DC, GetSysColor(COLOR_WINDOWTEXT));

@@ -3,6 +3,8 @@
 
 #include "forms/Control.h"
 
+#include <string>
+
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 struct TMemoStyle {
@@ -18,6 +20,9 @@ class TMemo : public TControl {
     TMemo(TComponent* Owner, TControl* Parent, const TMemoStyle& Style = {});
 
     bool ReadOnly() const;
+    // Adds Text at the end. Unlike setting the whole text again, the control
+    // lays out only the new part, so a long log costs no more per line.
+    void Append(const std::string& Text);
 
   protected:
     HBRUSH CtlColor(HDC DC) override;

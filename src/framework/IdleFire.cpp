@@ -38,6 +38,15 @@ void IdleFire(bool Replace, TNotifyEvent Callback) {
     Application().SetOnIdle(IdleFireHandler);
 }
 
+void CancelIdleFire() {
+    IdleFireState& Fire = State();
+    if (!Fire.Pending)
+        return;
+    Application().SetOnIdle(std::exchange(Fire.SavedIdleHandler, nullptr));
+    Fire.Pending = false;
+    Fire.Callback = nullptr;
+}
+
 void IdleFireHandler(TComponent*, bool& Done) {
     IdleFireState& Fire = State();
     Application().SetOnIdle(std::exchange(Fire.SavedIdleHandler, nullptr));

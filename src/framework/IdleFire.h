@@ -12,6 +12,11 @@
 // drops the earlier callback.
 void IdleFire(bool Replace, TNotifyEvent Callback);
 
+// Drops the pending callback, if any, and gives the application its idle
+// event back: for an object whose callback is pending when it goes away, so
+// that the callback never runs on what is left of it.
+void CancelIdleFire();
+
 // The idle handler installed while a callback is pending.
 void IdleFireHandler(TComponent* Sender, bool& Done);
 

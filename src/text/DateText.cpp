@@ -3,7 +3,8 @@
 #include "dialogs/TextReplace.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cstddef>
+#include <string>
 
 namespace {
 
@@ -18,6 +19,16 @@ bool IsLeapYear(int Year) {
 int DaysInMonth(int Year, int Month) {
     static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return Month == 2 && IsLeapYear(Year) ? 29 : days[Month - 1];
+}
+
+// Value with zeros in front up to Width digits, as printf's "%0*d" writes
+// the day, month and year (never negative). Written out, because MinGW's
+// printf brings most of its floating-point code into the program with it.
+std::string ZeroPadded(int Value, std::size_t Width) {
+    std::string digits = std::to_string(Value);
+    if (digits.size() < Width)
+        digits.insert(0, Width - digits.size(), '0');
+    return digits;
 }
 
 } // namespace
@@ -60,10 +71,8 @@ bool IsZeroDate(double Date) {
 
 std::string FormatMonthDayYear(double Date, char Separator) {
     const CalendarDate d = DecodeDate(Date);
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d%c%02d%c%04d", d.Month, Separator, d.Day, Separator,
-                  d.Year);
-    return buffer;
+    return ZeroPadded(d.Month, 2) + Separator + ZeroPadded(d.Day, 2) + Separator +
+           ZeroPadded(d.Year, 4);
 }
 
 std::string BlankDateText(const std::string& ShortDateFormat) {

@@ -49,13 +49,22 @@ TMainForm::TMainForm(TComponent* Owner) : TForm(Owner, MainFormDesign()) {
     OnClose = [this](TComponent* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
 }
 
+TMainForm::~TMainForm() {
+    if (FStatusPending)
+        CancelIdleFire();
+}
+
 void TMainForm::FormCreate(TComponent*) {
     StatusForm = nullptr;
     // A missing data drive throws here: the window is then neither maximised
     // nor does it open the status window.
     StartUpApplication(*this, "Tamsel Self-Updater", "UP", false, nullptr, "", "", false);
     SetWindowState(wsMaximized);
-    IdleFire(false, [this](TComponent*) { OpenStatusWindow(); });
+    FStatusPending = true;
+    IdleFire(false, [this](TComponent*) {
+        FStatusPending = false;
+        OpenStatusWindow();
+    });
 }
 
 void TMainForm::FormResize(TComponent*) {

@@ -11,6 +11,7 @@ class TImage;
 class TMainForm : public TForm {
   public:
     explicit TMainForm(TComponent* Owner);
+    ~TMainForm() override;
 
     void FormCreate(TComponent* Sender);
     void FormResize(TComponent* Sender);
@@ -20,4 +21,8 @@ class TMainForm : public TForm {
 
     TBackDrop* Backdrop = nullptr;
     TImage* TamselImage = nullptr;
+
+  private:
+    // The status window is scheduled to open and has not opened yet.
+    bool FStatusPending = false;
 };

@@ -45,6 +45,8 @@ TStatusForm::TStatusForm(TComponent* Owner) : TForm(Owner, StatusFormDesign()) {
 }
 
 TStatusForm::~TStatusForm() {
+    if (FRunPending)
+        CancelIdleFire();
     if (StatusForm == this)
         StatusForm = nullptr;
 }
@@ -53,14 +55,14 @@ void TStatusForm::FormCreate(TComponent*) {
     StatusForm = this;
     // The log never takes the focus, so no caret blinks in it.
     SetActiveControl(nullptr);
-    IdleFire(false, [this](TComponent*) { RunUpdate(); });
+    FRunPending = true;
+    IdleFire(false, [this](TComponent*) {
+        FRunPending = false;
+        RunUpdate();
+    });
 }
 
 void TStatusForm::WriteStatus(const std::string& Text, bool EndLine) {
-    std::string Log = StatusMemo->Text();
-    Log += Text;
-    if (EndLine)
-        Log += "\r\n";
-    StatusMemo->SetText(Log);
+    StatusMemo->Append(EndLine ? Text + "\r\n" : Text);
     Application().ProcessMessages();
 }

@@ -22,6 +22,10 @@ class TStatusForm : public TForm {
     void CloseUnlessAltHeld();
 
     TMemo* StatusMemo = nullptr;
+
+  private:
+    // The run is scheduled and has not started yet.
+    bool FRunPending = false;
 };
 
 // The one status window while it exists, else null.

@@ -77,6 +77,28 @@ TEST(IdleFire, SecondRegistrationWithoutReplaceIsReportedAndDropped) {
     EXPECT_EQ(Second, 0);
 }
 
+TEST(IdleFire, CancelDropsTheCallbackAndGivesTheIdleEventBack) {
+    Application().SetTitle("IdleFire Test");
+    CountingIdleHandler Previous;
+    Previous.Install();
+    int Dropped = 0, Next = 0;
+    IdleFire(false, [&](TComponent*) { ++Dropped; });
+    CancelIdleFire();
+    EXPECT_TRUE(InstalledIs(Previous));
+    // Nothing is pending any more, so a new registration is no error.
+    {
+        WinDriver::DialogAnswerer Box("IdleFire Test - Error", "OK", "", 2000);
+        IdleFire(false, [&](TComponent*) { ++Next; });
+        EXPECT_FALSE(Box.Wait()) << Box.Message();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Previous.Calls >= 10; }, 10000, true));
+    EXPECT_EQ(Dropped, 0);
+    EXPECT_EQ(Next, 1);
+    // With nothing pending it does nothing.
+    CancelIdleFire();
+    EXPECT_TRUE(InstalledIs(Previous));
+}
+
 TEST(IdleFire, ReplaceFiresOnlyTheSecondAndRestoresTheOriginalHandler) {
     CountingIdleHandler Original;
     Original.Install();

@@ -5,10 +5,12 @@
 #include "forms/Screen.h"
 #include "framework/IdleFire.h"
 #include "support/AppPump.h"
+#include "support/WinDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -104,4 +106,38 @@ TEST(StatusForm, EscAndEnterLeaveItOpen) {
     ASSERT_TRUE(PumpUntil([&] { return Result != -1; }));
     EXPECT_TRUE(OpenAfterKeys);
     EXPECT_EQ(Result, mrCancel);
+}
+
+TEST(StatusForm, ALongLogShowsItsNewestLine) {
+    // Without its creation handler, so no run is scheduled.
+    auto Status = std::make_unique<TStatusForm>(nullptr);
+    Status->Show();
+    const int Lines = 60;
+    for (int Line = 1; Line <= Lines; ++Line) {
+        Status->WriteStatus("Running patch " + std::to_string(Line) + "...", false);
+        Status->WriteStatus("Done.", true);
+    }
+    HWND Memo = Status->StatusMemo->Handle();
+    RECT Client{};
+    GetClientRect(Memo, &Client);
+    // The line under the bottom edge of the log is the empty one after the
+    // last line end; the one above it is the newest entry.
+    const LRESULT Below = SendMessageA(Memo, EM_CHARFROMPOS, 0, MAKELPARAM(2, Client.bottom - 2));
+    EXPECT_EQ(HIWORD(Below), Lines);
+    EXPECT_GT(SendMessageA(Memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST(StatusForm, ClosedBeforeItsRunStartsItNeverRunsIt) {
+    Application().SetTitle("StatusForm Test");
+    const bool IdleHandlerBefore = static_cast<bool>(Application().OnIdle());
+    auto First = NewForm<TStatusForm>(nullptr);
+    First.reset();
+    // Were the first window's run still scheduled, this one's would be a
+    // second, reported as a programming error; and the first one's would
+    // run on a window that is gone.
+    WinDriver::DialogAnswerer Box("StatusForm Test - Error", "OK", "", 2000);
+    auto Second = NewForm<TStatusForm>(nullptr);
+    EXPECT_FALSE(Box.Wait()) << Box.Message();
+    Second.reset();
+    EXPECT_EQ(static_cast<bool>(Application().OnIdle()), IdleHandlerBefore);
 }
