@@ -9,9 +9,9 @@
 // The folders stay in the temporary folder for later runs: Wine looks every
 // new name up in the whole folder, so writing 100,000 files takes it the
 // better part of an hour. --clean removes them at the end.
+#include "base/KernelHandles.h"
 #include "files/DirectoryList.h"
 #include "forms/Application.h"
-#include "framework/KernelHandles.h"
 
 #include <windows.h>
 

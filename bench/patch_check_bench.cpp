@@ -3,7 +3,7 @@
 // patch step does. bench/patch_check_bench.sh compares it with sha256sum.
 //   patch_check_bench KEY.pem PATCH RUNS
 // Prints the fastest run in milliseconds, and whether the check passed.
-#include "framework/KernelHandles.h"
+#include "base/KernelHandles.h"
 #include "updater/PatchSignature.h"
 
 #include <windows.h>

@@ -4,9 +4,9 @@
 // with and without the start of cmd itself.
 //
 //   remove_tree_bench [rounds]   (default 3)
+#include "base/KernelHandles.h"
 #include "files/TreeRemoval.h"
 #include "forms/Application.h"
-#include "framework/KernelHandles.h"
 
 #include <windows.h>
 

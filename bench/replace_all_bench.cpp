@@ -1,7 +1,7 @@
 // ReplaceAll against a std::string find-and-append loop on a 10 MB text, for
 // a short and a long pattern. Prints each time and the ratio
 // ReplaceAll / baseline (below 1: ReplaceAll is faster).
-#include "dialogs/TextReplace.h"
+#include "text/TextReplace.h"
 
 #include <algorithm>
 #include <chrono>

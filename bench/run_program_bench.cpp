@@ -14,8 +14,8 @@
 // the server and of this process (bench/run_program_bench.sh passes them),
 // both CPU times are also read from /proc through Wine's Z: drive, at the
 // clock tick's 10 ms resolution.
+#include "base/KernelHandles.h"
 #include "forms/Application.h"
-#include "framework/KernelHandles.h"
 #include "launch/ProgramLauncher.h"
 #include "support/WinDriver.h"
 

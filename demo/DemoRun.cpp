@@ -9,6 +9,7 @@
 // status window stays open, its log is printed and the screen saved to
 // HOME\screen.bmp; then Alt is let go, the status window closed, and the
 // relaunch awaited.
+#include "forms/Handles.h"
 #include "support/WinDriver.h"
 
 #include <windows.h>
@@ -37,10 +38,10 @@ int CountOf(const std::string& Text, const std::string& Word) {
 
 // The whole screen as a 24-bit bottom-up BMP.
 bool SaveScreen(const std::string& Path) {
-    HDC screen = GetDC(nullptr);
-    const int width = GetDeviceCaps(screen, HORZRES);
-    const int height = GetDeviceCaps(screen, VERTRES);
-    HDC memory = CreateCompatibleDC(screen);
+    const WindowDC screen(nullptr);
+    const int width = GetDeviceCaps(screen.Get(), HORZRES);
+    const int height = GetDeviceCaps(screen.Get(), VERTRES);
+    const MemoryDC memory(screen.Get());
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -48,9 +49,10 @@ bool SaveScreen(const std::string& Path) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    const UniqueBitmap bitmap(
+        CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const SelectScope selected(memory.Get(), bitmap.Get());
+    BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), 0, 0, SRCCOPY);
     GdiFlush();
     const DWORD stride = ((width * 3) + 3) & ~3;
     const DWORD size = stride * height;
@@ -62,10 +64,6 @@ bool SaveScreen(const std::string& Path) {
     out.write(reinterpret_cast<const char*>(&file), sizeof file);
     out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
     out.write(static_cast<const char*>(bits), size);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return static_cast<bool>(out);
 }
 

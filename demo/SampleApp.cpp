@@ -20,6 +20,7 @@
 // application (copies itself over HomeDir + the Exe= name of Sample.ini,
 // "App.exe" by default) and records that; started as "SampleApp.exe /Q" it
 // records a data conversion. Both end at once with exit code 0.
+#include "forms/Handles.h"
 #include "forms/SystemDll.h"
 #include "tovrin/StartTovrin.h"
 
@@ -184,10 +185,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     wc.lpszClassName = kClassName;
     RegisterClassA(&wc);
     const std::string caption = title;
-    HWND window = CreateWindowA(kClassName, caption.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 480, 200,
-                                nullptr, nullptr, instance, nullptr);
+    UniqueWindow window(CreateWindowA(kClassName, caption.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 480,
+                                      200, nullptr, nullptr, instance, nullptr));
     if (!Flag(args, "hidden"))
-        ShowWindow(window, SW_SHOWNORMAL);
+        ShowWindow(window.Get(), SW_SHOWNORMAL);
 
     const std::string mode = Option(args, "update");
     if (!mode.empty()) {
@@ -195,7 +196,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         if (error != ERROR_SUCCESS)
             AppendLine(home + "starts.log",
                        "could not start Tovrin: error " + std::to_string(error));
-        DestroyWindow(window);
+        window.Reset();
         const int linger = atoi(Option(args, "linger").c_str());
         if (linger > 0)
             Sleep(static_cast<DWORD>(linger));

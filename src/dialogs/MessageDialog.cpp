@@ -5,13 +5,15 @@
 #include "forms/Button.h"
 #include "forms/Label.h"
 #include "forms/Screen.h"
-#include "framework/FrameworkState.h"
 #include "text/StringHelpers.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
+
+// Set once at start-up; null keeps no state.
+SettingsFileSource CheckBoxSettingsFile = nullptr;
 
 // The form's push buttons in tab order.
 std::vector<TButton*> PushButtons(const TForm& Form) {
@@ -122,6 +124,10 @@ POINT DialogPosition(int Width, int Height) {
             ClampToWorkArea(Height, Centre.y - Height / 2, waVertical)};
 }
 
+void SetCheckBoxSettingsFile(SettingsFileSource Source) {
+    CheckBoxSettingsFile = Source;
+}
+
 int ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                       const std::string& ButtonList, const std::string& Title, int HelpCtx, int X,
                       int Y, bool KeepWrapping, bool ShowCheckBox, const std::string& IniSection,
@@ -173,8 +179,9 @@ int ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButton
     int Result = Form->ShowModal();
     if (HasList)
         Result = ListDialogResult(Result);
-    if (ShowCheckBox && Check)
+    if (ShowCheckBox && Check && CheckBoxSettingsFile)
         WritePrivateProfileStringA(IniSection.c_str(), IniKey.c_str(),
-                                   YesNoText(Check->Checked()).c_str(), SettingsFileName().c_str());
+                                   YesNoText(Check->Checked()).c_str(),
+                                   CheckBoxSettingsFile().c_str());
     return Result;
 }

@@ -11,6 +11,12 @@
 
 #include <string>
 
+// The file in which a dialog's check box keeps its state is the program's
+// settings file, which only the layers above know: the start-up registers
+// the function that names it. Without one, the state is not written.
+using SettingsFileSource = std::string (*)();
+void SetCheckBoxSettingsFile(SettingsFileSource Source);
+
 // Shows the dialog modally and returns the pressed button's result: with a
 // ButtonList the button's position from 1 (999 for "Abort", 888 for
 // "Transmit", 0 for the close box), else the standard button's result (2 for

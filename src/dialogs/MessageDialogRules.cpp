@@ -1,8 +1,8 @@
 #include "dialogs/MessageDialogRules.h"
 
-#include "dialogs/CommaList.h"
-#include "dialogs/TextReplace.h"
+#include "text/CommaList.h"
 #include "text/StringHelpers.h"
+#include "text/TextReplace.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "files/DirectoryList.h"
 
+#include "base/KernelHandles.h"
 #include "files/FileStamp.h"
 #include "forms/Application.h"
 #include "forms/Screen.h"
-#include "framework/KernelHandles.h"
 
 #include <windows.h>
 
@@ -34,18 +34,6 @@ std::string FolderPart(const std::string& Path) {
     return end == std::string::npos ? std::string() : Path.substr(0, end + 1);
 }
 
-// Shows the hourglass while alive and puts the cursor it found back.
-class HourGlass {
-  public:
-    HourGlass() : saved_(Screen().Cursor()) { Screen().SetCursor(crHourGlass); }
-    HourGlass(const HourGlass&) = delete;
-    HourGlass& operator=(const HourGlass&) = delete;
-    ~HourGlass() { Screen().SetCursor(saved_); }
-
-  private:
-    int saved_;
-};
-
 // Searches Path with the mask; the entries found, in the system's order.
 std::vector<ListingEntry> Search(const std::string& Path, std::uint32_t Mask, bool DirsOnly,
                                  const std::string& Prefix, bool KeepAlive) {
@@ -58,7 +46,7 @@ std::vector<ListingEntry> Search(const std::string& Path, std::uint32_t Mask, bo
     if (!more)
         return entries;
 
-    const HourGlass hourGlass;
+    const CursorScope hourGlass(crHourGlass);
     // Every 10 ms rather than per entry: looking at an empty queue costs more
     // than reading an entry (about 26 us under Wine), and a hundred passes a
     // second keep the windows just as responsive.

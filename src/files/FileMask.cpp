@@ -1,15 +1,8 @@
 #include "files/FileMask.h"
 
-namespace {
+#include "text/StringHelpers.h"
 
-std::string UpperAscii(std::string Text) {
-    for (char& c : Text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return Text;
-}
+namespace {
 
 // 1-based position of the first C in Text, 0 when absent.
 std::size_t FirstPos(char C, const std::string& Text) {
@@ -52,21 +45,4 @@ std::string StripShortExtension(const std::string& FileName) {
         return FileName.substr(0, p - 1);
     }
     return FileName;
-}
-
-std::string TextBefore(const std::string& Text, const std::string& Separator, bool WholeIfAbsent) {
-    const std::size_t i = Text.find(Separator);
-    const std::size_t k = i == std::string::npos ? 0 : i;
-    if (k == 0 && WholeIfAbsent) {
-        return Text;
-    }
-    return Text.substr(0, k);
-}
-
-std::size_t LastPos(const std::string& Sub, const std::string& Text) {
-    if (Sub.size() > Text.size()) {
-        return 0;
-    }
-    const std::size_t i = Text.rfind(Sub);
-    return i == std::string::npos ? 0 : i + 1;
 }

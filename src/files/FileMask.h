@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 // Whether a file name (without folder) fits a mask of literal characters, "?"
@@ -12,10 +11,3 @@ bool NameFitsMask(const std::string& Name, const std::string& Mask);
 
 // FileName without its last extension when that has at most three characters.
 std::string StripShortExtension(const std::string& FileName);
-
-// The part of Text before the first Separator. When that part would be empty
-// (no separator, or Text begins with it), WholeIfAbsent gives Text whole.
-std::string TextBefore(const std::string& Text, const std::string& Separator, bool WholeIfAbsent);
-
-// 1-based position of the last occurrence of Sub in Text, 0 when there is none.
-std::size_t LastPos(const std::string& Sub, const std::string& Text);

@@ -1,6 +1,6 @@
 #include "files/FileStamp.h"
 
-#include "framework/KernelHandles.h"
+#include "base/KernelHandles.h"
 #include "text/DateText.h"
 
 bool PackedLocalTime(const FILETIME& Utc, std::int32_t& Packed) {

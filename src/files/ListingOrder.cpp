@@ -1,5 +1,7 @@
 #include "files/ListingOrder.h"
 
+#include "text/StringHelpers.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <utility>
@@ -14,11 +16,6 @@ bool Has(int Options, int Bit) {
 
 bool IsDir(const ListingEntry& Entry) {
     return (Entry.Attr & kDirectoryAttr) != 0;
-}
-
-unsigned char UpperAscii(char C) {
-    const auto c = static_cast<unsigned char>(C);
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
 bool NameLess(const ListingEntry& A, const ListingEntry& B) {
@@ -57,8 +54,8 @@ bool GoesBefore(const ListingEntry& E, const ListingEntry& N, int Options) {
 int CompareNames(const std::string& A, const std::string& B) {
     const std::size_t n = std::min(A.size(), B.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char a = UpperAscii(A[i]);
-        const unsigned char b = UpperAscii(B[i]);
+        const auto a = static_cast<unsigned char>(UpperAscii(A[i]));
+        const auto b = static_cast<unsigned char>(UpperAscii(B[i]));
         if (a != b) {
             return a < b ? -1 : 1;
         }

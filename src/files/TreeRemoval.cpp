@@ -1,7 +1,7 @@
 #include "files/TreeRemoval.h"
 
+#include "base/KernelHandles.h"
 #include "files/DirectoryList.h"
-#include "framework/KernelHandles.h"
 #include "text/DateText.h"
 
 #include <windows.h>

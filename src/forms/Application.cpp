@@ -1,6 +1,8 @@
 #include "forms/Application.h"
 
+#include "base/FileSystem.h"
 #include "forms/Screen.h"
+#include "text/FileNames.h"
 
 #include <stdexcept>
 
@@ -23,13 +25,8 @@ bool IsIdleMessage(const MSG& Message) {
 }
 
 std::string ProgramName() {
-    char Path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, Path, MAX_PATH);
-    std::string Name = Path;
-    Name = Name.substr(Name.find_last_of("\\/") + 1);
-    if (auto Dot = Name.find_last_of('.'); Dot != std::string::npos)
-        Name.erase(Dot);
-    return Name;
+    const std::string Path = RunningProgramPath();
+    return ChangeFileExt(Path.substr(Path.find_last_of("\\/") + 1), "");
 }
 
 } // namespace

@@ -3,36 +3,12 @@
 // device context back the way they found it. Each owner knows its own empty
 // value and release call; copying one does not compile.
 
+#include "base/UniqueHandle.h"
+
 #include <windows.h>
 
-#include <utility>
-
 // A GDI object we created (brush, pen, font, bitmap, region).
-template <class Handle> class GdiObject {
-  public:
-    GdiObject() = default;
-    explicit GdiObject(Handle Object) : FObject(Object) {}
-    GdiObject(GdiObject&& Other) noexcept : FObject(std::exchange(Other.FObject, nullptr)) {}
-    GdiObject& operator=(GdiObject&& Other) noexcept {
-        if (this != &Other)
-            Reset(std::exchange(Other.FObject, nullptr));
-        return *this;
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    ~GdiObject() { Reset(); }
-
-    Handle Get() const { return FObject; }
-    explicit operator bool() const { return FObject != nullptr; }
-    void Reset(Handle Object = nullptr) {
-        if (FObject)
-            DeleteObject(FObject);
-        FObject = Object;
-    }
-
-  private:
-    Handle FObject = nullptr;
-};
+template <class Object> using GdiObject = UniqueHandle<NullHandleTraits<Object, DeleteObject>>;
 
 using UniqueBrush = GdiObject<HBRUSH>;
 using UniquePen = GdiObject<HPEN>;
@@ -41,73 +17,28 @@ using UniqueBitmap = GdiObject<HBITMAP>;
 using UniqueRegion = GdiObject<HRGN>;
 
 // An icon we loaded or copied (not a shared one from LoadIcon).
-class UniqueIcon {
-  public:
-    UniqueIcon() = default;
-    explicit UniqueIcon(HICON Icon) : FIcon(Icon) {}
-    UniqueIcon(UniqueIcon&& Other) noexcept : FIcon(std::exchange(Other.FIcon, nullptr)) {}
-    UniqueIcon& operator=(UniqueIcon&& Other) noexcept {
-        if (this != &Other)
-            Reset(std::exchange(Other.FIcon, nullptr));
-        return *this;
-    }
-    UniqueIcon(const UniqueIcon&) = delete;
-    UniqueIcon& operator=(const UniqueIcon&) = delete;
-    ~UniqueIcon() { Reset(); }
+using UniqueIcon = UniqueHandle<NullHandleTraits<HICON, DestroyIcon>>;
 
-    HICON Get() const { return FIcon; }
-    explicit operator bool() const { return FIcon != nullptr; }
-    void Reset(HICON Icon = nullptr) {
-        if (FIcon)
-            DestroyIcon(FIcon);
-        FIcon = Icon;
+// A window we created without a control object behind it. The system may
+// have destroyed it already (with its parent), so it is asked first.
+struct WindowTraits {
+    using Handle = HWND;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle Value) {
+        if (IsWindow(Value))
+            DestroyWindow(Value);
     }
-
-  private:
-    HICON FIcon = nullptr;
 };
+using UniqueWindow = UniqueHandle<WindowTraits>;
 
-// A window we created without a control object behind it.
-class UniqueWindow {
-  public:
-    UniqueWindow() = default;
-    explicit UniqueWindow(HWND Window) : FWindow(Window) {}
-    UniqueWindow(UniqueWindow&& Other) noexcept : FWindow(std::exchange(Other.FWindow, nullptr)) {}
-    UniqueWindow& operator=(UniqueWindow&& Other) noexcept {
-        if (this != &Other)
-            Reset(std::exchange(Other.FWindow, nullptr));
-        return *this;
-    }
-    UniqueWindow(const UniqueWindow&) = delete;
-    UniqueWindow& operator=(const UniqueWindow&) = delete;
-    ~UniqueWindow() { Reset(); }
-
-    HWND Get() const { return FWindow; }
-    void Reset(HWND Window = nullptr) {
-        if (FWindow && IsWindow(FWindow))
-            DestroyWindow(FWindow);
-        FWindow = Window;
-    }
-
-  private:
-    HWND FWindow = nullptr;
-};
+// A device context made with CreateDC or CreateCompatibleDC, deleted with
+// DeleteDC.
+using UniqueDC = UniqueHandle<NullHandleTraits<HDC, DeleteDC>>;
 
 // A memory device context compatible with another one (or the screen).
-class MemoryDC {
+class MemoryDC : public UniqueDC {
   public:
-    explicit MemoryDC(HDC Compatible = nullptr) : FDC(CreateCompatibleDC(Compatible)) {}
-    MemoryDC(const MemoryDC&) = delete;
-    MemoryDC& operator=(const MemoryDC&) = delete;
-    ~MemoryDC() {
-        if (FDC)
-            DeleteDC(FDC);
-    }
-    HDC Get() const { return FDC; }
-    explicit operator bool() const { return FDC != nullptr; }
-
-  private:
-    HDC FDC;
+    explicit MemoryDC(HDC Compatible = nullptr) : UniqueDC(CreateCompatibleDC(Compatible)) {}
 };
 
 // GetDC / GetWindowDC of a window (null: the screen), released with ReleaseDC

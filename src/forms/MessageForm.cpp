@@ -1,5 +1,6 @@
 #include "forms/MessageForm.h"
 
+#include "base/KernelHandles.h"
 #include "forms/Application.h"
 #include "forms/Button.h"
 #include "forms/Label.h"
@@ -118,23 +119,6 @@ class ClipboardScope {
 
   private:
     bool FOpen;
-};
-
-// Global memory, freed unless handed over to the clipboard.
-class GlobalMemory {
-  public:
-    explicit GlobalMemory(SIZE_T Size) : FMemory(GlobalAlloc(GMEM_MOVEABLE, Size)) {}
-    GlobalMemory(const GlobalMemory&) = delete;
-    GlobalMemory& operator=(const GlobalMemory&) = delete;
-    ~GlobalMemory() {
-        if (FMemory)
-            GlobalFree(FMemory);
-    }
-    HGLOBAL Get() const { return FMemory; }
-    HGLOBAL Release() { return std::exchange(FMemory, nullptr); }
-
-  private:
-    HGLOBAL FMemory;
 };
 
 std::string WithoutAccelMarks(const std::string& Caption) {
@@ -289,7 +273,7 @@ std::string TMessageForm::DialogText() const {
 
 void TMessageForm::CopyToClipboard() {
     const std::string Text = DialogText();
-    GlobalMemory Memory(Text.size() + 1);
+    GlobalMemory Memory(GlobalAlloc(GMEM_MOVEABLE, Text.size() + 1));
     if (!Memory.Get())
         return;
     if (void* Data = GlobalLock(Memory.Get())) {

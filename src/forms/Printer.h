@@ -3,45 +3,19 @@
 // job at a time, its page size and resolution, and a canvas on the page.
 
 #include "forms/Canvas.h"
+#include "forms/Handles.h"
 
 #include <windows.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 // A printing failure: no printer, a job that would not start, a picture
 // the driver refused.
 class EPrinter : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-};
-
-// A device context made with CreateDC, deleted with DeleteDC.
-class UniqueDC {
-  public:
-    UniqueDC() = default;
-    explicit UniqueDC(HDC DC) : FDC(DC) {}
-    UniqueDC(UniqueDC&& Other) noexcept : FDC(std::exchange(Other.FDC, nullptr)) {}
-    UniqueDC& operator=(UniqueDC&& Other) noexcept {
-        if (this != &Other)
-            Reset(std::exchange(Other.FDC, nullptr));
-        return *this;
-    }
-    UniqueDC(const UniqueDC&) = delete;
-    UniqueDC& operator=(const UniqueDC&) = delete;
-    ~UniqueDC() { Reset(); }
-    HDC Get() const { return FDC; }
-    explicit operator bool() const { return FDC != nullptr; }
-    void Reset(HDC DC = nullptr) {
-        if (FDC)
-            DeleteDC(FDC);
-        FDC = DC;
-    }
-
-  private:
-    HDC FDC = nullptr;
 };
 
 class TPrinter {

@@ -44,3 +44,16 @@ class TScreen {
 };
 
 TScreen& Screen();
+
+// Shows Cursor (the hourglass, say) while alive and puts back the cursor it
+// found, however the scope ends.
+class CursorScope {
+  public:
+    explicit CursorScope(int Cursor) : FSaved(Screen().Cursor()) { Screen().SetCursor(Cursor); }
+    CursorScope(const CursorScope&) = delete;
+    CursorScope& operator=(const CursorScope&) = delete;
+    ~CursorScope() { Screen().SetCursor(FSaved); }
+
+  private:
+    int FSaved;
+};

@@ -1,5 +1,7 @@
 #include "framework/DataDrive.h"
 
+#include "base/FileSystem.h"
+#include "base/GrowingBuffer.h"
 #include "dialogs/MessageShortcuts.h"
 #include "forms/Application.h"
 #include "framework/FrameworkState.h"
@@ -9,16 +11,10 @@
 
 #include <cstring>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
 const char SettingFile[] = "DATADRV.INI";
-
-bool FileExists(const std::string& Path) {
-    const DWORD Attributes = GetFileAttributesA(Path.c_str());
-    return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 } // namespace
 
@@ -42,16 +38,10 @@ void CheckDataDrive() {
 
 std::string ReadDataDriveSetting(const std::string& Folder) {
     const std::string Path = Folder + SettingFile;
-    // The call reports truncation only by filling the buffer: grow until it fits.
-    std::vector<char> Buffer(256);
-    for (;;) {
-        const DWORD Length =
-            GetPrivateProfileStringA("ApplicationData", "Drive", "", Buffer.data(),
-                                     static_cast<DWORD>(Buffer.size()), Path.c_str());
-        if (Length + 1 < Buffer.size())
-            return std::string(Buffer.data(), Length);
-        Buffer.resize(Buffer.size() * 2);
-    }
+    return TextOfGrowingBuffer([&Path](char* Buffer, std::size_t Size) {
+        return GetPrivateProfileStringA("ApplicationData", "Drive", "", Buffer,
+                                        static_cast<DWORD>(Size), Path.c_str());
+    });
 }
 
 bool DriveExists(char Letter) {

@@ -12,18 +12,6 @@ bool Drawn(int Lines) {
     return Lines != 0 && Lines != static_cast<int>(GDI_ERROR);
 }
 
-// Puts the screen cursor back when the print ends, however it ends.
-class CursorScope {
-  public:
-    explicit CursorScope(int Cursor) : FSaved(Screen().Cursor()) { Screen().SetCursor(Cursor); }
-    CursorScope(const CursorScope&) = delete;
-    CursorScope& operator=(const CursorScope&) = delete;
-    ~CursorScope() { Screen().SetCursor(FSaved); }
-
-  private:
-    int FSaved;
-};
-
 // Makes the form white for the print and gives it back its colour after.
 class WhiteScope {
   public:

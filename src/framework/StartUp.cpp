@@ -1,11 +1,14 @@
 #include "framework/StartUp.h"
 
+#include "base/FileSystem.h"
+#include "dialogs/MessageDialog.h"
 #include "dialogs/MessageShortcuts.h"
 #include "forms/Application.h"
 #include "forms/Screen.h"
 #include "framework/ApplicationHook.h"
 #include "framework/DataDrive.h"
 #include "framework/FrameworkState.h"
+#include "text/FileNames.h"
 #include "text/LocaleDate.h"
 #include "text/StringHelpers.h"
 
@@ -21,28 +24,6 @@ namespace {
 constexpr int NoPosition = -1000;
 constexpr int PrintScreenKey = 44;
 constexpr int ShiftPrintScreenKey = 48;
-
-std::string RunningProgramPath() {
-    // The path may be longer than MAX_PATH: grow until it fits.
-    std::vector<char> Buffer(MAX_PATH);
-    for (;;) {
-        const DWORD Length =
-            GetModuleFileNameA(nullptr, Buffer.data(), static_cast<DWORD>(Buffer.size()));
-        if (Length == 0)
-            return {};
-        if (Length < Buffer.size())
-            return std::string(Buffer.data(), Length);
-        Buffer.resize(Buffer.size() * 2);
-    }
-}
-
-// The path with its extension (after the last dot of the file name) changed.
-std::string ChangeExtension(const std::string& Path, const std::string& Extension) {
-    const size_t Dot = Path.find_last_of(".\\:");
-    if (Dot == std::string::npos || Path[Dot] != '.')
-        return Path + Extension;
-    return Path.substr(0, Dot) + Extension;
-}
 
 std::string ReadIniText(const std::string& File, const std::string& Section,
                         const std::string& Key) {
@@ -77,6 +58,8 @@ void StartUpApplication(TForm& MainForm, const std::string&, const std::string& 
     if (!MainForm.Icon())
         ShowSevereError("Programmer Error!  Main form has no Icon assigned");
     App.SetIcon(MainForm.Icon());
+    // The dialogs' check boxes keep their state in the settings file.
+    SetCheckBoxSettingsFile(SettingsFileName);
 
     const std::string ProgramPath = RunningProgramPath();
     FrameworkState& State = Framework();
@@ -96,7 +79,7 @@ void StartUpApplication(TForm& MainForm, const std::string&, const std::string& 
 
     SetUpHelp();
 
-    DeleteFileA(ChangeExtension(ProgramPath, ".log").c_str());
+    DeleteFileA(ChangeFileExt(ProgramPath, ".log").c_str());
 
     // A second start-up in one process must not make the hook its own
     // saved procedure: every message would then call itself without end.

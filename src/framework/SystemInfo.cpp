@@ -1,6 +1,6 @@
 #include "framework/SystemInfo.h"
 
-#include "framework/RegistryKey.h"
+#include "base/KernelHandles.h"
 #include "text/StringHelpers.h"
 
 #include <algorithm>
@@ -84,17 +84,6 @@ std::string ReadRegistryText(HKEY RootKey, const std::string& KeyPath,
     if (QueryRegistryText(RootKey, KeyPath, ValueName, text) == ERROR_DATATYPE_MISMATCH)
         throw RegistryError("Invalid data type for '" + ValueName + "'");
     return text;
-}
-
-std::string SystemErrorText(unsigned long Code) {
-    char* message = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, Code, 0, reinterpret_cast<char*>(&message), 0, nullptr);
-    std::string text = length > 0 && message ? std::string(message, length) : std::string();
-    LocalFree(message);
-    text.erase(text.find_last_not_of(" \t\r\n") + 1);
-    return text.empty() ? "Error " + std::to_string(Code) + "." : text;
 }
 
 std::string CommonDesktopFolder() {

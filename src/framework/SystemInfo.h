@@ -36,10 +36,6 @@ std::string ReadRegistryText(HKEY RootKey, const std::string& KeyPath,
 long QueryRegistryText(HKEY RootKey, const std::string& KeyPath, const std::string& ValueName,
                        std::string& Text);
 
-// The system's own sentence for an error code (FormatMessage), without its
-// line end, such as "Access is denied."; "Error N." when it has none.
-std::string SystemErrorText(unsigned long Code);
-
 // The all-users desktop and start-menu programs folders, ending with "\"
 // ("\" alone when the system does not name them).
 std::string CommonDesktopFolder();

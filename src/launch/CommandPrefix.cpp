@@ -37,9 +37,3 @@ std::string EscapeForCmd(const std::string& Params) {
     }
     return escaped;
 }
-
-std::string IntToText(int Value, bool BlankWhenZero) {
-    if (BlankWhenZero && Value == 0)
-        return {};
-    return std::to_string(Value);
-}

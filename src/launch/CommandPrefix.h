@@ -12,5 +12,3 @@ std::string CommandPrefix(int WindowsKind, bool KeepOpen, bool UseShell);
 // receives the same text as from a direct start and nothing in it can run
 // another command.
 std::string EscapeForCmd(const std::string& Params);
-
-std::string IntToText(int Value, bool BlankWhenZero);

@@ -1,6 +1,6 @@
 #include "launch/ProgramLauncher.h"
 
-#include "dialogs/MessageShortcuts.h"
+#include "base/KernelHandles.h"
 #include "forms/Application.h"
 #include "framework/SystemInfo.h"
 #include "launch/CommandPrefix.h"
@@ -12,16 +12,8 @@
 
 namespace {
 
-struct ProcessHandle {
-    HANDLE Handle = nullptr;
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    explicit ProcessHandle(HANDLE H) : Handle(H) {}
-    ~ProcessHandle() {
-        if (Handle)
-            CloseHandle(Handle);
-    }
-};
+// Set once at start-up by the program; null shows nothing.
+StartFailureReporter StartFailureReport = nullptr;
 
 // Waits for the process and the message queue together, so the windows stay
 // responsive and the thread sleeps in between.
@@ -45,6 +37,10 @@ int WaitForExit(HANDLE Process) {
 }
 
 } // namespace
+
+void SetStartFailureReporter(StartFailureReporter Reporter) {
+    StartFailureReport = Reporter;
+}
 
 ExecuteRecord BuildExecuteRecord(const std::string& FileName, const std::string& Params,
                                  const std::string& Folder, bool ShowNormal, bool UseShell,
@@ -92,15 +88,15 @@ int RunProgram(const std::string& FileName, const std::string& Params, const std
     Started = ShellExecuteExA(&info) != FALSE;
     if (!Started) {
         const DWORD error = GetLastError();
-        ShowInformation("Execution error " + IntToText(static_cast<int>(error), false) +
-                            " trying to run " + Folder + FileName + " " + Params,
-                        true, -1, -1);
+        if (StartFailureReport)
+            StartFailureReport("Execution error " + IntToText(static_cast<int>(error), false) +
+                               " trying to run " + Folder + FileName + " " + Params);
         return 0;
     }
     const ProcessHandle process(info.hProcess);
-    if (!Wait || !process.Handle)
+    if (!Wait || !process)
         return 0;
-    return WaitForExit(process.Handle);
+    return WaitForExit(process.Get());
 }
 
 int RunProgram(const std::string& FileName, const std::string& Params, const std::string& Folder,

@@ -5,6 +5,12 @@
 
 #include <string>
 
+// The launcher shows nothing itself, so that it needs no dialog: a program
+// that wants the user to read why a start failed ("Execution error 2 trying to
+// run ...") registers the function that shows it once at start-up.
+using StartFailureReporter = void (*)(const std::string& Message);
+void SetStartFailureReporter(StartFailureReporter Reporter);
+
 // What ShellExecuteEx is asked to do.
 struct ExecuteRecord {
     std::string File;
@@ -22,7 +28,7 @@ ExecuteRecord BuildExecuteRecord(const std::string& FileName, const std::string&
 int RunProgram(const std::string& FileName, const std::string& Params, const std::string& Folder,
                bool Wait, bool ShowNormal, bool UseShell, bool KeepOpen);
 
-// The same; Started tells a failed start (already reported to the user) from
+// The same; Started tells a failed start (already reported) from
 // a program that ended with code 0.
 int RunProgram(const std::string& FileName, const std::string& Params, const std::string& Folder,
                bool Wait, bool ShowNormal, bool UseShell, bool KeepOpen, bool& Started);

@@ -1,6 +1,6 @@
 #include "text/DateText.h"
 
-#include "dialogs/TextReplace.h"
+#include "text/TextReplace.h"
 
 #include <cmath>
 #include <cstddef>

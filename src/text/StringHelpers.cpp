@@ -112,3 +112,26 @@ std::string TrimBlanks(const std::string& Text) {
     const auto last = std::find_if_not(Text.rbegin(), Text.rend(), IsBlankChar).base();
     return first < last ? std::string(first, last) : std::string();
 }
+
+std::string TextBefore(const std::string& Text, const std::string& Separator, bool WholeIfAbsent) {
+    const std::size_t i = Text.find(Separator);
+    const std::size_t k = i == std::string::npos ? 0 : i;
+    if (k == 0 && WholeIfAbsent) {
+        return Text;
+    }
+    return Text.substr(0, k);
+}
+
+std::size_t LastPos(const std::string& Sub, const std::string& Text) {
+    if (Sub.size() > Text.size()) {
+        return 0;
+    }
+    const std::size_t i = Text.rfind(Sub);
+    return i == std::string::npos ? 0 : i + 1;
+}
+
+std::string IntToText(int Value, bool BlankWhenZero) {
+    if (BlankWhenZero && Value == 0)
+        return {};
+    return std::to_string(Value);
+}

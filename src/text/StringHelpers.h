@@ -2,6 +2,7 @@
 // Small text operations over 8-bit ANSI texts. Positions count from 1, and
 // no operation throws for any input.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -32,3 +33,13 @@ std::string UpperAscii(std::string Text);
 
 // The trim of blanks (codes 0 to 32) from both ends.
 std::string TrimBlanks(const std::string& Text);
+
+// The part of Text before the first Separator. When that part would be empty
+// (no separator, or Text begins with it), WholeIfAbsent gives Text whole.
+std::string TextBefore(const std::string& Text, const std::string& Separator, bool WholeIfAbsent);
+
+// 1-based position of the last occurrence of Sub in Text, 0 when there is none.
+std::size_t LastPos(const std::string& Sub, const std::string& Text);
+
+// Value in decimal; empty for 0 when BlankWhenZero.
+std::string IntToText(int Value, bool BlankWhenZero);

@@ -1,14 +1,8 @@
 #include "updater/ExeNames.h"
 
-#include <cstddef>
+#include "text/FileNames.h"
 
-std::string ChangeFileExt(const std::string& Name, const std::string& Ext) {
-    // Only a dot after the last folder separator starts an extension.
-    const size_t dot = Name.find_last_of(".\\/:");
-    if (dot == std::string::npos || Name[dot] != '.')
-        return Name + Ext;
-    return Name.substr(0, dot) + Ext;
-}
+#include <cstddef>
 
 HandOverFiles HandOverFilesFor(const std::string& HomeDir, const std::string& MainExeName) {
     const std::string exe = HomeDir + MainExeName;

@@ -3,10 +3,6 @@
 
 #include <string>
 
-// Name with the part after its last dot replaced by Ext (which starts with
-// the dot), or with Ext appended when the name has no extension.
-std::string ChangeFileExt(const std::string& Name, const std::string& Ext);
-
 struct HandOverFiles {
     std::string Exe; // the application's executable
     std::string Prv; // the previous executable, held aside during the hand-over

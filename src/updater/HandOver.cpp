@@ -1,14 +1,10 @@
 #include "updater/HandOver.h"
 
+#include "base/FileSystem.h"
 #include "files/FileStamp.h"
 #include "forms/Application.h"
 
 #include <windows.h>
-
-bool FileExists(const std::string& Path) {
-    const DWORD attributes = GetFileAttributesA(Path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 unsigned long MoveDurably(const std::string& From, const std::string& To, MoveTarget Target) {
     const DWORD flags =

@@ -53,5 +53,3 @@ void PutExecutableBack(const HandOverFiles& Files, bool MayUseReplacement);
 // Replaces the executable by the «POKED» build in one move. False when there
 // is no such build or the move failed; the executable is then unchanged.
 bool ActivatePoked(const HandOverFiles& Files);
-
-bool FileExists(const std::string& Path);

@@ -1,6 +1,8 @@
 // Program entry of the Tamsel Self-Updater.
+#include "dialogs/MessageShortcuts.h"
 #include "forms/Application.h"
 #include "forms/SystemDll.h"
+#include "launch/ProgramLauncher.h"
 #include "updater/UPMain.h"
 
 #include <windows.h>
@@ -24,6 +26,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SearchDllsInSystemFolderOnly();
     Application().Initialize();
     Application().SetTitle("Tamsel Self-Updater");
+    // The launcher shows no dialog of its own: the user reads its start
+    // failures in the information box supplied here.
+    SetStartFailureReporter(
+        [](const std::string& Message) { ShowInformation(Message, true, -1, -1); });
     try {
         Application().CreateForm<TMainForm>();
     } catch (...) {

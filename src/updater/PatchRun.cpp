@@ -1,5 +1,6 @@
 #include "updater/PatchRun.h"
 
+#include "base/FileSystem.h"
 #include "dialogs/MessageShortcuts.h"
 #include "files/DirectoryList.h"
 #include "files/FileMask.h"
@@ -7,6 +8,7 @@
 #include "launch/CommandPrefix.h"
 #include "launch/ProgramLauncher.h"
 #include "text/LocaleDate.h"
+#include "text/StringHelpers.h"
 #include "updater/HandOver.h"
 #include "updater/PatchSignature.h"
 #include "updater/RunQueries.h"

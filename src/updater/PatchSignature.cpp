@@ -28,18 +28,6 @@ constexpr DWORD kSmallestKeyBits = 2048;
 // Read in large pieces: hashing, not the calls, should be the cost.
 constexpr DWORD kHashPiece = 1024 * 1024;
 
-// Memory that CryptoAPI allocated with CRYPT_DECODE_ALLOC_FLAG.
-struct LocalMemory {
-    LocalMemory() = default;
-    LocalMemory(const LocalMemory&) = delete;
-    LocalMemory& operator=(const LocalMemory&) = delete;
-    ~LocalMemory() {
-        if (Data)
-            LocalFree(Data);
-    }
-    void* Data = nullptr;
-};
-
 // The whole of a small file, or false when it cannot be read or is larger
 // than Largest.
 bool ReadSmallFile(const std::string& Path, DWORD Largest, std::string& Content) {
@@ -98,15 +86,16 @@ TPatchKey::TPatchKey(const std::string& KeyFile) {
         const auto Decode = SystemFunction<DecodeCall>("crypt32.dll", "CryptDecodeObjectEx");
         const auto Import = SystemFunction<ImportCall>("crypt32.dll", "CryptImportPublicKeyInfo");
 
+        // Allocated by the call (CRYPT_DECODE_ALLOC_FLAG).
         LocalMemory Info;
         DWORD InfoSize = 0;
         if (!Decode(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, Der.data(),
-                    static_cast<DWORD>(Der.size()), CRYPT_DECODE_ALLOC_FLAG, nullptr, &Info.Data,
-                    &InfoSize)) {
+                    static_cast<DWORD>(Der.size()), CRYPT_DECODE_ALLOC_FLAG, nullptr,
+                    Info.Receive(), &InfoSize)) {
             FProblem = Unreadable;
             return;
         }
-        auto* PublicKey = static_cast<CERT_PUBLIC_KEY_INFO*>(Info.Data);
+        auto* PublicKey = static_cast<CERT_PUBLIC_KEY_INFO*>(Info.Get());
         if (!PublicKey->Algorithm.pszObjId ||
             std::strcmp(PublicKey->Algorithm.pszObjId, szOID_RSA_RSA) != 0) {
             FProblem = Unreadable;

@@ -4,7 +4,7 @@
 // RSA signature (PKCS #1 v1.5 over SHA-256, as `openssl dgst -sha256 -sign`
 // writes it) that this key verifies. Checked with the system's CryptoAPI.
 
-#include "framework/KernelHandles.h"
+#include "base/KernelHandles.h"
 
 #include <windows.h>
 
@@ -16,22 +16,8 @@ constexpr char kPatchKeyFile[] = "PatchKey.pem";
 constexpr char kSignatureExtension[] = ".sig";
 
 // A CryptoAPI context, key or hash, released with its own call.
-template <class Handle, BOOL(WINAPI* Release)(Handle)> class CryptoHandle {
-  public:
-    CryptoHandle() = default;
-    CryptoHandle(const CryptoHandle&) = delete;
-    CryptoHandle& operator=(const CryptoHandle&) = delete;
-    ~CryptoHandle() {
-        if (FHandle)
-            Release(FHandle);
-    }
-    Handle Get() const { return FHandle; }
-    Handle* Receive() { return &FHandle; }
-    explicit operator bool() const { return FHandle != 0; }
-
-  private:
-    Handle FHandle = 0;
-};
+template <class Object, BOOL(WINAPI* Release)(Object)>
+using CryptoHandle = UniqueHandle<NullHandleTraits<Object, Release>>;
 
 BOOL WINAPI ReleaseCryptoContext(HCRYPTPROV Context);
 using CryptoContext = CryptoHandle<HCRYPTPROV, ReleaseCryptoContext>;

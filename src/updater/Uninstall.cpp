@@ -1,8 +1,10 @@
 #include "updater/Uninstall.h"
 
+#include "base/FileSystem.h"
+#include "base/KernelHandles.h"
+#include "base/SystemError.h"
 #include "dialogs/MessageShortcuts.h"
 #include "files/TreeRemoval.h"
-#include "framework/KernelHandles.h"
 #include "framework/SystemInfo.h"
 #include "text/StringHelpers.h"
 
@@ -25,10 +27,6 @@ struct Leftovers {
         AccessDenied = AccessDenied || Error == ERROR_ACCESS_DENIED;
     }
 };
-
-bool Exists(const std::string& Path) {
-    return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 bool IsMissing(unsigned long Error) {
     return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
@@ -170,7 +168,7 @@ void RunUninstall(const std::string& HomeDir, const std::string& Title) {
     const std::string home = !HomeDir.empty() && HomeDir.back() == '\\' ? HomeDir : HomeDir + "\\";
     const bool selfInside =
         self.size() > home.size() && SamePath(self.substr(0, home.size()), home);
-    if (Exists(home) && selfInside && OnlyLeftIs(home, self)) {
+    if (PathExists(home) && selfInside && OnlyLeftIs(home, self)) {
         if (RemoveAtRestart(home, self, selfError))
             afterRestart = " The updater " + self + " goes when Windows next starts.";
         else
@@ -178,7 +176,7 @@ void RunUninstall(const std::string& HomeDir, const std::string& Title) {
                          " stays, as it is the updater that is running now, and could not be "
                          "handed to Windows to delete when it next starts",
                      selfError);
-    } else if (Exists(HomeDir)) {
+    } else if (PathExists(HomeDir)) {
         const std::string what = "The folder " + HomeDir + " could not be removed";
         if (!folder.FirstLeft.empty())
             left.Add(what + " completely; " + folder.FirstLeft + " stays", folder.Error);

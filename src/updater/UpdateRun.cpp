@@ -2,6 +2,7 @@
 // step, and the relaunch.
 #include "updater/UPStat.h"
 
+#include "base/SystemError.h"
 #include "dialogs/MessageShortcuts.h"
 #include "framework/ParamStr.h"
 #include "framework/SystemInfo.h"

@@ -3,7 +3,7 @@
 // sleeps until the system reports something that can end it, then looks
 // again.
 
-#include "framework/KernelHandles.h"
+#include "base/KernelHandles.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 #include "files/DirectoryList.h"
 
+#include "base/KernelHandles.h"
 #include "files/FileFixture.h"
 #include "files/FileStamp.h"
 #include "forms/Application.h"
 #include "forms/Screen.h"
-#include "framework/KernelHandles.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // fill it. The removal here is the test's own, independent of the code under
 // test, and never follows links.
 
+#include "base/KernelHandles.h"
 #include "files/DirectoryList.h"
-#include "framework/KernelHandles.h"
 
 #include <windows.h>
 

@@ -98,41 +98,4 @@ TEST(StripShortExtension, Cases) {
     }
 }
 
-TEST(TextBefore, Cases) {
-    struct Case {
-        const char* text;
-        const char* separator;
-        bool wholeIfAbsent;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"a.b", ".", true, "a"},    {"a.b", ".", false, "a"},
-        {"ab", ".", true, "ab"},    {"ab", ".", false, ""},
-        {".ab", ".", true, ".ab"},  {".ab", ".", false, ""},
-        {"a.b.c", ".", true, "a"},  {"key=value", "=", true, "key"},
-        {"a::b", "::", false, "a"}, {"", ".", true, ""},
-        {"", ".", false, ""},       {"abc", "", true, "abc"},
-        {"abc", "", false, ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(TextBefore(c.text, c.separator, c.wholeIfAbsent), c.expected)
-            << c.text << " / " << c.separator << " / " << c.wholeIfAbsent;
-    }
-}
-
-TEST(LastPos, Cases) {
-    struct Case {
-        const char* sub;
-        const char* text;
-        std::size_t expected;
-    };
-    const Case cases[] = {
-        {".", "a.b.c", 4}, {".", "abc", 0}, {".", ".", 1},   {"ab", "abab", 3}, {"aa", "aaa", 2},
-        {"abc", "ab", 0},  {".", "", 0},    {"c", "abc", 3}, {"a", "abc", 1},   {"abc", "abc", 1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(LastPos(c.sub, c.text), c.expected) << c.sub << " / " << c.text;
-    }
-}
-
 } // namespace

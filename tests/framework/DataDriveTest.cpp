@@ -1,5 +1,7 @@
 #include "framework/DataDrive.h"
 
+#include "base/KernelHandles.h"
+
 #include "framework/FrameworkState.h"
 #include "framework/StartUp.h"
 #include "framework/UnixCommand.h"
@@ -41,12 +43,11 @@ class DataDrive : public testing::Test {
         Framework() = Saved;
     }
     void WriteSetting(const std::string& In, const std::string& Text) {
-        HANDLE File = CreateFileA((In + "DATADRV.INI").c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(File, INVALID_HANDLE_VALUE);
+        const FileHandle File(CreateFileA((In + "DATADRV.INI").c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(File);
         DWORD Written = 0;
-        WriteFile(File, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
-        CloseHandle(File);
+        WriteFile(File.Get(), Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
     }
 
     FrameworkState Saved;

@@ -1,7 +1,7 @@
 #include "framework/HandOff.h"
 
+#include "base/KernelHandles.h"
 #include "forms/Application.h"
-#include "framework/KernelHandles.h"
 #include "framework/ParamsBlock.h"
 #include "support/AppPump.h"
 

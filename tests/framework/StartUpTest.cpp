@@ -1,5 +1,6 @@
 #include "framework/StartUp.h"
 
+#include "base/KernelHandles.h"
 #include "forms/Application.h"
 #include "framework/FrameworkState.h"
 #include "support/AppPump.h"
@@ -30,12 +31,11 @@ class WindowPosition : public testing::Test {
         DeleteFileA(File.c_str());
     }
     void WriteFile(const std::string& Text) {
-        HANDLE Handle = CreateFileA(File.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(Handle, INVALID_HANDLE_VALUE);
+        const FileHandle Handle(CreateFileA(File.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(Handle);
         DWORD Written = 0;
-        ::WriteFile(Handle, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
-        CloseHandle(Handle);
+        ::WriteFile(Handle.Get(), Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
     }
     std::string Read(const char* Section, const char* Key) {
         char Buffer[64] = {};

@@ -1,6 +1,6 @@
 #include "framework/SystemInfo.h"
 
-#include "framework/RegistryKey.h"
+#include "base/KernelHandles.h"
 #include "framework/VersionRecordScope.h"
 
 #include <windows.h>

@@ -1,5 +1,6 @@
 #include "UnixCommand.h"
 
+#include "base/KernelHandles.h"
 #include "support/WinDriver.h"
 
 #include <fstream>
@@ -60,10 +61,8 @@ UnixCommand::UnixCommand(const std::string& ShellCommand) : FStatusFile(NewStatu
     FStarted = CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                               nullptr, &Startup, &Info) != 0;
     // Wine gives no handles for a Linux process; close whatever came.
-    if (Info.hThread)
-        CloseHandle(Info.hThread);
-    if (Info.hProcess)
-        CloseHandle(Info.hProcess);
+    const ThreadHandle Thread(Info.hThread);
+    const ProcessHandle Process(Info.hProcess);
 }
 
 UnixCommand::~UnixCommand() {

@@ -3,7 +3,7 @@
 // comes back as its comma-separated fields, blanks inside kept (squeezing
 // drops only the spaces that end a field). A list of plain and quoted entries
 // comes back as the entries meant.
-#include "dialogs/CommaList.h"
+#include "text/CommaList.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

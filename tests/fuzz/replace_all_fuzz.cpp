@@ -1,6 +1,6 @@
 // ReplaceAll and RemoveChars against plain reference loops on arbitrary
 // texts, patterns and replacements.
-#include "dialogs/TextReplace.h"
+#include "text/TextReplace.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -43,14 +43,4 @@ TEST(EscapeForCmd, SpecialCharactersOutsideQuotesAreEscaped) {
     }
 }
 
-TEST(IntToText, Table) {
-    EXPECT_EQ(IntToText(0, true), "");
-    EXPECT_EQ(IntToText(0, false), "0");
-    EXPECT_EQ(IntToText(-5, true), "-5");
-    EXPECT_EQ(IntToText(-5, false), "-5");
-    EXPECT_EQ(IntToText(2147483647, false), "2147483647");
-    EXPECT_EQ(IntToText(-2147483647 - 1, true), "-2147483648");
-    EXPECT_EQ(IntToText(259, false), "259");
-}
-
 } // namespace

@@ -3,10 +3,10 @@
 // behind and the message the user is shown.
 #include "launch/ProgramLauncher.h"
 
+#include "base/KernelHandles.h"
 #include "dialogs/DialogDriver.h"
 #include "files/FileFixture.h"
 #include "forms/Application.h"
-#include "framework/KernelHandles.h"
 #include "framework/SystemInfo.h"
 #include "framework/VersionRecordScope.h"
 #include "support/WinDriver.h"

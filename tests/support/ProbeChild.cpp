@@ -25,7 +25,7 @@
 // --load loads DLL by name through the system's default search, as a program
 // that does not protect itself from planted DLLs would.
 // --linger keeps the program running that long after its window has gone.
-#include "framework/KernelHandles.h"
+#include "base/KernelHandles.h"
 
 #include <windows.h>
 

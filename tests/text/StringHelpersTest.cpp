@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -190,6 +191,53 @@ TEST(TrimBlanks, BothEnds) {
     EXPECT_EQ(TrimBlanks(" \x01 "), "");
     EXPECT_EQ(TrimBlanks(""), "");
     EXPECT_EQ(TrimBlanks("x"), "x");
+}
+
+TEST(TextBefore, Cases) {
+    struct Case {
+        const char* text;
+        const char* separator;
+        bool wholeIfAbsent;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a.b", ".", true, "a"},    {"a.b", ".", false, "a"},
+        {"ab", ".", true, "ab"},    {"ab", ".", false, ""},
+        {".ab", ".", true, ".ab"},  {".ab", ".", false, ""},
+        {"a.b.c", ".", true, "a"},  {"key=value", "=", true, "key"},
+        {"a::b", "::", false, "a"}, {"", ".", true, ""},
+        {"", ".", false, ""},       {"abc", "", true, "abc"},
+        {"abc", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextBefore(c.text, c.separator, c.wholeIfAbsent), c.expected)
+            << c.text << " / " << c.separator << " / " << c.wholeIfAbsent;
+    }
+}
+
+TEST(LastPos, Cases) {
+    struct Case {
+        const char* sub;
+        const char* text;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {".", "a.b.c", 4}, {".", "abc", 0}, {".", ".", 1},   {"ab", "abab", 3}, {"aa", "aaa", 2},
+        {"abc", "ab", 0},  {".", "", 0},    {"c", "abc", 3}, {"a", "abc", 1},   {"abc", "abc", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LastPos(c.sub, c.text), c.expected) << c.sub << " / " << c.text;
+    }
+}
+
+TEST(IntToText, Table) {
+    EXPECT_EQ(IntToText(0, true), "");
+    EXPECT_EQ(IntToText(0, false), "0");
+    EXPECT_EQ(IntToText(-5, true), "-5");
+    EXPECT_EQ(IntToText(-5, false), "-5");
+    EXPECT_EQ(IntToText(2147483647, false), "2147483647");
+    EXPECT_EQ(IntToText(-2147483647 - 1, true), "-2147483648");
+    EXPECT_EQ(IntToText(259, false), "259");
 }
 
 } // namespace

@@ -110,6 +110,8 @@ std::set<std::string> MappedForImports(const std::string& Program, const std::st
     if (!CreateProcessA(Program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &startup, &info))
         return names;
+    const ProcessHandle process(info.hProcess);
+    const ThreadHandle thread(info.hThread);
     bool atFirstLine = false;
     for (bool ended = false; !ended;) {
         DEBUG_EVENT event = {};
@@ -117,24 +119,25 @@ std::set<std::string> MappedForImports(const std::string& Program, const std::st
             break;
         DWORD status = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
-        case CREATE_PROCESS_DEBUG_EVENT:
-            if (event.u.CreateProcessInfo.hFile)
-                CloseHandle(event.u.CreateProcessInfo.hFile);
+        case CREATE_PROCESS_DEBUG_EVENT: {
+            // The image file's handle (null when the debugger got none) is
+            // not needed: closed at once.
+            const KernelObject image{event.u.CreateProcessInfo.hFile};
             break;
+        }
         case LOAD_DLL_DEBUG_EVENT:
-            if (HANDLE file = event.u.LoadDll.hFile) {
+            if (const KernelObject file{event.u.LoadDll.hFile}) {
                 char path[MAX_PATH];
-                const DWORD length = GetFinalPathNameByHandleA(file, path, MAX_PATH, 0);
+                const DWORD length = GetFinalPathNameByHandleA(file.Get(), path, MAX_PATH, 0);
                 if (!atFirstLine && length > 0 && length < MAX_PATH)
                     names.insert(Lower(NameOf(path)));
-                CloseHandle(file);
             }
             break;
         case EXCEPTION_DEBUG_EVENT:
             if (event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT &&
                 !atFirstLine) {
                 atFirstLine = true;
-                TerminateProcess(info.hProcess, 0);
+                TerminateProcess(process.Get(), 0);
             } else {
                 status = DBG_EXCEPTION_NOT_HANDLED;
             }
@@ -147,8 +150,6 @@ std::set<std::string> MappedForImports(const std::string& Program, const std::st
         }
         ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
     }
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
     return names;
 }
 

@@ -1,6 +1,7 @@
 // The executable's name as the calling application passes it: what may be
 // joined to the home folder, and the names of its companions.
 #include "updater/ExeNames.h"
+#include "text/FileNames.h"
 
 #include <gtest/gtest.h>
 

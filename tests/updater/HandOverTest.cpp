@@ -1,7 +1,9 @@
 #include "updater/HandOver.h"
 
-#include "framework/KernelHandles.h"
+#include "base/FileSystem.h"
+#include "base/KernelHandles.h"
 #include "framework/UnixCommand.h"
+#include "text/FileNames.h"
 #include "updater/RunFixture.h"
 
 #include <windows.h>
@@ -39,14 +41,14 @@ class HandOverTest : public testing::Test {
         TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc);
         FILETIME ft;
         SystemTimeToFileTime(&utc, &ft);
-        HANDLE h =
-            CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        SetFileTime(h, nullptr, nullptr, &ft);
-        CloseHandle(h);
+        const FileHandle h(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(h);
+        SetFileTime(h.Get(), nullptr, nullptr, &ft);
     }
-    static HANDLE HoldWithoutSharing(const std::string& path) {
-        return CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    static FileHandle HoldWithoutSharing(const std::string& path) {
+        return FileHandle(
+            CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     }
 
     std::string home_;
@@ -97,15 +99,15 @@ TEST_F(HandOverTest, MissingExecutableEndsTheMoveAtOnce) {
 
 TEST_F(HandOverTest, GivingUpOnAHeldExecutableLeavesItInPlace) {
     WriteFile(files_.Exe, "v1");
-    HANDLE held = HoldWithoutSharing(files_.Exe);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    FileHandle held = HoldWithoutSharing(files_.Exe);
+    ASSERT_TRUE(held);
     int asked = 0;
     MoveRefusal refusal;
     EXPECT_FALSE(MoveExecutableAside(files_, 100, [&](const MoveRefusal& Refusal) {
         refusal = Refusal;
         return ++asked, false;
     }));
-    CloseHandle(held);
+    held.Reset();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(refusal.Exe, files_.Exe);
     EXPECT_EQ(refusal.Error, DWORD{ERROR_SHARING_VIOLATION});
@@ -116,12 +118,12 @@ TEST_F(HandOverTest, GivingUpOnAHeldExecutableLeavesItInPlace) {
 
 TEST_F(HandOverTest, KeepingOnWaitingMovesOnceTheExecutableIsFree) {
     WriteFile(files_.Exe, "v1");
-    HANDLE held = HoldWithoutSharing(files_.Exe);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    FileHandle held = HoldWithoutSharing(files_.Exe);
+    ASSERT_TRUE(held);
     int asked = 0;
     EXPECT_TRUE(MoveExecutableAside(files_, 50, [&](const MoveRefusal&) {
         if (++asked == 2)
-            CloseHandle(held);
+            held.Reset();
         return true;
     }));
     EXPECT_EQ(asked, 2);
@@ -266,10 +268,10 @@ TEST_F(HandOverTest, ReplacementIsNotUsedWhenTheModeForbidsIt) {
 TEST_F(HandOverTest, ReplacementThatCannotMoveLeavesThePreviousInPlace) {
     WriteFile(files_.Prv, "old");
     WriteFile(files_.Ppk, "new");
-    HANDLE held = HoldWithoutSharing(files_.Ppk);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    FileHandle held = HoldWithoutSharing(files_.Ppk);
+    ASSERT_TRUE(held);
     PutExecutableBack(files_, true);
-    CloseHandle(held);
+    held.Reset();
     EXPECT_EQ(ReadFile(files_.Exe), "old");
     EXPECT_EQ(ReadFile(files_.Ppk), "new");
 }

@@ -2,6 +2,7 @@
 // real patch programs.
 #include "updater/RunFixture.h"
 
+#include "base/KernelHandles.h"
 #include "framework/UnixCommand.h"
 #include "text/DateText.h"
 
@@ -52,10 +53,9 @@ class PatchRunTest : public RunFixture {
         // Whole two-second steps, as listings see them.
         t.QuadPart -= t.QuadPart % 20000000ULL;
         FILETIME when = {t.LowPart, t.HighPart};
-        HANDLE h =
-            CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        SetFileTime(h, nullptr, nullptr, &when);
-        CloseHandle(h);
+        const FileHandle h(CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+        SetFileTime(h.Get(), nullptr, nullptr, &when);
     }
 
     Process StartPatchRun() { return StartTovrin(patches_, "No Window " + title_); }
@@ -351,12 +351,11 @@ TEST_F(SignedPatchRunTest, CheckedPatchCannotBeSwappedWhileItRuns) {
     Process tovrin = StartPatchRun();
     ASSERT_TRUE(WaitFor([&] { return Probe().find("01Patch1.exe") != std::string::npos; }, 30000));
     const std::string patch = patches_ + "01Patch1.exe";
-    HANDLE writer = CreateFileA(patch.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    const FileHandle writer(CreateFileA(patch.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+    EXPECT_FALSE(writer);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    if (writer != INVALID_HANDLE_VALUE)
-        CloseHandle(writer);
     EXPECT_FALSE(MoveFileA(patch.c_str(), (home_ + "moved.exe").c_str()));
     EXPECT_FALSE(DeleteFileA(patch.c_str()));
     const std::string log = FinalLog(tovrin, "Running conversion program...");

@@ -1,6 +1,7 @@
 #pragma once
 // A home folder holding the sample application as App.exe, and the ways a
 // test starts Tovrin.exe on it and reads what the user sees.
+#include "base/KernelHandles.h"
 #include "support/WinDriver.h"
 
 #include <windows.h>
@@ -35,28 +36,26 @@ inline void WriteFile(const std::string& Path, const std::string& Content) {
 // Ends every process started from Folder: a relaunched copy that outlived
 // its test would keep the test runner's output pipe open.
 inline void EndProcessesIn(const std::string& Folder) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    const FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
         return;
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more;
-         more = Process32Next(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
-                                     entry.th32ProcessID);
+    for (BOOL more = Process32First(snapshot.Get(), &entry); more;
+         more = Process32Next(snapshot.Get(), &entry)) {
+        const ProcessHandle process(OpenProcess(
+            PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
         if (!process)
             continue;
         char path[MAX_PATH];
         DWORD size = MAX_PATH;
-        if (QueryFullProcessImageNameA(process, 0, path, &size) &&
+        if (QueryFullProcessImageNameA(process.Get(), 0, path, &size) &&
             CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, static_cast<int>(Folder.size()),
                            Folder.c_str(), static_cast<int>(Folder.size())) == CSTR_EQUAL) {
-            TerminateProcess(process, 0);
-            WaitForSingleObject(process, 5000);
+            TerminateProcess(process.Get(), 0);
+            WaitForSingleObject(process.Get(), 5000);
         }
-        CloseHandle(process);
     }
-    CloseHandle(snapshot);
 }
 
 inline bool Exists(const std::string& Path) {
@@ -96,8 +95,8 @@ class RunFixture : public testing::Test {
 
     static void RemoveAll(const std::string& Folder) {
         WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((Folder + "*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
+        const FindHandle find(FindFirstFileA((Folder + "*").c_str(), &data));
+        if (find) {
             do {
                 const std::string name = data.cFileName;
                 if (name == "." || name == "..")
@@ -106,8 +105,7 @@ class RunFixture : public testing::Test {
                     RemoveAll(Folder + name + "\\");
                 else
                     DeleteFileA((Folder + name).c_str());
-            } while (FindNextFileA(find, &data));
-            FindClose(find);
+            } while (FindNextFileA(find.Get(), &data));
         }
         RemoveDirectoryA(Folder.c_str());
     }

@@ -1,5 +1,6 @@
 // Tovrin.exe's start-up and shutdown as the user sees them, run from a copy
 // in a folder of its own, so the files beside it belong to the test alone.
+#include "base/KernelHandles.h"
 #include "framework/UnixCommand.h"
 #include "support/WinDriver.h"
 
@@ -61,14 +62,13 @@ class SizedDesktop {
   public:
     SizedDesktop(const std::string& Name, int Width, int Height) : FName(Name) {
         const std::string Size = std::to_string(Width) + "x" + std::to_string(Height);
-        HKEY Key = nullptr;
+        RegistryKey Key;
         if (RegCreateKeyExA(HKEY_CURRENT_USER, DesktopSizes, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                            &Key, nullptr) != ERROR_SUCCESS)
+                            Key.Receive(), nullptr) != ERROR_SUCCESS)
             return;
-        FSized = RegSetValueExA(Key, Name.c_str(), 0, REG_SZ,
+        FSized = RegSetValueExA(Key.Get(), Name.c_str(), 0, REG_SZ,
                                 reinterpret_cast<const BYTE*>(Size.c_str()),
                                 static_cast<DWORD>(Size.size() + 1)) == ERROR_SUCCESS;
-        RegCloseKey(Key);
         if (FSized)
             FDesktop = CreateDesktopA(Name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
     }
@@ -102,29 +102,26 @@ class DesktopProcess {
         if (!CreateProcessA(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0,
                             nullptr, nullptr, &Startup, &Info))
             return;
-        CloseHandle(Info.hThread);
-        FProcess = Info.hProcess;
+        const ThreadHandle Thread(Info.hThread);
+        FProcess.Reset(Info.hProcess);
         FId = Info.dwProcessId;
     }
     DesktopProcess(const DesktopProcess&) = delete;
     DesktopProcess& operator=(const DesktopProcess&) = delete;
     ~DesktopProcess() {
-        if (!FProcess)
-            return;
-        if (WaitForSingleObject(FProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(FProcess, 1);
-            WaitForSingleObject(FProcess, 5000);
+        if (FProcess && WaitForSingleObject(FProcess.Get(), 0) == WAIT_TIMEOUT) {
+            TerminateProcess(FProcess.Get(), 1);
+            WaitForSingleObject(FProcess.Get(), 5000);
         }
-        CloseHandle(FProcess);
     }
     DWORD Id() const { return FId; }
     bool WaitForExit(DWORD TimeoutMs, DWORD& ExitCode) const {
-        return FProcess && WaitForSingleObject(FProcess, TimeoutMs) == WAIT_OBJECT_0 &&
-               GetExitCodeProcess(FProcess, &ExitCode);
+        return FProcess && WaitForSingleObject(FProcess.Get(), TimeoutMs) == WAIT_OBJECT_0 &&
+               GetExitCodeProcess(FProcess.Get(), &ExitCode);
     }
 
   private:
-    HANDLE FProcess = nullptr;
+    ProcessHandle FProcess;
     DWORD FId = 0;
 };
 
@@ -165,12 +162,11 @@ class StartUpEndToEnd : public testing::Test {
         return GetFileAttributesA((Folder + Name).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
     void Write(const char* Name, const std::string& Text) {
-        HANDLE File = CreateFileA((Folder + Name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(File, INVALID_HANDLE_VALUE);
+        const FileHandle File(CreateFileA((Folder + Name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(File);
         DWORD Written = 0;
-        WriteFile(File, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
-        CloseHandle(File);
+        WriteFile(File.Get(), Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
     }
     HWND MainWindow() const {
         WindowFilter Main;

@@ -2,9 +2,9 @@
 // folders and registry.
 #include "updater/RunFixture.h"
 
+#include "base/KernelHandles.h"
+#include "base/SystemError.h"
 #include "files/TreeRemoval.h"
-#include "framework/KernelHandles.h"
-#include "framework/RegistryKey.h"
 #include "framework/SystemInfo.h"
 #include "framework/UnixCommand.h"
 
@@ -36,20 +36,18 @@ class UninstallTest : public RunFixture {
     void Register(const std::string& ProductKey, const std::string& NickName) {
         productKey_ = ProductKey;
         nickName_ = NickName;
-        HKEY key = nullptr;
+        RegistryKey key;
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
                                   (kUninstallRoot + ProductKey + "\\Parts").c_str(), 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                                  KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr),
                   ERROR_SUCCESS);
-        RegCloseKey(key);
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (kUninstallRoot + ProductKey).c_str(), 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr),
                   ERROR_SUCCESS);
         if (!NickName.empty())
-            RegSetValueExA(key, "NickName", 0, REG_SZ,
+            RegSetValueExA(key.Get(), "NickName", 0, REG_SZ,
                            reinterpret_cast<const BYTE*>(NickName.c_str()),
                            static_cast<DWORD>(NickName.size() + 1));
-        RegCloseKey(key);
         if (NickName.empty())
             nickName_ = "Sample Nick " + std::to_string(GetCurrentProcessId());
         CreateDirectoryA((CommonProgramsFolder() + "Tamsel Programs").c_str(), nullptr);

@@ -1,5 +1,7 @@
 // The update run through Tovrin.exe, with the sample application as the
 // real calling application.
+#include "base/KernelHandles.h"
+#include "base/SystemError.h"
 #include "framework/SystemInfo.h"
 #include "framework/UnixCommand.h"
 #include "updater/RunFixture.h"
@@ -148,11 +150,10 @@ TEST_F(UpdateRunTest, ReplacementIsUsedOnlyInPatchModeAndOnlyFromTheSameDay) {
         DeleteFileA(Companion(".pkd").c_str());
         CreateDirectoryA(patchDir.c_str(), nullptr);
         if (!c.sameDay) {
-            HANDLE h = CreateFileA(Companion(".ppk").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
+            const FileHandle h(CreateFileA(Companion(".ppk").c_str(), FILE_WRITE_ATTRIBUTES, 0,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
             FILETIME old = {0, 0x01C00000}; // a day long gone
-            SetFileTime(h, nullptr, nullptr, &old);
-            CloseHandle(h);
+            SetFileTime(h.Get(), nullptr, nullptr, &old);
         }
         Process tovrin = StartTovrin(c.mode, title_);
         LogToTheEnd(tovrin);
@@ -248,8 +249,9 @@ TEST_F(UpdateRunTest, BlankTitleDoesNotWaitForCaptionlessWindows) {
 
 TEST_F(UpdateRunTest, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
     WriteFile(Companion(".ppk"), Version("2"));
-    HANDLE held = CreateFileA(Exe().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    FileHandle held(
+        CreateFileA(Exe().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
     SetEnvironmentVariableA("TOVRIN_MOVE_PATIENCE_MS", "300");
     Process tovrin = StartTovrin(home_ + "patches\\", title_);
     SetEnvironmentVariableA("TOVRIN_MOVE_PATIENCE_MS", nullptr);
@@ -262,7 +264,7 @@ TEST_F(UpdateRunTest, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
     // The window closes right after the last word, which the reader may
     // miss; what it saw must be the start of this log.
     log = LogToTheEnd(tovrin, memo, log);
-    CloseHandle(held);
+    held.Reset();
     const std::string expected = "Waiting for running version to close...Done.\r\n"
                                  "Waiting for running version to terminate...Failed.\r\n";
     EXPECT_EQ(expected.compare(0, log.size(), log), 0) << log;

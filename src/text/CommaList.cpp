@@ -1,6 +1,6 @@
-#include "dialogs/CommaList.h"
+#include "text/CommaList.h"
 
-#include "dialogs/TextReplace.h"
+#include "text/TextReplace.h"
 
 #include <algorithm>
 #include <utility>

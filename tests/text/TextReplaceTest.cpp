@@ -1,4 +1,4 @@
-#include "dialogs/TextReplace.h"
+#include "text/TextReplace.h"
 
 #include <gtest/gtest.h>
 

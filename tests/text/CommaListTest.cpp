@@ -1,4 +1,4 @@
-#include "dialogs/CommaList.h"
+#include "text/CommaList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,13 @@
+#pragma once
+// Questions about the file system that every layer asks.
+
+#include <string>
+
+// Whether Path names a file (not a folder).
+bool FileExists(const std::string& Path);
+
+// The running program's full path; empty when the system gives none.
+std::string RunningProgramPath();
+
+// Whether Path names anything: a file or a folder.
+bool PathExists(const std::string& Path);

@@ -1,0 +1,18 @@
+// The test program tells the dialogs where check boxes keep their state, as
+// the framework's start-up does: in the settings file of FrameworkState.
+#include "dialogs/MessageDialog.h"
+#include "framework/FrameworkState.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CheckBoxSettings : public ::testing::Environment {
+  public:
+    void SetUp() override { SetCheckBoxSettingsFile(SettingsFileName); }
+};
+
+const ::testing::Environment* const Registered =
+    ::testing::AddGlobalTestEnvironment(new CheckBoxSettings);
+
+} // namespace

@@ -1,0 +1,3 @@
+#pragma once
+// Fixture: a form that needs a text helper (downward)...
+#include "text/Words.h"

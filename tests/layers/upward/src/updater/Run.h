@@ -1,0 +1,2 @@
+#pragma once
+// Fixture: the layer above.
