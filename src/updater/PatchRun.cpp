@@ -26,12 +26,19 @@ std::string Outcome(int ExitCode) {
 }
 
 // Runs one patch and logs its code; false when it could not even start.
+// Visible shows its window and keeps its console open after it.
 bool RunPatch(const std::string& FileName, const std::string& PatchDir, const std::string& HomeDir,
               bool Visible, int& ExitCode, const StatusWriter& WriteStatus) {
-    bool started = false;
-    ExitCode =
-        RunProgram(FileName, HomeDir + " -MV", PatchDir, true, Visible, false, Visible, started);
-    if (!started) {
+    ProgramRequest patch;
+    patch.FileName = FileName;
+    patch.Params = HomeDir + " -MV";
+    patch.Folder = PatchDir;
+    patch.Wait = true;
+    patch.ShowNormal = Visible;
+    patch.KeepOpen = Visible;
+    const ProgramResult run = RunProgram(patch);
+    ExitCode = run.ExitCode;
+    if (!run.Started) {
         WriteStatus("Failed.", true);
         return false;
     }
@@ -116,7 +123,12 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir,
 
     if (FileExists(HomeDir + "Convert.exe")) {
         WriteStatus("Running conversion program...", false);
-        RunProgram("Convert.exe", "/Q", HomeDir, true, true, false, false);
+        ProgramRequest conversion;
+        conversion.FileName = "Convert.exe";
+        conversion.Params = "/Q";
+        conversion.Folder = HomeDir;
+        conversion.Wait = true;
+        RunProgram(conversion);
         WriteStatus("Done.", true);
     }
 }

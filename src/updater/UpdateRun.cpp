@@ -99,7 +99,10 @@ void TStatusForm::RunUpdate() {
     }
 
     WriteStatus("Launching new version...", true);
-    RunProgram(mainExeName, "", homeDir, false, true, false, false);
+    ProgramRequest relaunch;
+    relaunch.FileName = mainExeName;
+    relaunch.Folder = homeDir;
+    RunProgram(relaunch);
     CloseUnlessAltHeld();
 }
 
