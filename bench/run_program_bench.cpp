@@ -163,8 +163,12 @@ Sample Measure(bool Plain, const std::string& Folder, const std::string& Codes, 
     Baseline baseline;
     std::thread waiter(WaitAsBaseline, std::ref(baseline), ServerPid, OwnPid);
     Sample sample;
-    sample.Code = Plain ? PlainRun(Folder)
-                        : RunProgram("probe_child.exe", "", Folder, true, false, false, false);
+    ProgramRequest request;
+    request.FileName = "probe_child.exe";
+    request.Folder = Folder;
+    request.Wait = true;
+    request.ShowNormal = false;
+    sample.Code = Plain ? PlainRun(Folder) : RunProgram(request).ExitCode;
     const double returned = Now();
     const double returnedSystem = SystemTimeNow();
     const double cpu = ProcessCpu();

@@ -128,36 +128,34 @@ void SetCheckBoxSettingsFile(SettingsFileSource Source) {
     CheckBoxSettingsFile = Source;
 }
 
-int ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
-                      const std::string& ButtonList, const std::string& Title, int HelpCtx, int X,
-                      int Y, bool KeepWrapping, bool ShowCheckBox, const std::string& IniSection,
-                      const std::string& IniKey, const std::string& CheckCaption,
-                      bool CheckDefault) {
-    const std::vector<std::string> Entries = ButtonListEntries(ButtonList);
+int ShowMessageDialog(const MessageDialogRequest& Request) {
+    const std::vector<std::string> Entries = ButtonListEntries(Request.ButtonList);
+    TMsgDlgButtons Buttons = Request.Buttons;
     const bool HasList = !Entries.empty();
     for (size_t I = 0; I < Entries.size() && I <= 15; ++I)
         Buttons |= static_cast<TMsgDlgButtons>(1u << I);
 
-    auto Form = NewForm<TMessageForm>(nullptr, Msg, DlgType, Buttons);
+    auto Form = NewForm<TMessageForm>(nullptr, Request.Msg, Request.DlgType, Buttons);
     if (TForm* Active = Screen().ActiveForm())
         Form->SetPopupParent(Active->Handle());
 
     bool Relayout = false;
-    if (!KeepWrapping) {
-        FitWidthToText(*Form, Msg);
+    if (!Request.KeepWrapping) {
+        FitWidthToText(*Form, Request.Msg);
         Relayout = true;
     }
     TOrvCheckBox* Check = nullptr;
-    if (ShowCheckBox)
-        Check = AddCheckBox(*Form, CheckCaption, CheckDefault, Relayout);
+    if (Request.ShowCheckBox)
+        Check = AddCheckBox(*Form, Request.CheckCaption, Request.CheckDefault, Relayout);
 
     const POINT Place = DialogPosition(Form->Width(), Form->Height());
-    Form->SetBounds(X >= 0 ? X : Place.x, Y >= 0 ? Y : Place.y, Form->Width(), Form->Height());
+    Form->SetBounds(Request.X >= 0 ? Request.X : Place.x, Request.Y >= 0 ? Request.Y : Place.y,
+                    Form->Width(), Form->Height());
 
     Form->SetCaption(Application().Title() + " - " +
-                     (IsBlank(Title) ? StockCaption(DlgType) : Title));
-    if (HelpCtx >= 0)
-        Form->SetHelpContext(HelpCtx);
+                     (IsBlank(Request.Title) ? StockCaption(Request.DlgType) : Request.Title));
+    if (Request.HelpCtx >= 0)
+        Form->SetHelpContext(Request.HelpCtx);
 
     if (!HasList) {
         auto* Retry = dynamic_cast<TButton*>(Form->FindComponent("Retry"));
@@ -179,8 +177,8 @@ int ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButton
     int Result = Form->ShowModal();
     if (HasList)
         Result = ListDialogResult(Result);
-    if (ShowCheckBox && Check && CheckBoxSettingsFile)
-        WritePrivateProfileStringA(IniSection.c_str(), IniKey.c_str(),
+    if (Request.ShowCheckBox && Check && CheckBoxSettingsFile)
+        WritePrivateProfileStringA(Request.IniSection.c_str(), Request.IniKey.c_str(),
                                    YesNoText(Check->Checked()).c_str(),
                                    CheckBoxSettingsFile().c_str());
     return Result;

@@ -17,16 +17,38 @@
 using SettingsFileSource = std::string (*)();
 void SetCheckBoxSettingsFile(SettingsFileSource Source);
 
+// One message dialog. Callers set the fields they need by name; the defaults
+// give the stock buttons' dialog placed automatically, with the stock width
+// and no check box.
+struct MessageDialogRequest {
+    std::string Msg; // may hold line breaks and tabs
+    TMsgDlgType DlgType = mtInformation;
+    TMsgDlgButtons Buttons = 0; // standard buttons; empty with a ButtonList
+    // Captions separated by commas, a leading "*" marking the default
+    // button; blank for the standard buttons.
+    std::string ButtonList;
+    std::string Title; // after the application's title; blank for the kind's caption
+    int HelpCtx = -1;  // negative for none
+    int X = -1;        // left edge on the screen; negative for automatic placement
+    int Y = -1;        // top edge; negative for automatic placement
+    // True keeps the stock width (message wrapped at half the screen); false
+    // fits the width to the message's longest line.
+    bool KeepWrapping = true;
+    // A box for not showing the message again; its state goes to the
+    // settings file under IniSection and IniKey.
+    bool ShowCheckBox = false;
+    std::string IniSection;
+    std::string IniKey;
+    std::string CheckCaption;
+    bool CheckDefault = false;
+};
+
 // Shows the dialog modally and returns the pressed button's result: with a
 // ButtonList the button's position from 1 (999 for "Abort", 888 for
 // "Transmit", 0 for the close box), else the standard button's result (2 for
 // the close box). With ShowCheckBox the box's state goes to the settings
 // file as "Y" or "N" after every close.
-int ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
-                      const std::string& ButtonList, const std::string& Title, int HelpCtx, int X,
-                      int Y, bool KeepWrapping, bool ShowCheckBox, const std::string& IniSection,
-                      const std::string& IniKey, const std::string& CheckCaption,
-                      bool CheckDefault);
+int ShowMessageDialog(const MessageDialogRequest& Request);
 
 // Left and top of a window of that size centred over the active form (or
 // the screen) and kept inside the work area.

@@ -10,8 +10,17 @@ constexpr char DontShowCaption[] = "Do not show this warning again.";
 // Every shortcut leaves the check box off and the help context unset.
 int Show(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
          const std::string& ButtonList, const std::string& Title, int X, int Y, bool KeepWrapping) {
-    return ShowMessageDialog(Msg, DlgType, Buttons, ButtonList, Title, -1, X, Y, KeepWrapping,
-                             false, "", "", DontShowCaption, false);
+    MessageDialogRequest Request;
+    Request.Msg = Msg;
+    Request.DlgType = DlgType;
+    Request.Buttons = Buttons;
+    Request.ButtonList = ButtonList;
+    Request.Title = Title;
+    Request.X = X;
+    Request.Y = Y;
+    Request.KeepWrapping = KeepWrapping;
+    Request.CheckCaption = DontShowCaption;
+    return ShowMessageDialog(Request);
 }
 
 } // namespace

@@ -2,8 +2,7 @@
 // The program's command-line arguments, split by the rules of SplitCommandLine.
 
 #include <string>
+#include <vector>
 
-// The number of arguments after the program name.
-int ParamCount();
-// Argument Index (0 is the program name as written); empty beyond the last.
-std::string ParamStr(int Index);
+// Every argument, the program name as written first.
+std::vector<std::string> ParamList();

@@ -42,14 +42,13 @@ void SetStartFailureReporter(StartFailureReporter Reporter) {
     StartFailureReport = Reporter;
 }
 
-ExecuteRecord BuildExecuteRecord(const std::string& FileName, const std::string& Params,
-                                 const std::string& Folder, bool ShowNormal, bool UseShell,
-                                 bool KeepOpen, int WindowsKind) {
+ExecuteRecord BuildExecuteRecord(const ProgramRequest& Request, int WindowsKind) {
+    const std::string path = Request.Folder + Request.FileName;
     ExecuteRecord record;
-    std::string prefix = CommandPrefix(WindowsKind, KeepOpen, UseShell);
+    std::string prefix = CommandPrefix(WindowsKind, Request.KeepOpen, Request.UseShell);
     if (IsBlank(prefix)) {
-        record.File = Folder + FileName;
-        record.Parameters = Params;
+        record.File = path;
+        record.Parameters = Request.Params;
     } else {
         std::string word;
         TakeFirstWord(prefix, word);
@@ -60,20 +59,18 @@ ExecuteRecord BuildExecuteRecord(const std::string& FileName, const std::string&
             // character in the folder cannot split the path or start a
             // command of its own.
             record.Parameters =
-                prefix + "\"\"" + Folder + FileName + "\" " + EscapeForCmd(Params) + "\"";
+                prefix + "\"\"" + path + "\" " + EscapeForCmd(Request.Params) + "\"";
         } else {
-            record.Parameters = prefix + Folder + FileName + " " + Params;
+            record.Parameters = prefix + path + " " + Request.Params;
         }
     }
-    record.Directory = Folder;
-    record.Show = ShowNormal ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE;
+    record.Directory = Request.Folder;
+    record.Show = Request.ShowNormal ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE;
     return record;
 }
 
-int RunProgram(const std::string& FileName, const std::string& Params, const std::string& Folder,
-               bool Wait, bool ShowNormal, bool UseShell, bool KeepOpen, bool& Started) {
-    const ExecuteRecord record = BuildExecuteRecord(FileName, Params, Folder, ShowNormal, UseShell,
-                                                    KeepOpen, static_cast<int>(GetWindowsKind()));
+ProgramResult RunProgram(const ProgramRequest& Request) {
+    const ExecuteRecord record = BuildExecuteRecord(Request, static_cast<int>(GetWindowsKind()));
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
     // Without NO_UI the shell shows an error box of its own first and the
@@ -85,22 +82,18 @@ int RunProgram(const std::string& FileName, const std::string& Params, const std
     info.lpDirectory = record.Directory.c_str();
     info.nShow = record.Show;
 
-    Started = ShellExecuteExA(&info) != FALSE;
-    if (!Started) {
+    ProgramResult result;
+    result.Started = ShellExecuteExA(&info) != FALSE;
+    if (!result.Started) {
         const DWORD error = GetLastError();
         if (StartFailureReport)
             StartFailureReport("Execution error " + IntToText(static_cast<int>(error), false) +
-                               " trying to run " + Folder + FileName + " " + Params);
-        return 0;
+                               " trying to run " + Request.Folder + Request.FileName + " " +
+                               Request.Params);
+        return result;
     }
     const ProcessHandle process(info.hProcess);
-    if (!Wait || !process)
-        return 0;
-    return WaitForExit(process.Get());
-}
-
-int RunProgram(const std::string& FileName, const std::string& Params, const std::string& Folder,
-               bool Wait, bool ShowNormal, bool UseShell, bool KeepOpen) {
-    bool started = false;
-    return RunProgram(FileName, Params, Folder, Wait, ShowNormal, UseShell, KeepOpen, started);
+    if (Request.Wait && process)
+        result.ExitCode = WaitForExit(process.Get());
+    return result;
 }

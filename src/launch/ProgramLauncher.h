@@ -11,6 +11,34 @@
 using StartFailureReporter = void (*)(const std::string& Message);
 void SetStartFailureReporter(StartFailureReporter Reporter);
 
+// What to start and how. Callers set the fields they need by name; the
+// defaults start the program directly, shown normally, without waiting.
+struct ProgramRequest {
+    std::string FileName;   // relative to Folder, for example "Convert.exe"
+    std::string Params;     // the parameter text, may be empty
+    std::string Folder;     // holds the file and is its working folder; ends with "\"
+    bool Wait = false;      // wait until the program has ended, for its exit code
+    bool ShowNormal = true; // else minimised without taking the focus
+    // Through the command interpreter with "/C": the Windows 95 family only;
+    // the NT family starts the program directly.
+    bool UseShell = false;
+    // Through the command interpreter with "/K": its console stays open after
+    // the program, and a wait lasts until the user leaves it.
+    bool KeepOpen = false;
+};
+
+struct ProgramResult {
+    // The exit code when waited for (259 when the wait was cut short because
+    // the application is terminating); 0 when not waiting or when the start
+    // failed.
+    int ExitCode = 0;
+    // False when the start failed (the user has been told why): tells that
+    // from a program that ended with code 0.
+    bool Started = false;
+};
+
+ProgramResult RunProgram(const ProgramRequest& Request);
+
 // What ShellExecuteEx is asked to do.
 struct ExecuteRecord {
     std::string File;
@@ -19,16 +47,4 @@ struct ExecuteRecord {
     int Show = 0;
 };
 
-ExecuteRecord BuildExecuteRecord(const std::string& FileName, const std::string& Params,
-                                 const std::string& Folder, bool ShowNormal, bool UseShell,
-                                 bool KeepOpen, int WindowsKind);
-
-// The exit code when waited for (259 when the wait was cut short because the
-// application is terminating); 0 when not waiting or when the start failed.
-int RunProgram(const std::string& FileName, const std::string& Params, const std::string& Folder,
-               bool Wait, bool ShowNormal, bool UseShell, bool KeepOpen);
-
-// The same; Started tells a failed start (already reported) from
-// a program that ended with code 0.
-int RunProgram(const std::string& FileName, const std::string& Params, const std::string& Folder,
-               bool Wait, bool ShowNormal, bool UseShell, bool KeepOpen, bool& Started);
+ExecuteRecord BuildExecuteRecord(const ProgramRequest& Request, int WindowsKind);

@@ -28,27 +28,33 @@ std::string Outcome(int ExitCode) {
 }
 
 // Runs one patch and logs its code; false when it could not even start.
+// Visible shows its window and keeps its console open after it.
 bool RunPatch(const std::string& FileName, const std::string& PatchDir, const std::string& HomeDir,
-              bool Visible, int& ExitCode, const StatusWriter& WriteStatus) {
-    bool started = false;
-    ExitCode =
-        RunProgram(FileName, HomeDir + " -MV", PatchDir, true, Visible, false, Visible, started);
-    if (!started) {
-        WriteStatus("Failed.", true);
+              bool Visible, int& ExitCode, StatusLog& Log) {
+    ProgramRequest patch;
+    patch.FileName = FileName;
+    patch.Params = HomeDir + " -MV";
+    patch.Folder = PatchDir;
+    patch.Wait = true;
+    patch.ShowNormal = Visible;
+    patch.KeepOpen = Visible;
+    const ProgramResult run = RunProgram(patch);
+    ExitCode = run.ExitCode;
+    if (!run.Started) {
+        Log.WriteStatus("Failed.", true);
         return false;
     }
-    WriteStatus("(code " + IntToText(ExitCode, false) + ")...", false);
-    WriteStatus(Outcome(ExitCode), true);
+    Log.WriteStatus("(code " + IntToText(ExitCode, false) + ")...", false);
+    Log.WriteStatus(Outcome(ExitCode), true);
     return true;
 }
 
 } // namespace
 
-void RunPatches(const std::string& PatchDir, const std::string& HomeDir,
-                const StatusWriter& WriteStatus) {
-    WriteStatus("Reading patch list...", false);
+void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log) {
+    Log.WriteStatus("Reading patch list...", false);
     DirectoryChain patches(ListDirectory(PatchDir, ldByDate, true, true, 0));
-    WriteStatus("Done.", true);
+    Log.WriteStatus("Done.", true);
 
     // With the maker's key in the home folder, only patches it signed run.
     std::unique_ptr<TPatchKey> key;
@@ -69,22 +75,22 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         // whose signature was checked.
         FileHandle checked;
         if (key) {
-            WriteStatus("Checking patch " + shown + "...", false);
+            Log.WriteStatus("Checking patch " + shown + "...", false);
             const TPatchCheck check = CheckPatch(*key, entry->Name, checked);
             if (!check.Trusted) {
-                WriteStatus("Failed.", true);
+                Log.WriteStatus("Failed.", true);
                 ShowError("The patch " + entry->Name + " was not run: " + check.Reason + ".");
                 // It and its signature stay, as evidence and for a later
                 // update that brings a good copy; later patches wait for it.
                 otherFiles = true;
                 break;
             }
-            WriteStatus("Done.", true);
+            Log.WriteStatus("Done.", true);
         }
-        WriteStatus("Executing patch " + shown + "...", false);
+        Log.WriteStatus("Executing patch " + shown + "...", false);
         const bool alt = KeyIsDown(VK_MENU);
         int exitCode = 0;
-        if (!RunPatch(fileName, PatchDir, HomeDir, alt, exitCode, WriteStatus)) {
+        if (!RunPatch(fileName, PatchDir, HomeDir, alt, exitCode, Log)) {
             // It never ran: it stays for a later update, and the later
             // patches must not run without it.
             otherFiles = true;
@@ -95,10 +101,10 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                 "The patch to version " + DateToText(LastWriteDay(entry->Name), false) +
                 " failed with error code " + IntToText(exitCode, false) + ".";
             if (AskChoice(question, "*Cancel,Show Me", -1, -1) == 2) {
-                WriteStatus("Re-Executing patch " + shown + "...", false);
+                Log.WriteStatus("Re-Executing patch " + shown + "...", false);
                 // It ran once already: a re-run that cannot start counts as
                 // one more failure.
-                if (!RunPatch(fileName, PatchDir, HomeDir, true, exitCode, WriteStatus))
+                if (!RunPatch(fileName, PatchDir, HomeDir, true, exitCode, Log))
                     exitCode = exitCode == 0 ? 1 : exitCode;
             }
         }
@@ -110,15 +116,20 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir,
             break;
     }
 
-    WriteStatus("Cleaning up...", false);
+    Log.WriteStatus("Cleaning up...", false);
     patches.reset();
     if (!otherFiles)
         RemoveDirectoryA(PatchDir.c_str());
-    WriteStatus("Done.", true);
+    Log.WriteStatus("Done.", true);
 
     if (FileExists(HomeDir + "Convert.exe")) {
-        WriteStatus("Running conversion program...", false);
-        RunProgram("Convert.exe", "/Q", HomeDir, true, true, false, false);
-        WriteStatus("Done.", true);
+        Log.WriteStatus("Running conversion program...", false);
+        ProgramRequest conversion;
+        conversion.FileName = "Convert.exe";
+        conversion.Params = "/Q";
+        conversion.Folder = HomeDir;
+        conversion.Wait = true;
+        RunProgram(conversion);
+        Log.WriteStatus("Done.", true);
     }
 }

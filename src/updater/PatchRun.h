@@ -2,12 +2,10 @@
 // The patch step of an update: every patch program of the patch folder,
 // oldest first, then the home folder's conversion program.
 
-#include <functional>
-#include <string>
+#include "updater/StatusLog.h"
 
-using StatusWriter = std::function<void(const std::string& Text, bool EndLine)>;
+#include <string>
 
 constexpr char kPatchMask[] = "??Patch*.exe";
 
-void RunPatches(const std::string& PatchDir, const std::string& HomeDir,
-                const StatusWriter& WriteStatus);
+void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log);

@@ -4,6 +4,9 @@
 #include "forms/Application.h"
 #include "forms/Memo.h"
 #include "framework/IdleFire.h"
+#include "framework/ParamStr.h"
+#include "updater/RunQueries.h"
+#include "updater/UpdateRun.h"
 
 TStatusForm* StatusForm = nullptr;
 
@@ -65,4 +68,18 @@ void TStatusForm::FormCreate(TComponent*) {
 void TStatusForm::WriteStatus(const std::string& Text, bool EndLine) {
     StatusMemo->Append(EndLine ? Text + "\r\n" : Text);
     Application().ProcessMessages();
+}
+
+void TStatusForm::RunUpdate() {
+    const UpdateArgs Args = ParseUpdateArgs(ParamList());
+    if (PerformUpdate(Args, *this, RunOptionsFromEnvironment()) == RunEnd::Close)
+        Close();
+    else
+        CloseUnlessAltHeld();
+}
+
+// Alt held down keeps the log on screen until the user closes it.
+void TStatusForm::CloseUnlessAltHeld() {
+    if (!KeyIsDown(VK_MENU))
+        Close();
 }

@@ -3,12 +3,13 @@
 // of the run, which starts at the first idle moment of its modal loop.
 
 #include "forms/Form.h"
+#include "updater/StatusLog.h"
 
 #include <string>
 
 class TMemo;
 
-class TStatusForm : public TForm {
+class TStatusForm : public TForm, public StatusLog {
   public:
     explicit TStatusForm(TComponent* Owner);
     ~TStatusForm() override;
@@ -16,8 +17,9 @@ class TStatusForm : public TForm {
     void FormCreate(TComponent* Sender);
     // Appends Text to the log (with a line end when EndLine) and lets the
     // window repaint at once.
-    void WriteStatus(const std::string& Text, bool EndLine);
-    // The whole update or uninstall run (UpdateRun.cpp).
+    void WriteStatus(const std::string& Text, bool EndLine) override;
+    // The whole update or uninstall run for the program's arguments, with
+    // this window as its log (UpdateRun.h).
     void RunUpdate();
     void CloseUnlessAltHeld();
 

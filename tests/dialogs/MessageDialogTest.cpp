@@ -46,14 +46,27 @@ Shown RunDialog(const std::function<int()>& Show, const Action& Do) {
     return Out;
 }
 
+// Msg of kind DlgType with the OK button alone.
+MessageDialogRequest OkMessage(const std::string& Msg, TMsgDlgType DlgType = mtInformation) {
+    MessageDialogRequest Request;
+    Request.Msg = Msg;
+    Request.DlgType = DlgType;
+    Request.Buttons = ButtonSet(mbOK);
+    return Request;
+}
+
 int ShowList(const std::string& List, const std::string& Msg = "Which one?") {
-    return ShowMessageDialog(Msg, mtConfirmation, 0, List, "", -1, -1, -1, true, false, "", "", "",
-                             false);
+    MessageDialogRequest Request;
+    Request.Msg = Msg;
+    Request.DlgType = mtConfirmation;
+    Request.ButtonList = List;
+    return ShowMessageDialog(Request);
 }
 
 int ShowStock(TMsgDlgButtons Buttons, const std::string& Msg = "Go on?") {
-    return ShowMessageDialog(Msg, mtWarning, Buttons, "", "", -1, -1, -1, true, false, "", "", "",
-                             false);
+    MessageDialogRequest Request = OkMessage(Msg, mtWarning);
+    Request.Buttons = Buttons;
+    return ShowMessageDialog(Request);
 }
 
 std::vector<std::string> Captions(const DialogView& View) {
@@ -269,8 +282,9 @@ TEST_F(MessageDialogTest, CaptionIsTheTitleAndTheCallersOrTheKindsCaption) {
         SCOPED_TRACE(Case.Caption);
         Shown Dialog = RunDialog(
             [&] {
-                return ShowMessageDialog("Text.", Case.DlgType, ButtonSet(mbOK), "", Case.Title, -1,
-                                         -1, -1, true, false, "", "", "", false);
+                MessageDialogRequest Request = OkMessage("Text.", Case.DlgType);
+                Request.Title = Case.Title;
+                return ShowMessageDialog(Request);
             },
             Click("OK"));
         EXPECT_EQ(Dialog.View.Caption, Case.Caption);
@@ -315,8 +329,10 @@ TEST_F(MessageDialogTest, StandsOverTheActiveFormInsideTheWorkArea) {
         HWND Owner = nullptr;
         Shown Dialog = RunDialog(
             [&] {
-                return ShowMessageDialog("Where am I?", mtInformation, ButtonSet(mbOK), "", "", -1,
-                                         Case.X, Case.Y, true, false, "", "", "", false);
+                MessageDialogRequest Request = OkMessage("Where am I?");
+                Request.X = Case.X;
+                Request.Y = Case.Y;
+                return ShowMessageDialog(Request);
             },
             [&](HWND Dialog) {
                 Owner = GetWindow(Dialog, GW_OWNER);
@@ -396,8 +412,9 @@ TEST_F(MessageDialogTest, KeepWrappingFalseFitsTheWidthToTheLongestLine) {
     auto ShowLine = [&](bool KeepWrapping) {
         return RunDialog(
             [&] {
-                return ShowMessageDialog(Line, mtInformation, ButtonSet(mbOK), "", "", -1, -1, -1,
-                                         KeepWrapping, false, "", "", "", false);
+                MessageDialogRequest Request = OkMessage(Line);
+                Request.KeepWrapping = KeepWrapping;
+                return ShowMessageDialog(Request);
             },
             Click("OK"));
     };
@@ -465,10 +482,14 @@ TEST_F(MessageDialogTest, CheckBoxStateGoesToTheSettingsFileAfterEveryClose) {
         int CaptionWidth = 0;
         Shown Dialog = RunDialog(
             [&] {
-                return ShowMessageDialog("Nothing to worry about.", mtWarning,
-                                         ButtonSet(mbOK) | ButtonSet(mbCancel), "", "", -1, -1, -1,
-                                         true, true, "Warnings", "Nothing",
-                                         "Do not show this warning again.", Case.CheckDefault);
+                MessageDialogRequest Request = OkMessage("Nothing to worry about.", mtWarning);
+                Request.Buttons = ButtonSet(mbOK) | ButtonSet(mbCancel);
+                Request.ShowCheckBox = true;
+                Request.IniSection = "Warnings";
+                Request.IniKey = "Nothing";
+                Request.CheckCaption = "Do not show this warning again.";
+                Request.CheckDefault = Case.CheckDefault;
+                return ShowMessageDialog(Request);
             },
             [&](HWND Dialog) {
                 HWND BoxWindow = ChildOfClass(Dialog, "TOrvCheckBox");

@@ -85,6 +85,17 @@ std::vector<std::string> NamesIn(const std::string& Folder) {
 
 const WindowsVersionRecord WinXP{2, 5, 1, 2600, "Service Pack 2"};
 
+// File in Folder started directly and shown, and waited for.
+ProgramRequest WaitedFor(const std::string& File, const std::string& Params,
+                         const std::string& Folder) {
+    ProgramRequest request;
+    request.FileName = File;
+    request.Params = Params;
+    request.Folder = Folder;
+    request.Wait = true;
+    return request;
+}
+
 // Each test gets its own folders; the probe writes its records and takes its
 // exit codes outside the program's folder, so that folder holds only what
 // the program itself or a stray command left there.
@@ -146,10 +157,9 @@ TEST_F(ProgramLauncherTest, ExitCodeComesBackAsASignedNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         SetCodes(c.code);
-        bool started = false;
-        EXPECT_EQ(RunProgram(Probe, "C:\\Home\\ -MV", folder, true, true, false, false, started),
-                  c.result);
-        EXPECT_TRUE(started);
+        const ProgramResult result = RunProgram(WaitedFor(Probe, "C:\\Home\\ -MV", folder));
+        EXPECT_EQ(result.ExitCode, c.result);
+        EXPECT_TRUE(result.Started);
     }
     EXPECT_EQ(Runs().size(), std::size(cases));
 }
@@ -157,9 +167,13 @@ TEST_F(ProgramLauncherTest, ExitCodeComesBackAsASignedNumber) {
 TEST_F(ProgramLauncherTest, WithoutWaitReturnsZeroWhileTheProgramRuns) {
     const std::string folder = ProgramFolder("app");
     SetCodes("5 30000");
-    bool started = false;
-    EXPECT_EQ(RunProgram(Probe, "-MV", folder, false, true, false, false, started), 0);
-    EXPECT_TRUE(started);
+    ProgramRequest request;
+    request.FileName = Probe;
+    request.Params = "-MV";
+    request.Folder = folder;
+    const ProgramResult result = RunProgram(request);
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_TRUE(result.Started);
 
     const DWORD id = WinDriver::ChildProcess(GetCurrentProcessId(), Probe);
     ASSERT_NE(id, 0u) << "the program is not running";
@@ -183,7 +197,9 @@ TEST_F(ProgramLauncherTest, DirectStartGetsTheShowStateFolderAndParameters) {
         SCOPED_TRACE(c.show);
         SetCodes("0");
         const std::size_t before = Runs().size();
-        EXPECT_EQ(RunProgram(Probe, "C:\\Home\\ -MV", folder, true, c.showNormal, false, false), 0);
+        ProgramRequest request = WaitedFor(Probe, "C:\\Home\\ -MV", folder);
+        request.ShowNormal = c.showNormal;
+        EXPECT_EQ(RunProgram(request).ExitCode, 0);
         const std::vector<ProbeRun> runs = Runs();
         ASSERT_EQ(runs.size(), before + 1);
         EXPECT_EQ(runs.back().Show, c.show);
@@ -210,27 +226,19 @@ TEST_F(ProgramLauncherTest, StartFailureIsShownToTheUserAndReturnsZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const bool reportsStart : {true, false}) {
-            DialogView view;
-            DialogDriver driver([&](HWND Dialog) {
-                view = ViewOf(Dialog);
-                ClickButton(Dialog, "OK");
-            });
-            bool started = true;
-            const int result = reportsStart ? RunProgram(c.file, "C:\\Home\\ -MV", c.folder, true,
-                                                         true, false, false, started)
-                                            : RunProgram(c.file, "C:\\Home\\ -MV", c.folder, true,
-                                                         true, false, false);
-            ASSERT_TRUE(driver.Finish());
-            EXPECT_EQ(result, 0);
-            if (reportsStart) {
-                EXPECT_FALSE(started);
-            }
-            EXPECT_EQ(view.Caption, "Tamsel Self-Updater - Information");
-            EXPECT_EQ(view.Message, c.message);
-            ASSERT_EQ(view.Buttons.size(), 1u);
-            EXPECT_EQ(view.Buttons[0].Caption, "OK");
-        }
+        DialogView view;
+        DialogDriver driver([&](HWND Dialog) {
+            view = ViewOf(Dialog);
+            ClickButton(Dialog, "OK");
+        });
+        const ProgramResult result = RunProgram(WaitedFor(c.file, "C:\\Home\\ -MV", c.folder));
+        ASSERT_TRUE(driver.Finish());
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_FALSE(result.Started);
+        EXPECT_EQ(view.Caption, "Tamsel Self-Updater - Information");
+        EXPECT_EQ(view.Message, c.message);
+        ASSERT_EQ(view.Buttons.size(), 1u);
+        EXPECT_EQ(view.Buttons[0].Caption, "OK");
     }
     EXPECT_TRUE(Runs().empty());
     EXPECT_FALSE(Exists(missingFolder));
@@ -339,21 +347,22 @@ TEST_F(ProgramLauncherTest, KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt) {
         SetCodes("0\r\n0\r\n");
         const std::size_t before = Runs().size();
 
-        EXPECT_EQ(RunProgram(Probe, c.params, folder, true, true, false, false), 0);
+        EXPECT_EQ(RunProgram(WaitedFor(Probe, c.params, folder)).ExitCode, 0);
         std::vector<ProbeRun> runs = Runs();
         ASSERT_EQ(runs.size(), before + 1);
         const ProbeRun direct = runs.back();
 
         std::atomic<bool> returned{false};
         ConsoleUser user([&] { return Runs().size() == before + 2; }, c.how, returned);
-        bool started = false;
-        const int result = RunProgram(Probe, c.params, folder, true, true, false, true, started);
+        ProgramRequest keptOpen = WaitedFor(Probe, c.params, folder);
+        keptOpen.KeepOpen = true;
+        const ProgramResult result = RunProgram(keptOpen);
         returned = true;
         ASSERT_TRUE(user.Finish());
         EXPECT_TRUE(user.OutlivedProgram()) << "the wait ended with the program, not the console";
-        EXPECT_TRUE(started);
+        EXPECT_TRUE(result.Started);
         if (c.how == Leave::ByTypingExit) {
-            EXPECT_EQ(result, 7) << "not the interpreter's exit code";
+            EXPECT_EQ(result.ExitCode, 7) << "not the interpreter's exit code";
         }
 
         // The parameter text as given, after the quoted program path; with
@@ -407,9 +416,15 @@ TEST(ExecuteRecord, InterpreterFollowsTheWindowsKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WindowsVersion() = c.version;
+        ProgramRequest request;
+        request.FileName = "01Patch1.exe";
+        request.Params = c.params;
+        request.Folder = "C:\\Patches\\";
+        request.ShowNormal = c.showNormal;
+        request.UseShell = c.useShell;
+        request.KeepOpen = c.keepOpen;
         const ExecuteRecord record =
-            BuildExecuteRecord("01Patch1.exe", c.params, "C:\\Patches\\", c.showNormal, c.useShell,
-                               c.keepOpen, static_cast<int>(GetWindowsKind()));
+            BuildExecuteRecord(request, static_cast<int>(GetWindowsKind()));
         EXPECT_EQ(record.File, c.file);
         EXPECT_EQ(record.Parameters, c.parameters);
         EXPECT_EQ(record.Directory, "C:\\Patches\\");

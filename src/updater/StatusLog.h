@@ -1,0 +1,16 @@
+#pragma once
+// Where a run reports its progress: the status window's log, or whatever a
+// test records it in.
+//
+// A step is written in two pieces: first its description, ending in "..."
+// and without line end, so that it shows while the step goes on; then, on
+// the same line, its outcome ("Done.", "Failed.", a code) with a line end.
+
+#include <string>
+
+class StatusLog {
+  public:
+    virtual ~StatusLog() = default;
+    // Appends Text, then a line end when EndLine.
+    virtual void WriteStatus(const std::string& Text, bool EndLine) = 0;
+};

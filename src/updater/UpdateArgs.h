@@ -1,0 +1,37 @@
+#pragma once
+// The update run's arguments, read once from the command line:
+//   Tovrin  MainExeName  PatchDir  HomeDir  MainWinTitle...
+
+#include <string>
+#include <vector>
+
+// What the run does, by the keywords that take PatchDir's place (and
+// MainExeName's, to uninstall): «RESTART», «POKED», «UNINSTALL», their angle
+// quotes the Windows-1252 bytes 171 and 187, compared byte for byte.
+enum class UpdateMode {
+    Patches,   // any other PatchDir: the hand-over, then the patch folder's patches
+    Restart,   // «RESTART»: the hand-over alone
+    Poked,     // «POKED»: the hand-over, then the «POKED» build in place
+    Uninstall, // «UNINSTALL» as both names, with a title that is not blank
+};
+
+struct UpdateArgs {
+    std::string MainExeName; // the executable, relative to HomeDir
+    std::string PatchDir;    // the patch folder, or the keyword as given
+    std::string HomeDir;
+    // Arguments 4 and on joined by single blanks, trimmed of blanks and
+    // control characters.
+    std::string MainWinTitle;
+    UpdateMode Mode = UpdateMode::Patches;
+    // What the user is shown instead of a run when the arguments cannot be
+    // used; empty when they can.
+    std::string UsageError;
+};
+
+// Arguments as SplitCommandLine gives them, the program's name first.
+UpdateArgs ParseUpdateArgs(const std::vector<std::string>& Arguments);
+
+// Every argument from FirstIndex to the last, each followed by Separator
+// (the last one too); empty when FirstIndex is beyond the last.
+std::string JoinParams(const std::vector<std::string>& Arguments, const std::string& Separator,
+                       int FirstIndex);

@@ -1,0 +1,27 @@
+#pragma once
+// The update run: the hand-over of the executable, the mode's own step and
+// the relaunch, or the uninstall run, apart from the window that shows it.
+
+#include "updater/StatusLog.h"
+#include "updater/UpdateArgs.h"
+
+// How the status window ends once the run is over.
+enum class RunEnd {
+    Close,              // nothing to read in the log: a message said it all
+    CloseUnlessAltHeld, // the log stays on screen while the user holds Alt
+};
+
+struct UpdateRunOptions {
+    // How long the old version may hold its executable before the user is
+    // asked whether to keep waiting.
+    unsigned MovePatienceMs = 30000;
+};
+
+// The options of this process: TOVRIN_MOVE_PATIENCE_MS in the environment
+// shortens the patience for tests that start Tovrin.exe.
+UpdateRunOptions RunOptionsFromEnvironment();
+
+// The whole run for Args, its progress written to Log. Arguments that cannot
+// be used show their usage message and nothing else happens; questions and
+// errors go to the user through the message dialogs.
+RunEnd PerformUpdate(const UpdateArgs& Args, StatusLog& Log, const UpdateRunOptions& Options);

@@ -1,0 +1,100 @@
+// The update run's arguments, from the command line as the calling
+// application writes it to what the run does.
+#include "updater/UpdateArgs.h"
+
+#include "text/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kUsage = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}";
+
+UpdateArgs Parse(const std::string& CommandLine) {
+    return ParseUpdateArgs(SplitCommandLine(CommandLine));
+}
+
+TEST(UpdateArgs, EachArgumentInItsPlace) {
+    const struct {
+        const char* commandLine;
+        const char* mainExeName;
+        const char* patchDir;
+        const char* homeDir;
+        const char* title;
+        UpdateMode mode;
+    } cases[] = {
+        {"Tovrin.exe \"App.exe\" \"C:\\Home\\Patches\\\" \"C:\\Home\\\" \"Sample App\"", "App.exe",
+         "C:\\Home\\Patches\\", "C:\\Home\\", "Sample App", UpdateMode::Patches},
+        // A title in several unquoted words comes back with single blanks.
+        {"Tovrin.exe App.exe \xABRESTART\xBB C:\\Home\\   Sample    App  2 ", "App.exe",
+         "\xABRESTART\xBB", "C:\\Home\\", "Sample App 2", UpdateMode::Restart},
+        // Blanks and control characters at the title's ends go.
+        {"Tovrin.exe App.exe \xABPOKED\xBB C:\\Home\\ \" \tSample\t \"", "App.exe", "\xABPOKED\xBB",
+         "C:\\Home\\", "Sample", UpdateMode::Poked},
+        {"\"C:\\Program Files\\Tovrin.exe\" \"bin\\App.exe\" \"\xABUNINSTALL\xBB\" \"C:\\My "
+         "Home\\\" Sample",
+         "bin\\App.exe", "\xABUNINSTALL\xBB", "C:\\My Home\\", "Sample", UpdateMode::Patches},
+        {"Tovrin.exe \xABUNINSTALL\xBB \xABUNINSTALL\xBB C:\\Home\\ Sample App",
+         "\xABUNINSTALL\xBB", "\xABUNINSTALL\xBB", "C:\\Home\\", "Sample App",
+         UpdateMode::Uninstall},
+        // Uninstalling needs a title: without one it is an update.
+        {"Tovrin.exe \xABUNINSTALL\xBB \xABUNINSTALL\xBB C:\\Home\\ \"  \"", "\xABUNINSTALL\xBB",
+         "\xABUNINSTALL\xBB", "C:\\Home\\", "", UpdateMode::Patches},
+        // Keywords are compared byte for byte.
+        {"Tovrin.exe App.exe \xABrestart\xBB C:\\Home\\ Sample", "App.exe", "\xABrestart\xBB",
+         "C:\\Home\\", "Sample", UpdateMode::Patches},
+        {"Tovrin.exe App.exe \"\xABRESTART\xBB \" C:\\Home\\ Sample", "App.exe", "\xABRESTART\xBB ",
+         "C:\\Home\\", "Sample", UpdateMode::Patches},
+        {"Tovrin.exe App.exe <<RESTART>> C:\\Home\\ Sample", "App.exe", "<<RESTART>>", "C:\\Home\\",
+         "Sample", UpdateMode::Patches},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        const UpdateArgs args = Parse(c.commandLine);
+        EXPECT_EQ(args.UsageError, "");
+        EXPECT_EQ(args.MainExeName, c.mainExeName);
+        EXPECT_EQ(args.PatchDir, c.patchDir);
+        EXPECT_EQ(args.HomeDir, c.homeDir);
+        EXPECT_EQ(args.MainWinTitle, c.title);
+        EXPECT_EQ(args.Mode, c.mode);
+    }
+}
+
+TEST(UpdateArgs, ArgumentsThatCannotBeUsedGiveTheUsage) {
+    const struct {
+        const char* commandLine;
+        std::string usage;
+    } cases[] = {
+        {"Tovrin.exe", kUsage},
+        {"Tovrin.exe App.exe \xABRESTART\xBB C:\\Home\\", kUsage},
+        // Too few arguments is told first, whatever they hold.
+        {"Tovrin.exe ..\\App.exe \xABRESTART\xBB C:\\Home\\", kUsage},
+        // An empty pair of quotes is no argument.
+        {"Tovrin.exe \"\" \xABRESTART\xBB C:\\Home\\ Sample", kUsage},
+        {"Tovrin.exe ..\\App.exe \xABRESTART\xBB C:\\Home\\ Sample",
+         kUsage + "\r\rMainExeName must name a file inside HomeDir, not \"..\\App.exe\"."},
+        {"Tovrin.exe C:\\Windows\\notepad.exe \xABRESTART\xBB C:\\Home\\ Sample",
+         kUsage + "\r\rMainExeName must name a file inside HomeDir, not "
+                  "\"C:\\Windows\\notepad.exe\"."},
+        {"Tovrin.exe App*.exe \xABUNINSTALL\xBB C:\\Home\\ Sample",
+         kUsage + "\r\rMainExeName must name a file inside HomeDir, not \"App*.exe\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        EXPECT_EQ(Parse(c.commandLine).UsageError, c.usage);
+    }
+}
+
+TEST(JoinParams, EveryArgumentFromTheFirstIndexEachWithTheSeparator) {
+    const std::vector<std::string> arguments = {"Tovrin.exe", "App.exe", "P\\", "H\\", "A", "B"};
+    EXPECT_EQ(JoinParams(arguments, " ", 4), "A B ");
+    EXPECT_EQ(JoinParams(arguments, ", ", 5), "B, ");
+    EXPECT_EQ(JoinParams(arguments, " ", 1), "App.exe P\\ H\\ A B ");
+    EXPECT_EQ(JoinParams(arguments, " ", 6), "");
+    EXPECT_EQ(JoinParams(arguments, " ", 60), "");
+    EXPECT_EQ(JoinParams({}, " ", 4), "");
+}
+
+} // namespace
