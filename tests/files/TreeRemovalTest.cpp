@@ -1,8 +1,8 @@
 #include "files/TreeRemoval.h"
 
-#include "files/FileFixture.h"
 #include "framework/KernelHandles.h"
 #include "framework/SystemInfo.h"
+#include "support/Fixture.h"
 
 #include <windows.h>
 

@@ -3,12 +3,11 @@
 // behind and the message the user is shown.
 #include "launch/ProgramLauncher.h"
 
-#include "dialogs/DialogDriver.h"
-#include "files/FileFixture.h"
 #include "forms/Application.h"
 #include "framework/KernelHandles.h"
 #include "framework/SystemInfo.h"
 #include "framework/VersionRecordScope.h"
+#include "support/Fixture.h"
 #include "support/WinDriver.h"
 
 #include <windows.h>
@@ -26,6 +25,11 @@
 #include <vector>
 
 namespace {
+
+using WinDriver::ClickButton;
+using WinDriver::DialogDriver;
+using WinDriver::DialogView;
+using WinDriver::ViewOf;
 
 using fixture::Exists;
 using fixture::TempFolder;
