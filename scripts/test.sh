@@ -29,6 +29,11 @@ bash scripts/check-naming.sh || naming_status=$?
 # now and then; only these are run again when they fail (up to twice more).
 # Any other failure is a fault to find, not a thing to run again.
 unreliable=(
+  # Holds Alt to keep the status window open only once "Running conversion
+  # program..." is logged, right after the user's console closes; the run
+  # (an 800 ms conversion, then the restart) sometimes ends first and the
+  # log is never read: 1 failure in 3 runs alone, 3 in 3 on a loaded machine.
+  PatchRunTest.ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn
 )
 
 # Runs one preset's Windows suite under its Wine, re-runs the failed tests of
