@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The whole test run on a fresh machine: installs what is missing, builds the
 # three presets, runs the native tests (sanitizers, short fuzz runs), the
-# Windows tests of the 64-bit build under 64-bit Wine and, where the kernel
-# runs 32-bit programs, the same tests of the 32-bit release build under
-# 32-bit Wine. Ends with ctest's own summaries.
+# naming check, the Windows tests of the 64-bit build under 64-bit Wine and,
+# where the kernel runs 32-bit programs, the same tests of the 32-bit release
+# build under 32-bit Wine. Ends with one line for each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,25 +21,84 @@ bash scripts/release.sh
 native_status=0
 ctest --preset native || native_status=$?
 
-# GUI tests under Wine on a shared X server can lose a key event; a test that
-# fails is run again, up to three times in all.
+# One convention for members and locals, on the 64-bit build's sources.
+naming_status=0
+bash scripts/check-naming.sh || naming_status=$?
+
+# Tests known to be unreliable under Wine, each with the reason it fails
+# now and then; only these are run again when they fail (up to twice more).
+# Any other failure is a fault to find, not a thing to run again.
+unreliable=(
+  # Holds Alt to keep the status window open only once "Running conversion
+  # program..." is logged, right after the user's console closes; the run
+  # (an 800 ms conversion, then the restart) sometimes ends first and the
+  # log is never read: 1 failure in 3 runs alone, 3 in 3 on a loaded machine.
+  PatchRunTest.ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn
+)
+
+# Runs one preset's Windows suite under its Wine, re-runs the failed tests of
+# the list above, and prints how many re-runs were needed.
+#   windows_suite PRESET
+windows_suite() {
+  local preset=$1 status=0 reruns=0 failed=() still=() name pattern
+  local failed_log=build/$preset/Testing/Temporary/LastTestsFailed.log
+  rm -f "$failed_log"
+  bash scripts/wine-env.sh "build/$preset" ctest --preset "$preset" || status=$?
+  if ((status != 0)) && [[ -s $failed_log ]]; then
+    mapfile -t failed < <(cut -d: -f2- "$failed_log")
+    status=0
+    for name in "${failed[@]}"; do
+      if ! printf '%s\n' "${unreliable[@]}" | grep -qxF -- "$name"; then
+        still+=("$name")
+        continue
+      fi
+      local passed=no try
+      for try in 1 2; do
+        reruns=$((reruns + 1))
+        echo "$preset: running $name again (known to be unreliable under Wine)"
+        pattern=$(printf '%s' "$name" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+        if bash scripts/wine-env.sh "build/$preset" ctest --preset "$preset" -R "^$pattern\$"; then
+          passed=yes
+          break
+        fi
+      done
+      [[ $passed == yes ]] || still+=("$name")
+    done
+    ((${#still[@]} == 0)) || status=1
+  fi
+  echo "$preset: $reruns re-runs needed"
+  reruns_of[$preset]=$reruns
+  return $status
+}
+declare -A reruns_of=()
+
 win64_status=0
-bash scripts/wine-env.sh build/win64 ctest --preset win64 --repeat until-pass:3 || win64_status=$?
+windows_suite win64 || win64_status=$?
 
 win32_status=0
 win32_ran=no
 if bash scripts/can-run-32bit.sh; then
   win32_ran=yes
-  bash scripts/wine-env.sh build/win32 ctest --preset win32 --repeat until-pass:3 || win32_status=$?
+  windows_suite win32 || win32_status=$?
+else
+  # The suite's import-table check needs no Wine: the release is checked anyway.
+  for rule in "" --known-dlls; do
+    bash scripts/check-imports.sh $rule i686-w64-mingw32-objdump build/win32/bin/Tovrin.exe ||
+      win32_status=$?
+  done
 fi
 
 echo
 echo "== summary"
 ((native_status == 0)) && echo "native tests: passed" || echo "native tests: FAILED (see above)"
+((naming_status == 0)) && echo "naming of members and locals: passed" || echo "naming of members and locals: FAILED (see above)"
 ((win64_status == 0)) && echo "64-bit Windows tests: passed" || echo "64-bit Windows tests: FAILED (see above)"
+echo "64-bit Windows tests: ${reruns_of[win64]} re-runs needed"
 if [[ $win32_ran == yes ]]; then
   ((win32_status == 0)) && echo "32-bit Windows tests: passed" || echo "32-bit Windows tests: FAILED (see above)"
+  echo "32-bit Windows tests: ${reruns_of[win32]} re-runs needed"
 else
   echo "32-bit Windows tests skipped: this kernel cannot run 32-bit programs"
+  ((win32_status == 0)) && echo "32-bit Tovrin.exe imports: passed" || echo "32-bit Tovrin.exe imports: FAILED (see above)"
 fi
-exit $((native_status != 0 || win64_status != 0 || win32_status != 0))
+exit $((native_status != 0 || naming_status != 0 || win64_status != 0 || win32_status != 0))

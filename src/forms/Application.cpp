@@ -4,6 +4,7 @@
 #include "forms/Screen.h"
 #include "text/FileNames.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -63,25 +64,94 @@ void TApplication::Initialize() {
         RegisterClassExA(&Class);
     }
     // Hidden for good: it carries the title and takes application messages.
+    // The window keeps this object, which is still being made when the
+    // first messages come: Application() cannot be asked for it then.
     FHandle.Reset(
         CreateWindowExA(0, "TApplication", FTitle.c_str(),
                         WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                         GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                        nullptr, nullptr, Instance, nullptr));
+                        nullptr, nullptr, Instance, this));
 }
 
 LRESULT CALLBACK TApplication::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+    if (Message == WM_NCCREATE) {
+        auto* Create = reinterpret_cast<CREATESTRUCTA*>(LParam);
+        SetWindowLongPtrA(Window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(Create->lpCreateParams));
+    }
+    auto* Self = reinterpret_cast<TApplication*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
+    // Another window of the class (made by a test) has no application.
+    if (!Self)
+        return DefWindowProcA(Window, Message, WParam, LParam);
+    TChainMessage Chained{Window, Message, WParam, LParam};
+    return Self->PassOn(nullptr, Chained);
+}
+
+LRESULT TApplication::OwnWindowProc(const TChainMessage& Message) {
     try {
-        if (Message == WM_CLOSE) {
-            if (TForm* Main = Application().MainForm())
-                Main->Close();
+        if (Message.Message == WM_CLOSE) {
+            if (FMainForm)
+                FMainForm->Close();
             return 0;
         }
     } catch (...) {
-        Application().HandleCurrentException();
+        HandleCurrentException();
         return 0;
     }
-    return DefWindowProcA(Window, Message, WParam, LParam);
+    return DefWindowProcA(Message.Window, Message.Message, Message.WParam, Message.LParam);
+}
+
+bool TApplication::JoinChain(TWindowService Service) {
+    if (!Service || InChain(Service))
+        return false;
+    FChain.push_back(Service);
+    return true;
+}
+
+void TApplication::LeaveChain(TWindowService Service) {
+    FChain.erase(std::remove(FChain.begin(), FChain.end(), Service), FChain.end());
+}
+
+bool TApplication::InChain(TWindowService Service) const {
+    return std::find(FChain.begin(), FChain.end(), Service) != FChain.end();
+}
+
+LRESULT TApplication::ServeFirst(TWindowService Service, HWND Window, UINT Message, WPARAM WParam,
+                                 LPARAM LParam) {
+    TChainMessage Chained{Window, Message, WParam, LParam};
+    try {
+        if (Service(Chained))
+            return Chained.Result;
+    } catch (...) {
+        HandleCurrentException();
+        return 0;
+    }
+    return PassOn(Service, Chained);
+}
+
+LRESULT TApplication::PassOn(TWindowService Service, TChainMessage& Message) {
+    // A copy: a service may join or leave while it handles a message.
+    const std::vector<TWindowService> Chain = FChain;
+    auto Below = Chain.rbegin();
+    if (Service) {
+        auto From = std::find(Chain.rbegin(), Chain.rend(), Service);
+        if (From != Chain.rend())
+            Below = std::next(From);
+    }
+    for (; Below != Chain.rend(); ++Below) {
+        // One that left meanwhile no longer sees anything.
+        if (!InChain(*Below))
+            continue;
+        try {
+            if ((*Below)(Message))
+                return Message.Result;
+        } catch (...) {
+            // No error may cross back into Windows.
+            HandleCurrentException();
+            return 0;
+        }
+    }
+    return OwnWindowProc(Message);
 }
 
 void TApplication::SetTitle(const std::string& Value) {

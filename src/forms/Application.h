@@ -26,6 +26,19 @@ using TExceptionEvent = std::function<void(TComponent* Sender, const std::except
 // the form sees it (a hook on that window may act on it).
 constexpr UINT CM_APPKEYDOWN = 0xB016;
 
+// A message of the application window on its way along the chain of services.
+struct TChainMessage {
+    HWND Window = nullptr;
+    UINT Message = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+    LRESULT Result = 0; // the answer of the service that handled it
+};
+
+// A service on the application window: returns true when it handled the
+// message (its answer in Result), which then goes no further.
+using TWindowService = bool (*)(TChainMessage& Message);
+
 class TApplication {
   public:
     TApplication();
@@ -97,10 +110,28 @@ class TApplication {
     // The next empty queue runs the idle event; nested loops start so.
     void ArmIdle() { FIdleArmed = true; }
 
+    // The chain of services on the application window, in place of
+    // replacing its procedure: each message goes to the service that joined
+    // last first, then to the one before, and to the window's own procedure
+    // last, unless a service handles it. Services join and leave in any
+    // order; a service joins at most once (false when it already has).
+    bool JoinChain(TWindowService Service);
+    void LeaveChain(TWindowService Service);
+    bool InChain(TWindowService Service) const;
+    // Passes a message on from Service: to the services that joined before
+    // it and then to the window's own procedure. From a service that is not
+    // in the chain, the whole chain gets it.
+    LRESULT PassOn(TWindowService Service, TChainMessage& Message);
+    // What the window does with a message that Service sees first: the
+    // service as a window procedure.
+    LRESULT ServeFirst(TWindowService Service, HWND Window, UINT Message, WPARAM WParam,
+                       LPARAM LParam);
+
   private:
     bool ProcessMessage();
     void Idle();
     static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+    LRESULT OwnWindowProc(const TChainMessage& Message);
 
     UniqueWindow FHandle;
     std::string FTitle;
@@ -115,6 +146,7 @@ class TApplication {
     TIdleEvent FOnIdle;
     TExceptionEvent FOnException;
     TShowHintEvent FOnShowHint;
+    std::vector<TWindowService> FChain; // in the order they joined
 };
 
 TApplication& Application();

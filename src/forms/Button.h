@@ -21,6 +21,11 @@ class TButton : public TControl {
     // Presses the button as a click does.
     virtual void Click();
 
+    bool IsPushButton() const override { return true; }
+    bool PressedByEnter() const override { return FDefault; }
+    bool PressedByEsc() const override { return FCancel; }
+    void Press() override { Click(); }
+
     TNotifyEvent OnClick;
 
   protected:

@@ -1,7 +1,6 @@
 #include "forms/Control.h"
 
 #include "forms/Application.h"
-#include "forms/Form.h"
 #include "forms/Screen.h"
 
 #include <algorithm>
@@ -110,8 +109,8 @@ void TControl::CreateHandle(TCreateParams Params) {
     if (!Window)
         throw std::runtime_error("Error creating window");
     if (FParent) {
-        if (TForm* Form = OwnerForm(); Form && Form != this && Form->Font())
-            ApplyFont(Form->Font());
+        if (const TControl* Form = FormControl(); Form && Form != this && Form->FontForControls())
+            ApplyFont(Form->FontForControls());
         RememberAnchors();
     }
 }
@@ -203,14 +202,20 @@ LRESULT TControl::WndProc(UINT Message, WPARAM WParam, LPARAM LParam) {
     return DefaultHandler(Message, WParam, LParam);
 }
 
-TForm* TControl::OwnerForm() const {
+const TControl* TControl::FormControl() const {
+    // A form is a control: what answers AsForm among the owners is one.
     for (const TComponent* Item = this; Item; Item = Item->Owner())
-        if (auto* Form = dynamic_cast<TForm*>(const_cast<TComponent*>(Item)))
-            return Form;
+        if (Item->AsForm())
+            return static_cast<const TControl*>(Item);
     for (const TControl* Item = this; Item; Item = Item->FParent)
-        if (auto* Form = dynamic_cast<TForm*>(const_cast<TControl*>(Item)))
-            return Form;
+        if (Item->AsForm())
+            return Item;
     return nullptr;
+}
+
+TForm* TControl::OwnerForm() const {
+    const TControl* Form = FormControl();
+    return Form ? Form->AsForm() : nullptr;
 }
 
 namespace {
@@ -262,12 +267,13 @@ void TControl::SetBounds(int Left, int Top, int Width, int Height) {
 }
 
 void TControl::SetDesignBounds(int Left, int Top, int Width, int Height) {
-    TForm* Form = OwnerForm();
+    const TControl* Form = FormControl();
     if (!Form || Form == this) {
         SetBounds(Left, Top, Width, Height);
         return;
     }
-    SetBounds(Form->Scale(Left), Form->Scale(Top), Form->Scale(Width), Form->Scale(Height));
+    SetBounds(Form->ScaleForControls(Left), Form->ScaleForControls(Top),
+              Form->ScaleForControls(Width), Form->ScaleForControls(Height));
 }
 
 void TControl::RememberAnchors() {

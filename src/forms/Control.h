@@ -46,6 +46,9 @@ class TComponent {
     TComponent* Component(int Index) const { return FComponents.at(Index).get(); }
     // The owned component of that name (case-insensitive), or null.
     TComponent* FindComponent(const std::string& Name) const;
+    // A form answers with itself, every other component with null: the base
+    // classes find their form so, without knowing the form's class.
+    virtual TForm* AsForm() const { return nullptr; }
 
   protected:
     // Frees the owned components, newest first.
@@ -154,6 +157,13 @@ class TControl : public TComponent {
     // Sends the font to the window (WM_SETFONT).
     void ApplyFont(HFONT Font);
 
+    // The form asks its controls which one Enter or Esc presses: a push
+    // button answers for itself, other controls are never pressed so.
+    virtual bool IsPushButton() const { return false; }
+    virtual bool PressedByEnter() const { return false; }
+    virtual bool PressedByEsc() const { return false; }
+    virtual void Press() {}
+
   protected:
     // Makes the window; each concrete control's constructor calls it once.
     void CreateHandle(TCreateParams Params);
@@ -173,8 +183,15 @@ class TControl : public TComponent {
     // A child's WM_COMMAND notification, passed to the child; true if taken.
     virtual bool Command(WORD NotifyCode);
     void AlignControls();
+    // What a form gives the controls on it, asked of the form OwnerForm
+    // finds: its font (null: none) and a design length scaled to the screen.
+    virtual HFONT FontForControls() const { return nullptr; }
+    virtual int ScaleForControls(int DesignValue) const { return DesignValue; }
 
   private:
+    // The control that OwnerForm returns as the form.
+    const TControl* FormControl() const;
+
     friend bool RegisterControlClass(const std::string&, const char*, UINT);
     friend TControl* FindControl(HWND Window);
     static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);

@@ -1,7 +1,6 @@
 #include "forms/Form.h"
 
 #include "forms/Application.h"
-#include "forms/Button.h"
 #include "forms/Screen.h"
 
 #include <cstring>
@@ -349,21 +348,21 @@ void TForm::FocusFirst() {
 
 LRESULT TForm::DefaultButtonId() {
     // A focused push button is the one Enter presses, else the default one.
-    if (auto* Focused = dynamic_cast<TButton*>(FindControl(GetFocus()));
-        Focused && Focused->Parent() == this)
+    if (TControl* Focused = FindControl(GetFocus());
+        Focused && Focused->IsPushButton() && Focused->Parent() == this)
         return MAKELONG(Focused->ControlId(), DC_HASDEFID);
     for (int I = 0; I < ControlCount(); ++I)
-        if (auto* Button = dynamic_cast<TButton*>(Controls(I));
-            Button && Button->Default() && Button->Visible() && Button->Enabled())
+        if (TControl* Button = Controls(I);
+            Button->PressedByEnter() && Button->Visible() && Button->Enabled())
             return MAKELONG(Button->ControlId(), DC_HASDEFID);
     return 0;
 }
 
 void TForm::PressCancelButton() {
     for (int I = 0; I < ControlCount(); ++I)
-        if (auto* Button = dynamic_cast<TButton*>(Controls(I));
-            Button && Button->Cancel() && Button->Visible() && Button->Enabled()) {
-            Button->Click();
+        if (TControl* Button = Controls(I);
+            Button->PressedByEsc() && Button->Visible() && Button->Enabled()) {
+            Button->Press();
             return;
         }
 }

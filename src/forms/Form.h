@@ -112,6 +112,7 @@ class TForm : public TControl {
 
     // Shows the form, the first time at its start position and state.
     void SetVisible(bool Value) override;
+    TForm* AsForm() const override { return const_cast<TForm*>(this); }
 
     // Closing: a modal form ends its modal showing with mrCancel; another
     // form asks OnClose, then hides (the main form ends the application).
@@ -133,6 +134,8 @@ class TForm : public TControl {
     LRESULT WndProc(UINT Message, WPARAM WParam, LPARAM LParam) override;
     void Resize() override;
     bool PaintsItself() const override { return true; }
+    HFONT FontForControls() const override { return Font(); }
+    int ScaleForControls(int DesignValue) const override { return Scale(DesignValue); }
 
   private:
     void PlaceForShow();

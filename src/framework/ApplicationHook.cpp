@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-WNDPROC SavedWindowProc = nullptr;
 std::string HtmlHelpFile;
 
 namespace {
@@ -21,12 +20,6 @@ constexpr WPARAM KeyF1 = VK_F1;
 bool ActiveFormIsActive() {
     TForm* Form = Screen().ActiveForm();
     return Form && Form->Active();
-}
-
-LRESULT PassOn(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
-    if (SavedWindowProc)
-        return CallWindowProcA(SavedWindowProc, Window, Message, WParam, LParam);
-    return DefWindowProcA(Window, Message, WParam, LParam);
 }
 
 // The first other program's application window: posting to our own would
@@ -49,26 +42,31 @@ THookCalls& HookCalls() {
     return Calls;
 }
 
-LRESULT CALLBACK ApplicationWindowHook(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+bool ApplicationHookService(TChainMessage& Message) {
+    Message.Result = 0;
     try {
-        if (Message == CM_APPKEYDOWN && WParam == KeyF1 && ActiveFormIsActive()) {
+        if (Message.Message == CM_APPKEYDOWN && Message.WParam == KeyF1 && ActiveFormIsActive()) {
             ShowContextHelp();
-            return 0;
+            return true;
         }
-        if (Message == WM_HOTKEY && HIWORD(LParam) == VK_SNAPSHOT) {
+        if (Message.Message == WM_HOTKEY && HIWORD(Message.LParam) == VK_SNAPSHOT) {
             if (ActiveFormIsActive()) {
-                PrintScreen(Screen().ActiveForm(), (LOWORD(LParam) & MOD_SHIFT) != 0);
-                return 0;
+                PrintScreen(Screen().ActiveForm(), (LOWORD(Message.LParam) & MOD_SHIFT) != 0);
+                return true;
             }
-            if (HWND Other = OtherApplicationWindow(Window))
-                PostMessageA(Other, Message, WParam, LParam);
+            if (HWND Other = OtherApplicationWindow(Message.Window))
+                PostMessageA(Other, Message.Message, Message.WParam, Message.LParam);
         }
     } catch (...) {
         // A printing error is the user's to see, never the system's.
         Application().HandleCurrentException();
-        return 0;
+        return true;
     }
-    return PassOn(Window, Message, WParam, LParam);
+    return false;
+}
+
+LRESULT CALLBACK ApplicationWindowHook(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+    return Application().ServeFirst(ApplicationHookService, Window, Message, WParam, LParam);
 }
 
 void SetUpHelp() {

@@ -9,7 +9,6 @@ namespace {
 struct HandOffState {
     UINT Message = 0;
     bool Installed = false;
-    WNDPROC SavedProc = nullptr;
     TParamsEvent Callback;
 };
 
@@ -45,39 +44,43 @@ void InstallHandOff(TParamsEvent OnParams) {
     HandOffState& Hand = State();
     Hand.Message = RegisterWindowMessageA(Application().Title().c_str());
     Hand.Installed = true;
-    Hand.SavedProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        Application().Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HandOffWindowProc)));
+    Application().JoinChain(HandOffService);
     if (OnParams)
         Hand.Callback = std::move(OnParams);
 }
 
-LRESULT CALLBACK HandOffWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+bool HandOffService(TChainMessage& Message) {
     HandOffState& Hand = State();
-    if (Message != Hand.Message || Hand.Message == 0) {
-        if (Hand.SavedProc)
-            return CallWindowProcA(Hand.SavedProc, Window, Message, WParam, LParam);
-        return DefWindowProcA(Window, Message, WParam, LParam);
-    }
+    if (Message.Message != Hand.Message || Hand.Message == 0)
+        return false;
     // No error may cross back into Windows.
     try {
-        BringToFront(Window);
-        if (Hand.Callback && WParam > 0)
+        BringToFront(Message.Window);
+        if (Hand.Callback && Message.WParam > 0)
             Hand.Callback(ReadParams());
     } catch (...) {
         Application().HandleCurrentException();
     }
-    return 0;
+    Message.Result = 0;
+    return true;
+}
+
+LRESULT CALLBACK HandOffWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+    return Application().ServeFirst(HandOffService, Window, Message, WParam, LParam);
 }
 
 void RemoveHandOff() {
     HandOffState& Hand = State();
     if (!Hand.Installed)
         return;
-    SetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC,
-                      reinterpret_cast<LONG_PTR>(Hand.SavedProc));
+    Application().LeaveChain(HandOffService);
     Hand.Installed = false;
     // Nothing calls it any more; a later installation starts without one.
     Hand.Callback = nullptr;
+}
+
+bool HandOffInstalled() {
+    return State().Installed;
 }
 
 UINT HandOffMessage() {

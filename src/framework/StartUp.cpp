@@ -81,12 +81,9 @@ void StartUpApplication(TForm& MainForm, const std::string&, const std::string& 
 
     DeleteFileA(ChangeFileExt(ProgramPath, ".log").c_str());
 
-    // A second start-up in one process must not make the hook its own
-    // saved procedure: every message would then call itself without end.
-    const LONG_PTR Hook = reinterpret_cast<LONG_PTR>(ApplicationWindowHook);
-    if (GetWindowLongPtrA(App.Handle(), GWLP_WNDPROC) != Hook)
-        SavedWindowProc =
-            reinterpret_cast<WNDPROC>(SetWindowLongPtrA(App.Handle(), GWLP_WNDPROC, Hook));
+    // Joined after the hand-off, so the hook sees each message first; a
+    // second start-up in one process leaves it where it is.
+    App.JoinChain(ApplicationHookService);
 
     // Another program may hold the keys; printing by key is then unavailable.
     RegisterHotKey(App.Handle(), PrintScreenKey, 0, VK_SNAPSHOT);
@@ -100,7 +97,11 @@ void StartUpApplication(TForm& MainForm, const std::string&, const std::string& 
 }
 
 void ShutDownApplication() {
-    RemoveHandOff();
+    // The hand-off's removal has always taken the hook out with it.
+    if (HandOffInstalled()) {
+        RemoveHandOff();
+        Application().LeaveChain(ApplicationHookService);
+    }
     // Storing the position is a convenience: no failure of it is reported.
     try {
         StoreWindowPosition(Application().MainForm(), Framework().PositionFile,

@@ -1,10 +1,10 @@
 #include "dialogs/MessageDialog.h"
 
-#include "dialogs/DialogDriver.h"
 #include "forms/Application.h"
 #include "forms/Screen.h"
 #include "framework/FrameworkState.h"
 #include "support/AppPump.h"
+#include "support/Fixture.h"
 #include "support/WinDriver.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,18 @@
 #include <vector>
 
 namespace {
+
+using WinDriver::ButtonView;
+using WinDriver::ChildOfClass;
+using WinDriver::ClickButton;
+using WinDriver::ClickCloseBox;
+using WinDriver::ClipboardText;
+using WinDriver::DialogDriver;
+using WinDriver::DialogView;
+using WinDriver::PressKeyIn;
+using WinDriver::TextWidthIn;
+using WinDriver::ViewOf;
+using WinDriver::WaitForFocusOn;
 
 constexpr char AppTitle[] = "Tamsel Self-Updater";
 
@@ -441,9 +453,8 @@ TEST_F(MessageDialogTest, KeepWrappingFalseFitsTheWidthToTheLongestLine) {
 }
 
 TEST_F(MessageDialogTest, CheckBoxStateGoesToTheSettingsFileAfterEveryClose) {
-    char Folder[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, Folder);
-    const std::string File = std::string(Folder) + "TovrinCheckBoxTest.ini";
+    const fixture::TempFolder Folder;
+    const std::string File = Folder.Path() + "TovrinCheckBoxTest.ini";
     Framework().SettingsFile = File;
     const struct {
         const char* Way;
@@ -517,7 +528,6 @@ TEST_F(MessageDialogTest, CheckBoxStateGoesToTheSettingsFileAfterEveryClose) {
         EXPECT_EQ(Box.right - Box.left, CaptionWidth + 29);
         EXPECT_GE(ClientWidth, Box.right - Box.left + 20);
     }
-    DeleteFileA(File.c_str());
 }
 
 TEST_F(MessageDialogTest, CtrlCCopiesTheDialogText) {

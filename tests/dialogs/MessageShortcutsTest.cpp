@@ -1,6 +1,5 @@
 #include "dialogs/MessageShortcuts.h"
 
-#include "dialogs/DialogDriver.h"
 #include "dialogs/Sounds.h"
 #include "forms/Application.h"
 #include "forms/Handles.h"
@@ -14,6 +13,15 @@
 #include <vector>
 
 namespace {
+
+using WinDriver::ButtonView;
+using WinDriver::ChildOfClass;
+using WinDriver::ClickButton;
+using WinDriver::ClickCloseBox;
+using WinDriver::DialogDriver;
+using WinDriver::DialogView;
+using WinDriver::PressKeyIn;
+using WinDriver::ViewOf;
 
 using Clock = std::chrono::steady_clock;
 

@@ -1,10 +1,10 @@
 #include "files/DirectoryList.h"
 
 #include "base/KernelHandles.h"
-#include "files/FileFixture.h"
 #include "files/FileStamp.h"
 #include "forms/Application.h"
 #include "forms/Screen.h"
+#include "support/Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,14 @@ namespace {
 
 using fixture::MakeFile;
 using fixture::MakeFolder;
-using fixture::Names;
 using fixture::TempFolder;
+
+std::vector<std::string> Names(const DirectoryRec* First) {
+    std::vector<std::string> names;
+    for (const DirectoryRec* entry = First; entry != nullptr; entry = entry->Next)
+        names.push_back(entry->Name);
+    return names;
+}
 
 std::vector<std::string> ListNames(const std::string& Path, int Options, bool IncludePath,
                                    std::uint32_t Attr) {

@@ -1,6 +1,6 @@
 #include "files/FileStamp.h"
 
-#include "files/FileFixture.h"
+#include "support/Fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "files/TreeRemoval.h"
 
 #include "base/KernelHandles.h"
-#include "files/FileFixture.h"
+#include "support/Fixture.h"
 #include "framework/SystemInfo.h"
 
 #include <windows.h>

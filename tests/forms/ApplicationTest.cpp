@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,27 @@ class CountingForm : public TForm {
         return TForm::WndProc(Message, WParam, LParam);
     }
 };
+
+// Services of the application window's chain that record what they see;
+// each handles one message of its own (WM_APP + its number) and answers it
+// with 100 + its number.
+constexpr int ServiceCount = 3;
+std::vector<UINT> SeenBy[ServiceCount];
+std::vector<int> Order; // which service saw a message, in turn
+
+template <int N> bool RecordingService(TChainMessage& Message) {
+    if (Message.Message < WM_APP || Message.Message > WM_APP + 10)
+        return false; // the window's own business
+    SeenBy[N].push_back(Message.Message);
+    Order.push_back(N);
+    if (Message.Message != WM_APP + N)
+        return false;
+    Message.Result = 100 + N;
+    return true;
+}
+
+const TWindowService Services[ServiceCount] = {RecordingService<0>, RecordingService<1>,
+                                               RecordingService<2>};
 
 } // namespace
 
@@ -173,4 +196,88 @@ TEST(Screen, KnowsTheFormsAndTheActiveOne) {
     Second.reset();
     EXPECT_EQ(Screen().ActiveForm(), nullptr);
     EXPECT_EQ(Screen().Forms(), (std::vector<TForm*>{First.get()}));
+}
+
+TEST(Application, ServicesJoinAndLeaveTheWindowChainInAnyOrder) {
+    HWND Window = Application().Handle();
+    const std::string Title = Application().Title();
+    struct Case {
+        std::vector<int> Joins;  // in this order
+        std::vector<int> Leaves; // then these, in this order, one at a time
+    };
+    const Case Cases[] = {
+        {{0, 1, 2}, {2, 1, 0}},
+        {{0, 1, 2}, {0, 1, 2}},
+        {{2, 0, 1}, {0, 2, 1}},
+        {{1, 2, 0}, {2, 0, 1}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(::testing::PrintToString(C.Joins) + " " + ::testing::PrintToString(C.Leaves));
+        for (int N : C.Joins)
+            ASSERT_TRUE(Application().JoinChain(Services[N]));
+        // Joining twice changes nothing.
+        EXPECT_FALSE(Application().JoinChain(Services[C.Joins[0]]));
+        std::vector<int> Joined = C.Joins;
+        for (size_t Step = 0; Step <= C.Leaves.size(); ++Step) {
+            // The last joined sees a message first.
+            const std::vector<int> Expected(Joined.rbegin(), Joined.rend());
+            for (std::vector<UINT>& Seen : SeenBy)
+                Seen.clear();
+            Order.clear();
+            // A message nobody handles goes along the whole chain, and the
+            // window's own procedure answers last (the text's length).
+            EXPECT_EQ(SendMessageA(Window, WM_APP + 9, 0, 0), 0);
+            EXPECT_EQ(Order, Expected);
+            EXPECT_EQ(SendMessageA(Window, WM_GETTEXTLENGTH, 0, 0),
+                      static_cast<LRESULT>(Title.size()));
+            // A handled message stops at the service that handled it.
+            for (int N = 0; N < ServiceCount; ++N) {
+                Order.clear();
+                const bool In = std::find(Joined.begin(), Joined.end(), N) != Joined.end();
+                EXPECT_EQ(SendMessageA(Window, WM_APP + N, 0, 0), In ? 100 + N : 0) << N;
+                std::vector<int> Reached;
+                for (int Seen : Expected) {
+                    Reached.push_back(Seen);
+                    if (Seen == N)
+                        break;
+                }
+                EXPECT_EQ(Order, Reached) << N;
+            }
+            for (int N = 0; N < ServiceCount; ++N)
+                EXPECT_EQ(
+                    std::count(SeenBy[N].begin(), SeenBy[N].end(), static_cast<UINT>(WM_APP + 9)),
+                    std::count(Joined.begin(), Joined.end(), N))
+                    << N;
+            if (Step == C.Leaves.size())
+                break;
+            const int Leaving = C.Leaves[Step];
+            Application().LeaveChain(Services[Leaving]);
+            EXPECT_FALSE(Application().InChain(Services[Leaving]));
+            Joined.erase(std::find(Joined.begin(), Joined.end(), Leaving));
+        }
+    }
+    // The window's procedure itself was never replaced.
+    EXPECT_EQ(GetWindowLongPtrA(Window, GWLP_WNDPROC),
+              static_cast<LONG_PTR>(GetClassLongPtrA(Window, GCLP_WNDPROC)));
+}
+
+// A service passing a message on from itself: only those that joined before
+// it see it, then the window's own procedure.
+TEST(Application, PassingOnFromAServiceSkipsThoseAboveIt) {
+    for (TWindowService Service : Services)
+        ASSERT_TRUE(Application().JoinChain(Service));
+    Order.clear();
+    TChainMessage Message{Application().Handle(), WM_APP + 9, 0, 0};
+    EXPECT_EQ(Application().PassOn(Services[1], Message), 0);
+    EXPECT_EQ(Order, std::vector<int>{0});
+    Order.clear();
+    Application().LeaveChain(Services[1]);
+    // From one that is not in the chain, the whole chain gets it.
+    EXPECT_EQ(Application().PassOn(Services[1], Message), 0);
+    EXPECT_EQ(Order, (std::vector<int>{2, 0}));
+    Message.Message = WM_GETTEXTLENGTH;
+    EXPECT_EQ(Application().PassOn(Services[2], Message),
+              static_cast<LRESULT>(Application().Title().size()));
+    for (TWindowService Service : Services)
+        Application().LeaveChain(Service);
 }

@@ -32,8 +32,6 @@ struct PrintCall {
 };
 std::vector<PrintCall> PrintCalls;
 std::vector<UINT> PassedOn;
-// Where RecordPassedOn sends what it recorded; DefWindowProc when null.
-WNDPROC PassedTo = nullptr;
 
 HWND WINAPI RecordHelp(HWND, LPCSTR File, UINT Command, DWORD_PTR Data) {
     HelpCalls.push_back({File ? File : "", Command, Data});
@@ -44,14 +42,13 @@ void RecordPrint(TForm* Form, bool White) {
     PrintCalls.push_back({Form, White});
 }
 
-LRESULT CALLBACK RecordPassedOn(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
-    PassedOn.push_back(Message);
-    if (PassedTo)
-        return CallWindowProcA(PassedTo, Window, Message, WParam, LParam);
-    return DefWindowProcA(Window, Message, WParam, LParam);
+// A service below the hook in the chain: sees what the hook passes on.
+bool RecordPassedOn(TChainMessage& Message) {
+    PassedOn.push_back(Message.Message);
+    return false;
 }
 
-// Puts the hook in place on the application window for one test, with
+// Puts the hook in the application window's chain for one test, with
 // recorders instead of printing and HTML Help, and takes it all out after.
 class ApplicationHookTest : public ::testing::Test {
   protected:
@@ -62,38 +59,32 @@ class ApplicationHookTest : public ::testing::Test {
         HelpCalls.clear();
         PrintCalls.clear();
         PassedOn.clear();
-        PassedTo = nullptr;
         FSavedFile = HtmlHelpFile;
-        FSavedProc = SavedWindowProc;
+        // An earlier start-up in this process left the hook in the chain;
+        // each test puts it where it wants it.
+        FWasInChain = Application().InChain(ApplicationHookService);
+        Application().LeaveChain(ApplicationHookService);
     }
     void TearDown() override {
-        if (FHooked)
-            SetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC,
-                              reinterpret_cast<LONG_PTR>(FReplaced));
+        Application().LeaveChain(ApplicationHookService);
+        Application().LeaveChain(RecordPassedOn);
+        if (FWasInChain)
+            Application().JoinChain(ApplicationHookService);
         HookCalls() = FSavedCalls;
         HtmlHelpFile = FSavedFile;
-        SavedWindowProc = FSavedProc;
     }
-    void Hook() {
-        FReplaced = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC,
-                              reinterpret_cast<LONG_PTR>(ApplicationWindowHook)));
-        SavedWindowProc = FReplaced;
-        FHooked = true;
-    }
-    // What the hook passes on is recorded, then goes to the replaced procedure.
+    void Hook() { ASSERT_TRUE(Application().JoinChain(ApplicationHookService)); }
+    // What the hook passes on is recorded on its way along the chain.
+    void RecordPassedOnMessages() { ASSERT_TRUE(Application().JoinChain(RecordPassedOn)); }
     void HookAndRecordPassedOn() {
+        RecordPassedOnMessages();
         Hook();
-        PassedTo = FReplaced;
-        SavedWindowProc = RecordPassedOn;
     }
 
   private:
     THookCalls FSavedCalls{};
     std::string FSavedFile;
-    WNDPROC FSavedProc = nullptr;
-    WNDPROC FReplaced = nullptr; // the application window's own procedure
-    bool FHooked = false;
+    bool FWasInChain = false;
 };
 
 // A form with a panel (help context 200) holding a button (context 0), and
@@ -224,7 +215,7 @@ TEST_F(ApplicationHookTest, OldHelpFileMakesF1UseAnEmptyFileName) {
 TEST_F(ApplicationHookTest, PrintScreenPrintsTheActiveFormAndStopsThere) {
     auto Form = NewForm<HelpForm>(nullptr);
     ASSERT_TRUE(ShowActive(*Form));
-    SavedWindowProc = RecordPassedOn;
+    RecordPassedOnMessages();
     struct Case {
         UINT Modifiers;
         bool White;
@@ -289,7 +280,7 @@ TEST_F(ApplicationHookTest, PrintScreenWithoutActiveFormGoesToAnotherApplication
                                        nullptr, GetModuleHandleA(nullptr), nullptr));
     ASSERT_TRUE(Other.Get());
     SetWindowPos(Other.Get(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SavedWindowProc = RecordPassedOn;
+    RecordPassedOnMessages();
     MSG Stale;
     while (PeekMessageA(&Stale, nullptr, WM_HOTKEY, WM_HOTKEY, PM_REMOVE)) {
     }

@@ -5,6 +5,7 @@
 #include "framework/FrameworkState.h"
 #include "framework/StartUp.h"
 #include "framework/UnixCommand.h"
+#include "support/Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +26,13 @@ class DataDrive : public testing::Test {
   protected:
     void SetUp() override {
         Saved = Framework();
-        char Temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, Temp);
-        Folder =
-            std::string(Temp) + "tovrin-datadrv-" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryA(Folder.c_str(), nullptr);
+        Folder = Temp.Path();
         CreateDirectoryA((Folder + "Sub\\").c_str(), nullptr);
         // The framework state as the start-up leaves it for a program in Folder.
         SplitProgramPath(Folder + "Tovrin.exe", Framework().ProgramDrive,
                          Framework().ProgramFolder);
     }
-    void TearDown() override {
-        DeleteFileA((Folder + "DATADRV.INI").c_str());
-        DeleteFileA((Folder + "Sub\\DATADRV.INI").c_str());
-        RemoveDirectoryA((Folder + "Sub\\").c_str());
-        RemoveDirectoryA(Folder.c_str());
-        Framework() = Saved;
-    }
+    void TearDown() override { Framework() = Saved; }
     void WriteSetting(const std::string& In, const std::string& Text) {
         const FileHandle File(CreateFileA((In + "DATADRV.INI").c_str(), GENERIC_WRITE, 0, nullptr,
                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -51,6 +42,7 @@ class DataDrive : public testing::Test {
     }
 
     FrameworkState Saved;
+    const fixture::TempFolder Temp;
     std::string Folder;
 };
 

@@ -70,11 +70,16 @@ TEST_F(HandOff, MessageIsRegisteredUnderTheTitleAndOthersPassThrough) {
     Install(true);
     EXPECT_NE(HandOffMessage(), 0u);
     EXPECT_EQ(HandOffMessage(), RegisterWindowMessageA(Title.c_str()));
-    EXPECT_EQ(GetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC),
-              reinterpret_cast<LONG_PTR>(HandOffWindowProc));
+    EXPECT_TRUE(Application().InChain(HandOffService));
     char Text[128] = {};
     GetWindowTextA(Application().Handle(), Text, sizeof Text);
     EXPECT_EQ(std::string(Text), Title);
+    // Another message reaches the window's own procedure, through the chain
+    // and through the hand-off called as a window procedure.
+    EXPECT_EQ(SendMessageA(Application().Handle(), WM_GETTEXTLENGTH, 0, 0),
+              static_cast<LRESULT>(Title.size()));
+    EXPECT_EQ(HandOffWindowProc(Application().Handle(), WM_GETTEXTLENGTH, 0, 0),
+              static_cast<LRESULT>(Title.size()));
     EXPECT_FALSE(Received);
 }
 
@@ -135,10 +140,13 @@ TEST_F(HandOff, WParamZeroOrNoCallbackOnlyRestoresAndRaises) {
     Main->Hide();
 }
 
-TEST_F(HandOff, RemovalPutsBackTheProcedureItReplaced) {
+TEST_F(HandOff, RemovalTakesItOutOfTheChain) {
     const LONG_PTR Before = GetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC);
     Install(true);
+    EXPECT_TRUE(HandOffInstalled());
     RemoveHandOff();
+    EXPECT_FALSE(HandOffInstalled());
+    EXPECT_FALSE(Application().InChain(HandOffService));
     EXPECT_EQ(GetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC), Before);
     Received.reset();
     Send(1);

@@ -134,27 +134,17 @@ bool ShowActive(TForm& Form) {
 // The application window's hook, as the start-up installs it, for a scope.
 class HookScope {
   public:
-    HookScope() : FSaved(SavedWindowProc) {
-        HWND Window = Application().Handle();
-        auto Hook = reinterpret_cast<LONG_PTR>(ApplicationWindowHook);
-        // Already hooked by an earlier start-up in this process: left as is.
-        if (GetWindowLongPtrA(Window, GWLP_WNDPROC) == Hook)
-            return;
-        FReplaced = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(Window, GWLP_WNDPROC, Hook));
-        SavedWindowProc = FReplaced;
-    }
+    // Already joined by an earlier start-up in this process: left as is.
+    HookScope() : FJoined(Application().JoinChain(ApplicationHookService)) {}
     HookScope(const HookScope&) = delete;
     HookScope& operator=(const HookScope&) = delete;
     ~HookScope() {
-        if (FReplaced)
-            SetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC,
-                              reinterpret_cast<LONG_PTR>(FReplaced));
-        SavedWindowProc = FSaved;
+        if (FJoined)
+            Application().LeaveChain(ApplicationHookService);
     }
 
   private:
-    WNDPROC FSaved;
-    WNDPROC FReplaced = nullptr;
+    bool FJoined;
 };
 
 class PrintedForm : public TForm {

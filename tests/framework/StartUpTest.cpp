@@ -4,6 +4,7 @@
 #include "forms/Application.h"
 #include "framework/FrameworkState.h"
 #include "support/AppPump.h"
+#include "support/Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,12 @@ namespace {
 class WindowPosition : public testing::Test {
   protected:
     void SetUp() override {
-        char Temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, Temp);
-        File = std::string(Temp) + "tovrin-pos-" + std::to_string(GetCurrentProcessId()) +
-               "-UPHOME.ini";
-        DeleteFileA(File.c_str());
+        File = Temp.Path() + "UPHOME.ini";
         Form = NewForm<TForm>(nullptr, TestFormDesign("Window Position Test"));
         Form->SetBounds(100, 120, Form->Width(), Form->Height());
         Form->SetPosition(poScreenCenter);
     }
-    void TearDown() override {
-        Form.reset();
-        DeleteFileA(File.c_str());
-    }
+    void TearDown() override { Form.reset(); }
     void WriteFile(const std::string& Text) {
         const FileHandle Handle(CreateFileA(File.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -43,6 +37,7 @@ class WindowPosition : public testing::Test {
         return Buffer;
     }
 
+    const fixture::TempFolder Temp;
     std::string File;
     std::unique_ptr<TForm> Form;
 };

@@ -2,6 +2,7 @@
 
 #include "base/KernelHandles.h"
 #include "framework/VersionRecordScope.h"
+#include "support/Fixture.h"
 
 #include <windows.h>
 
@@ -71,26 +72,16 @@ class RegistryText : public ::testing::Test {
   protected:
     static constexpr const char* kPath = "Software\\Tovrin Tests\\Registry Text";
 
-    void SetUp() override {
-        RegDeleteTreeA(HKEY_CURRENT_USER, kPath);
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  key_.Receive(), nullptr),
-                  ERROR_SUCCESS);
-    }
-    void TearDown() override {
-        key_ = RegistryKey();
-        RegDeleteTreeA(HKEY_CURRENT_USER, kPath);
-    }
-
     void Set(const char* Name, DWORD Type, const void* Data, DWORD Size) {
-        ASSERT_EQ(RegSetValueExA(key_.Get(), Name, 0, Type, static_cast<const BYTE*>(Data), Size),
+        const RegistryKey key = scratch_.Open(KEY_SET_VALUE);
+        ASSERT_EQ(RegSetValueExA(key.Get(), Name, 0, Type, static_cast<const BYTE*>(Data), Size),
                   ERROR_SUCCESS);
     }
     void SetText(const char* Name, const char* Text, DWORD Type = REG_SZ) {
         Set(Name, Type, Text, static_cast<DWORD>(std::strlen(Text) + 1));
     }
 
-    RegistryKey key_;
+    const fixture::ScratchKey scratch_{HKEY_CURRENT_USER, kPath};
 };
 
 TEST_F(RegistryText, TextValuesAsStored) {
@@ -149,10 +140,10 @@ TEST_F(RegistryText, KeyThatGrantsReadingOnlyIsRead) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
         "D:P(A;;KR;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
-    const LONG set = RegSetKeySecurity(key_.Get(), DACL_SECURITY_INFORMATION, descriptor);
+    const LONG set =
+        RegSetKeySecurity(scratch_.Open(WRITE_DAC).Get(), DACL_SECURITY_INFORMATION, descriptor);
     LocalFree(descriptor);
     ASSERT_EQ(set, ERROR_SUCCESS);
-    key_ = RegistryKey();
     RegistryKey probe;
     ASSERT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, kPath, 0, KEY_ALL_ACCESS, probe.Receive()),
               ERROR_SUCCESS)

@@ -4,12 +4,11 @@
 #include "launch/ProgramLauncher.h"
 
 #include "base/KernelHandles.h"
-#include "dialogs/DialogDriver.h"
-#include "files/FileFixture.h"
+#include "support/Fixture.h"
+#include "support/WinDriver.h"
 #include "forms/Application.h"
 #include "framework/SystemInfo.h"
 #include "framework/VersionRecordScope.h"
-#include "support/WinDriver.h"
 
 #include <windows.h>
 
@@ -26,6 +25,11 @@
 #include <vector>
 
 namespace {
+
+using WinDriver::ClickButton;
+using WinDriver::DialogDriver;
+using WinDriver::DialogView;
+using WinDriver::ViewOf;
 
 using fixture::Exists;
 using fixture::TempFolder;

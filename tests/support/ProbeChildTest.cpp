@@ -1,7 +1,7 @@
 // The stand-in child program keeps its word: what later tests read from its
 // log and exit code is what it was given.
 #include "base/KernelHandles.h"
-#include "files/FileFixture.h"
+#include "support/Fixture.h"
 
 #include <windows.h>
 

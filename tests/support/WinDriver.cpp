@@ -1,7 +1,11 @@
 #include "support/WinDriver.h"
 
+#include "forms/Control.h"
+#include "forms/Handles.h"
+
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
@@ -349,7 +353,7 @@ std::string WithoutAccelMarks(const std::string& Text) {
 DialogAnswerer::DialogAnswerer(const std::string& Caption, const std::string& ButtonText,
                                const std::string& ClassName, DWORD TimeoutMs) {
     const DWORD Self = GetCurrentProcessId();
-    FThread = std::thread([this, Caption, ButtonText, ClassName, TimeoutMs, Self] {
+    FThread.Start([this, Caption, ButtonText, ClassName, TimeoutMs, Self] {
         WindowFilter Filter;
         Filter.Caption = Caption;
         Filter.ClassName = ClassName;
@@ -375,14 +379,8 @@ DialogAnswerer::DialogAnswerer(const std::string& Caption, const std::string& Bu
     });
 }
 
-DialogAnswerer::~DialogAnswerer() {
-    if (FThread.joinable())
-        FThread.join();
-}
-
 bool DialogAnswerer::Wait() {
-    if (FThread.joinable())
-        FThread.join();
+    FThread.Join();
     return FAnswered;
 }
 
@@ -416,6 +414,139 @@ void PostKeys(HWND Window, const std::string& Text) {
         PostMessageA(Window, WM_KEYDOWN, Key, Scan | 1);
         PostMessageA(Window, WM_KEYUP, Key, Scan | 1 | (3u << 30));
     }
+}
+
+namespace {
+RECT ClientBounds(HWND Control, HWND Dialog) {
+    RECT Bounds{};
+    GetWindowRect(Control, &Bounds);
+    MapWindowPoints(HWND_DESKTOP, Dialog, reinterpret_cast<POINT*>(&Bounds), 2);
+    return Bounds;
+}
+} // namespace
+
+DialogView ViewOf(HWND Dialog) {
+    DialogView View;
+    View.Window = Dialog;
+    View.Caption = TextOf(Dialog);
+    GetWindowRect(Dialog, &View.Frame);
+    GetClientRect(Dialog, &View.Client);
+    MapWindowPoints(Dialog, HWND_DESKTOP, reinterpret_cast<POINT*>(&View.Client), 2);
+    View.Focus = FocusOf(Dialog);
+    for (const ControlInfo& Info : Controls(Dialog)) {
+        if (!Info.Visible)
+            continue;
+        if (Info.ClassName == "TLabel") {
+            View.Message = Info.Text;
+            View.MessageBounds = ClientBounds(Info.Window, Dialog);
+        } else if (IsPushButton(Info)) {
+            ButtonView Button;
+            Button.Window = Info.Window;
+            Button.Caption = Info.Text;
+            if (TControl* Control = ::FindControl(Info.Window))
+                Button.Name = Control->Name();
+            Button.Bounds = ClientBounds(Info.Window, Dialog);
+            Button.TextWidth = TextWidthIn(Info.Window, Info.Text);
+            Button.Default =
+                (GetWindowLongPtrA(Info.Window, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+            View.Buttons.push_back(Button);
+        }
+    }
+    std::stable_sort(
+        View.Buttons.begin(), View.Buttons.end(),
+        [](const ButtonView& A, const ButtonView& B) { return A.Bounds.left < B.Bounds.left; });
+    for (size_t I = 0; I < View.Buttons.size(); ++I)
+        if (View.Buttons[I].Window == View.Focus)
+            View.FocusedButton = static_cast<int>(I);
+    return View;
+}
+
+DialogDriver::DialogDriver(std::function<void(HWND Dialog)> Drive, DWORD TimeoutMs) {
+    FThread.Start([this, Drive, TimeoutMs] {
+        WindowFilter Filter;
+        Filter.ClassName = "TMessageForm";
+        Filter.ProcessId = GetCurrentProcessId();
+        HWND Dialog = WaitForWindow(Filter, TimeoutMs);
+        if (!Dialog)
+            return;
+        // Ready for the user: in front, with the focus inside.
+        FSeen = WaitFor(
+            [Dialog] {
+                HWND Focus = FocusOf(Dialog);
+                return GetForegroundWindow() == Dialog && Focus && IsChild(Dialog, Focus) &&
+                       IsPainted(Dialog);
+            },
+            TimeoutMs);
+        if (FSeen)
+            Drive(Dialog);
+        FClosed = WaitFor([Dialog] { return !IsWindowVisible(Dialog); }, TimeoutMs);
+        while (IsWindow(Dialog) && IsWindowVisible(Dialog)) {
+            PostClose(Dialog);
+            WaitFor([Dialog] { return !IsWindowVisible(Dialog); }, 1000);
+        }
+    });
+}
+
+bool DialogDriver::Finish() {
+    FThread.Join();
+    return FSeen && FClosed;
+}
+
+void PressKeyIn(HWND Dialog, WORD Key) {
+    WaitFor([Dialog] { return GetForegroundWindow() == Dialog; }, 5000);
+    PressKey(Key);
+}
+
+void ClickButton(HWND Dialog, const std::string& Caption) {
+    for (const ControlInfo& Info : Controls(Dialog))
+        if (Info.Text == Caption && IsPushButton(Info)) {
+            PostClick(Info.Window);
+            return;
+        }
+}
+
+void ClickCloseBox(HWND Dialog) {
+    PostMessageA(Dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+bool WaitForFocusOn(HWND Dialog, const std::string& Caption) {
+    return WaitFor(
+        [&] {
+            HWND Focus = FocusOf(Dialog);
+            return Focus && TextOf(Focus) == Caption;
+        },
+        5000);
+}
+
+HWND ChildOfClass(HWND Dialog, const std::string& ClassName) {
+    for (const ControlInfo& Info : Controls(Dialog))
+        if (Info.ClassName == ClassName)
+            return Info.Window;
+    return nullptr;
+}
+
+std::string ClipboardText() {
+    std::string Text = "<none>";
+    if (!OpenClipboard(nullptr))
+        return Text;
+    if (HANDLE Data = GetClipboardData(CF_TEXT))
+        if (auto* Chars = static_cast<const char*>(GlobalLock(Data))) {
+            Text = Chars;
+            GlobalUnlock(Data);
+        }
+    CloseClipboard();
+    return Text;
+}
+
+int TextWidthIn(HWND Control, const std::string& Text) {
+    WindowDC DC(nullptr);
+    auto Font = reinterpret_cast<HFONT>(SendMessageA(Control, WM_GETFONT, 0, 0));
+    if (!Font)
+        return -1;
+    SelectScope Select(DC.Get(), Font);
+    SIZE Size{};
+    GetTextExtentPoint32A(DC.Get(), Text.c_str(), static_cast<int>(Text.size()), &Size);
+    return Size.cx;
 }
 
 } // namespace WinDriver

@@ -118,6 +118,24 @@ void PressKeyWith(WORD Modifier, WORD VirtualKey);
 // posted, so it reaches a window of any process whatever has the focus.
 void PostKeys(HWND Window, const std::string& Text);
 
+// A helper thread that is joined before its owner's other members go: an
+// owner declares it last.
+class HelperThread {
+  public:
+    HelperThread() = default;
+    HelperThread(const HelperThread&) = delete;
+    HelperThread& operator=(const HelperThread&) = delete;
+    ~HelperThread() { Join(); }
+    void Start(std::function<void()> Work) { FThread = std::thread(std::move(Work)); }
+    void Join() {
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+  private:
+    std::thread FThread;
+};
+
 // Waits on another thread for a window of this process with the caption
 // (and class, when given), reads its message text, then presses the button
 // with ButtonText or, when that is empty, closes it.
@@ -127,7 +145,6 @@ class DialogAnswerer {
                    const std::string& ClassName = "#32770", DWORD TimeoutMs = 20000);
     DialogAnswerer(const DialogAnswerer&) = delete;
     DialogAnswerer& operator=(const DialogAnswerer&) = delete;
-    ~DialogAnswerer();
 
     // Waits for the answer; true if the dialog was seen and answered.
     bool Wait();
@@ -135,9 +152,66 @@ class DialogAnswerer {
     const std::string& Message() const { return FMessage; }
 
   private:
-    std::thread FThread;
     std::atomic<bool> FAnswered{false};
     std::string FMessage;
+    HelperThread FThread;
 };
+
+// One push button of a dialog, as the user sees it.
+struct ButtonView {
+    HWND Window = nullptr;
+    std::string Caption;
+    std::string Name; // the component name
+    RECT Bounds{};    // in the dialog's client area
+    bool Default = false;
+    int TextWidth = 0; // of the caption, in the button's font ("&" counted)
+};
+
+// What the user sees of an open dialog.
+struct DialogView {
+    HWND Window = nullptr;
+    std::string Caption;
+    RECT Frame{};  // on the screen
+    RECT Client{}; // the client area, on the screen
+    std::string Message;
+    RECT MessageBounds{};            // the message label, in the client area
+    std::vector<ButtonView> Buttons; // left to right
+    int FocusedButton = -1;          // index in Buttons
+    HWND Focus = nullptr;
+};
+
+DialogView ViewOf(HWND Dialog);
+
+// Runs a message dialog on the test thread while a helper thread works it as
+// a user would: Drive runs on the helper thread with the first visible
+// message dialog of this process, once it is the foreground window and has the focus. A dialog
+// that Drive leaves open is closed after a while, so a failing test ends.
+class DialogDriver {
+  public:
+    explicit DialogDriver(std::function<void(HWND Dialog)> Drive, DWORD TimeoutMs = 15000);
+    DialogDriver(const DialogDriver&) = delete;
+    DialogDriver& operator=(const DialogDriver&) = delete;
+    // Waits for the helper: true when it saw the dialog and the dialog closed
+    // without the fallback.
+    bool Finish();
+
+  private:
+    bool FSeen = false;
+    bool FClosed = false;
+    HelperThread FThread;
+};
+
+// Actions on a dialog, run on the helper thread.
+void PressKeyIn(HWND Dialog, WORD Key);
+void ClickButton(HWND Dialog, const std::string& Caption);
+void ClickCloseBox(HWND Dialog);
+// Waits until the focus is on the button with that caption.
+bool WaitForFocusOn(HWND Dialog, const std::string& Caption);
+HWND ChildOfClass(HWND Dialog, const std::string& ClassName);
+// The width of Text in the font of the control (it must still exist).
+int TextWidthIn(HWND Control, const std::string& Text);
+
+// The text of the clipboard (CF_TEXT), or "<none>".
+std::string ClipboardText();
 
 } // namespace WinDriver

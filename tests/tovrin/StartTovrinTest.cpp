@@ -2,7 +2,7 @@
 // for Tovrin.exe in a home folder with blanks and records the command line
 // and the folder it was started with.
 #include "tovrin/StartTovrin.h"
-#include "files/FileFixture.h"
+#include "support/Fixture.h"
 #include "text/CommandLine.h"
 #include "updater/RunFixture.h"
 

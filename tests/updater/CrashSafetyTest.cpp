@@ -60,11 +60,8 @@ void CloseRelaunched(const std::string& Title, const std::string& Home, int& See
 } // namespace
 
 TEST(CrashSafety, KilledHandOversNeverLoseTheExecutable) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::string home =
-        std::string(temp) + "tovrin-crash-" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(home.c_str(), nullptr);
+    const fixture::TempFolder temp;
+    const std::string& home = temp.Path();
     const std::string title = "Crash Sample " + std::to_string(GetCurrentProcessId());
     WritePrivateProfileStringA("Sample", "Title", title.c_str(), (home + "Sample.ini").c_str());
     const std::string sample = ReadFile(BesideProgram("SampleApp.exe"));
@@ -146,10 +143,4 @@ TEST(CrashSafety, KilledHandOversNeverLoseTheExecutable) {
     EXPECT_EQ(totalLosses, 0);
 
     EndProcessesIn(home);
-    for (const char* ext : {".exe", ".prv", ".ppk", ".pkd", ".ini"})
-        DeleteFileA((home + "App" + ext).c_str());
-    DeleteFileA((home + "Sample.ini").c_str());
-    DeleteFileA((home + "starts.log").c_str());
-    RemoveDirectoryA((home + "patches\\").c_str());
-    RemoveDirectoryA(home.c_str());
 }

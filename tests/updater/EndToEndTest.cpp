@@ -4,6 +4,7 @@
 // application is a copy of probe_child.exe, relaunched at the end.
 #include "forms/Application.h"
 #include "support/AppPump.h"
+#include "support/Fixture.h"
 #include "support/WinDriver.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,8 @@ struct Windows {
 class EndToEnd : public testing::Test {
   protected:
     void SetUp() override {
-        char Temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, Temp);
         const std::string Id = std::to_string(GetCurrentProcessId());
-        Home = std::string(Temp) + "tovrin-e2e-" + Id + "\\";
-        CreateDirectoryA(Home.c_str(), nullptr);
+        Home = Temp.Path();
         ASSERT_TRUE(
             CopyFileA(BesideProgram("probe_child.exe").c_str(), (Home + "App.exe").c_str(), FALSE));
         Title = "Running App " + Id;
@@ -41,9 +39,6 @@ class EndToEnd : public testing::Test {
         RunningApp.reset();
         // The relaunched probe ends by itself; its log is written at its start.
         WaitFor([&] { return Exists(Home + "App.exe.log"); }, 10000);
-        for (const char* Name : {"App.exe", "App.prv", "App.exe.log"})
-            DeleteFileA((Home + Name).c_str());
-        RemoveDirectoryA(Home.c_str());
     }
 
     static bool Exists(const std::string& Path) {
@@ -82,6 +77,7 @@ class EndToEnd : public testing::Test {
         EXPECT_TRUE(WindowsOfProcess(Tovrin.Id()).empty());
     }
 
+    fixture::TempFolder Temp;
     std::string Home;
     std::string Title;
     std::unique_ptr<TForm> RunningApp;

@@ -20,19 +20,8 @@ namespace {
 class HandOverTest : public testing::Test {
   protected:
     void SetUp() override {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        home_ =
-            std::string(temp) + "tovrin-handover-" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryA(home_.c_str(), nullptr);
+        home_ = temp_.Path();
         files_ = HandOverFilesFor(home_, "App.exe");
-    }
-    void TearDown() override {
-        for (const std::string& f : {files_.Exe, files_.Prv, files_.Ppk, files_.Pkd}) {
-            SetFileAttributesA(f.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(f.c_str());
-        }
-        RemoveDirectoryA(home_.c_str());
     }
 
     static void SetDay(const std::string& path, WORD year, WORD month, WORD day) {
@@ -51,6 +40,7 @@ class HandOverTest : public testing::Test {
             CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     }
 
+    fixture::TempFolder temp_;
     std::string home_;
     HandOverFiles files_;
 };

@@ -2,6 +2,7 @@
 // A home folder holding the sample application as App.exe, and the ways a
 // test starts Tovrin.exe on it and reads what the user sees.
 #include "base/KernelHandles.h"
+#include "support/Fixture.h"
 #include "support/WinDriver.h"
 
 #include <windows.h>
@@ -67,11 +68,9 @@ inline bool Exists(const std::string& Path) {
 class RunFixture : public testing::Test {
   protected:
     void SetUp() override {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        home_ = std::string(temp) + "tovrin-run-" + info->name() + "-" +
-                std::to_string(GetCurrentProcessId()) + "\\";
+        // A folder inside the test's own, so a test may rename it.
+        home_ = temp_.Path() + info->name() + "\\";
         CreateDirectoryA(home_.c_str(), nullptr);
         title_ = "Sample " + std::to_string(GetCurrentProcessId()) + " " + info->name();
         WritePrivateProfileStringA("Sample", "Title", title_.c_str(),
@@ -89,26 +88,11 @@ class RunFixture : public testing::Test {
         for (HWND window : TopWindows({title_, "", 0, false}))
             PostMessageA(window, WM_CLOSE, 0, 0);
         WaitFor([&] { return TopWindows({title_, "", 0, false}).empty(); }, 5000);
-        EndProcessesIn(home_);
-        RemoveAll(home_);
+        // Everything started from the test's folder, which goes after this.
+        EndProcessesIn(temp_.Path());
     }
 
-    static void RemoveAll(const std::string& Folder) {
-        WIN32_FIND_DATAA data;
-        const FindHandle find(FindFirstFileA((Folder + "*").c_str(), &data));
-        if (find) {
-            do {
-                const std::string name = data.cFileName;
-                if (name == "." || name == "..")
-                    continue;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveAll(Folder + name + "\\");
-                else
-                    DeleteFileA((Folder + name).c_str());
-            } while (FindNextFileA(find.Get(), &data));
-        }
-        RemoveDirectoryA(Folder.c_str());
-    }
+    static void RemoveAll(const std::string& Folder) { fixture::RemoveAll(Folder); }
 
     std::string Version(const std::string& V) const {
         return sample_ + "\nSAMPLE-VERSION:" + V + "\n";
@@ -260,6 +244,7 @@ class RunFixture : public testing::Test {
             20000);
     }
 
+    fixture::TempFolder temp_; // holds the home folder
     std::string home_;
     std::string title_;
     std::string sample_;

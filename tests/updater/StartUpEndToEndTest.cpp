@@ -2,6 +2,7 @@
 // in a folder of its own, so the files beside it belong to the test alone.
 #include "base/KernelHandles.h"
 #include "framework/UnixCommand.h"
+#include "support/Fixture.h"
 #include "support/WinDriver.h"
 
 #include <gtest/gtest.h>
@@ -141,21 +142,13 @@ bool OnDesktop(HDESK Desktop, const std::function<void()>& Work) {
 class StartUpEndToEnd : public testing::Test {
   protected:
     void SetUp() override {
-        char Temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, Temp);
-        Folder =
-            std::string(Temp) + "tovrin-startup-" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryA(Folder.c_str(), nullptr);
+        Folder = Temp.Path();
         ASSERT_TRUE(
             CopyFileA(BesideProgram("Tovrin.exe").c_str(), (Folder + "Tovrin.exe").c_str(), FALSE));
     }
     void TearDown() override {
         if (Tovrin.Running())
             Tovrin.Terminate();
-        for (const char* Name : {"Tovrin.exe", "Tovrin.log", "UPHOME.ini", "DATADRV.INI"})
-            DeleteFileA((Folder + Name).c_str());
-        RemoveDirectoryA((Folder + "Data D").c_str());
-        RemoveDirectoryA(Folder.c_str());
     }
 
     bool Exists(const char* Name) const {
@@ -189,6 +182,7 @@ class StartUpEndToEnd : public testing::Test {
         EXPECT_EQ(ExitCode, 0u);
     }
 
+    fixture::TempFolder Temp;
     std::string Folder;
     Process Tovrin;
 };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -25,8 +26,7 @@ class UninstallTest : public RunFixture {
     void TearDown() override {
         for (const std::string& path : secured_)
             SetSecurity(path, "D:(A;;KA;;;WD)");
-        if (!productKey_.empty())
-            SHDeleteKeyA(HKEY_LOCAL_MACHINE, (kUninstallRoot + productKey_).c_str());
+        registration_.reset();
         for (const std::string& link : Shortcuts())
             DeleteFileA(link.c_str());
         RunFixture::TearDown();
@@ -36,16 +36,10 @@ class UninstallTest : public RunFixture {
     void Register(const std::string& ProductKey, const std::string& NickName) {
         productKey_ = ProductKey;
         nickName_ = NickName;
-        RegistryKey key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
-                                  (kUninstallRoot + ProductKey + "\\Parts").c_str(), 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (kUninstallRoot + ProductKey).c_str(), 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr),
-                  ERROR_SUCCESS);
+        registration_.emplace(HKEY_LOCAL_MACHINE, kUninstallRoot + ProductKey);
+        registration_->Open(KEY_READ, "Parts");
         if (!NickName.empty())
-            RegSetValueExA(key.Get(), "NickName", 0, REG_SZ,
+            RegSetValueExA(registration_->Open(KEY_SET_VALUE).Get(), "NickName", 0, REG_SZ,
                            reinterpret_cast<const BYTE*>(NickName.c_str()),
                            static_cast<DWORD>(NickName.size() + 1));
         if (NickName.empty())
@@ -132,6 +126,7 @@ class UninstallTest : public RunFixture {
     }
 
     std::string productKey_;
+    std::optional<fixture::ScratchKey> registration_;
     std::string nickName_;
     std::vector<std::string> secured_;
 };

@@ -3,6 +3,7 @@
 #include "updater/WindowWait.h"
 
 #include "forms/Application.h"
+#include "support/Fixture.h"
 #include "support/WinDriver.h"
 
 #include <gtest/gtest.h>
@@ -26,19 +27,15 @@ struct ProbeWindow {
 class WindowWaitTest : public testing::Test {
   protected:
     void SetUp() override {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         const std::string name =
             std::string(info->name()) + " " + std::to_string(GetCurrentProcessId());
         title_ = "Window Wait " + name;
-        log_ = std::string(temp) + "tovrin-window-wait-" + std::to_string(GetCurrentProcessId()) +
-               ".log";
+        log_ = temp_.Path() + "window-wait.log";
         // The wait's loop handles this thread's messages through the
         // application object, which must belong to this thread.
         Application();
     }
-    void TearDown() override { DeleteFileA(log_.c_str()); }
 
     ProbeWindow Show() {
         ProbeWindow probe;
@@ -81,6 +78,7 @@ class WindowWaitTest : public testing::Test {
     }
 
     std::string title_;
+    fixture::TempFolder temp_;
     std::string log_;
 };
 

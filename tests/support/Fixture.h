@@ -1,8 +1,8 @@
 #pragma once
-// Real files and folders for tests: a fresh folder under the temporary
-// folder per test, removed with everything in it afterwards, and helpers to
-// fill it. The removal here is the test's own, independent of the code under
-// test, and never follows links.
+// Real files, folders and registry keys for tests: a fresh folder under the
+// temporary folder, removed with everything in it afterwards, helpers to fill
+// it, and a registry key of the test's own. The removal here is the test's
+// own, independent of the code under test, and never follows links.
 
 #include "base/KernelHandles.h"
 #include "files/DirectoryList.h"
@@ -56,13 +56,6 @@ inline void StampLocal(const std::string& Path, WORD Year, WORD Month, WORD Day,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     ASSERT_TRUE(file) << Path << " " << GetLastError();
     ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &utc));
-}
-
-inline std::vector<std::string> Names(const DirectoryRec* First) {
-    std::vector<std::string> names;
-    for (const DirectoryRec* entry = First; entry != nullptr; entry = entry->Next)
-        names.push_back(entry->Name);
-    return names;
 }
 
 // The names FindFirstFile reports for SearchPath, in its order, without "."
@@ -168,6 +161,7 @@ inline void RemoveAll(const std::string& Folder) {
 }
 
 // A fresh, empty folder under the temporary folder; Path() ends with "\".
+// Every test that needs files of its own makes one.
 class TempFolder {
   public:
     TempFolder() {
@@ -196,6 +190,36 @@ class TempFolder {
 
   private:
     std::string path_;
+};
+
+// A registry key of the test's own, deleted with everything below it before
+// the test and after it. It holds no handle, so the code under test may
+// delete or secure the key itself.
+class ScratchKey {
+  public:
+    ScratchKey(HKEY Root, const std::string& Path) : FRoot(Root), FPath(Path) {
+        RegDeleteTreeA(FRoot, FPath.c_str());
+        Open(KEY_READ);
+    }
+    ScratchKey(const ScratchKey&) = delete;
+    ScratchKey& operator=(const ScratchKey&) = delete;
+    ~ScratchKey() { RegDeleteTreeA(FRoot, FPath.c_str()); }
+
+    const std::string& Path() const { return FPath; }
+    // The key (made again if something deleted it), or below it SubKey,
+    // opened with Access; a failure fails the test.
+    RegistryKey Open(REGSAM Access, const std::string& SubKey = {}) const {
+        const std::string path = SubKey.empty() ? FPath : FPath + "\\" + SubKey;
+        RegistryKey key;
+        const LONG created = RegCreateKeyExA(FRoot, path.c_str(), 0, nullptr, 0, Access, nullptr,
+                                             key.Receive(), nullptr);
+        EXPECT_EQ(created, ERROR_SUCCESS) << path;
+        return key;
+    }
+
+  private:
+    HKEY FRoot;
+    std::string FPath;
 };
 
 } // namespace fixture
