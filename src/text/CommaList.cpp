@@ -36,7 +36,6 @@ std::size_t ClosingQuote(const std::string& List, std::size_t Open) {
 std::string QuoteMixedList(const std::string& List) {
     std::string out;
     out.reserve(List.size() + List.size() / 2 + 2);
-    // NOLINTNEXTLINE(readability-identifier-naming): the documented comma rule calls it so
     char prev = '\0';
     if (List[0] == ',' || (List[0] != '"' && NextNonBlank(List, 0) != '"')) {
         out += '"';
