@@ -39,8 +39,20 @@ Process Process::Start(const std::string& Program, const std::string& Arguments)
     STARTUPINFOA Startup{};
     Startup.cb = sizeof(Startup);
     PROCESS_INFORMATION Info{};
-    if (!CreateProcessA(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &Startup, &Info))
+    // Wine's CreateProcess once failed with ERROR_INTERNAL_ERROR (1359) for a
+    // program it had started many times before, in a CI run on a loaded
+    // machine; the cause lies inside Wine. A second try is what a user would
+    // do; any other error, or a second failure, ends the test.
+    BOOL Started = FALSE;
+    for (int Attempt = 0; Attempt < 3 && !Started; ++Attempt) {
+        if (Attempt > 0)
+            Sleep(200);
+        Started = CreateProcessA(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0,
+                                 nullptr, nullptr, &Startup, &Info);
+        if (!Started && GetLastError() != ERROR_INTERNAL_ERROR)
+            break;
+    }
+    if (!Started)
         throw std::runtime_error("cannot start " + Program + ": error " +
                                  std::to_string(GetLastError()));
     CloseHandle(Info.hThread);

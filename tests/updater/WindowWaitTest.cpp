@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <string>
 #include <thread>
@@ -62,8 +63,15 @@ class WindowWaitTest : public testing::Test {
                             bool& Ended) {
         std::atomic<bool> ended{false};
         std::atomic<bool> rescued{false};
+        std::string failure;
         std::thread actor([&] {
-            Act(ended);
+            // An exception must not end the test program here: the probe
+            // programs it started would outlive it.
+            try {
+                Act(ended);
+            } catch (const std::exception& Error) {
+                failure = Error.what();
+            }
             if (!WaitFor([&] { return ended.load(); }, 30000)) {
                 rescued = true;
                 for (HWND window : TopWindows({title_, "", 0, false}))
@@ -73,6 +81,7 @@ class WindowWaitTest : public testing::Test {
         ProcessHandle owner = WaitWhileWindowOpen(title_);
         ended = true;
         actor.join();
+        EXPECT_EQ(failure, "");
         Ended = !rescued;
         return owner;
     }
