@@ -25,10 +25,11 @@ ctest --preset native || native_status=$?
 # now and then; only these are run again when they fail (up to twice more).
 # Any other failure is a fault to find, not a thing to run again.
 unreliable=(
-  # Holds Alt to keep the status window open only once "Running conversion
-  # program..." is logged, right after the user's console closes; the run
-  # (an 800 ms conversion, then the restart) sometimes ends first and the
-  # log is never read: 1 failure in 3 runs alone, 3 in 3 on a loaded machine.
+  # Now and then its log reader finds the status window gone before it has
+  # read a line ("<status window gone before it was read>"): 1 failure in 3
+  # runs alone, 3 in 3 on a loaded machine. Not a
+  # race with the run's end: with a 3 s conversion program and Alt held from
+  # "Cleaning up..." on, it failed the same way. The cause is still open.
   PatchRunTest.ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn
 )
 
