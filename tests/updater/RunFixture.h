@@ -169,14 +169,21 @@ class RunFixture : public testing::Test {
         HWND memo = MemoOf(status);
         if (!memo)
             return "<no status window>";
+        // What was read while waiting counts too: the run may end while Alt
+        // is being pressed, and the log read then is what the user saw.
+        std::string text;
         if (!HoldAfter.empty())
             WaitFor(
                 [&] {
-                    return !IsWindow(memo) || TextOf(memo).find(HoldAfter) != std::string::npos;
+                    if (!IsWindow(memo))
+                        return true;
+                    const std::string now = TextOf(memo);
+                    if (!now.empty())
+                        text = now;
+                    return now.find(HoldAfter) != std::string::npos;
                 },
                 60000, 2);
         HoldAlt(status);
-        std::string text;
         // The run is over once the log stops growing for a while.
         DWORD stableSince = GetTickCount();
         WaitFor(
@@ -184,7 +191,8 @@ class RunFixture : public testing::Test {
                 if (!IsWindow(memo))
                     return true;
                 const std::string now = TextOf(memo);
-                if (now != text) {
+                // A window on its way out reads as empty: the log only grows.
+                if (!now.empty() && now != text) {
                     text = now;
                     stableSince = GetTickCount();
                 }
