@@ -1,5 +1,6 @@
 #include "text/DateText.h"
 
+#include "text/StringHelpers.h"
 #include "text/TextReplace.h"
 
 #include <cmath>
@@ -25,7 +26,7 @@ int DaysInMonth(int Year, int Month) {
 // the day, month and year (never negative). Written out, because MinGW's
 // printf brings most of its floating-point code into the program with it.
 std::string ZeroPadded(int Value, std::size_t Width) {
-    std::string digits = std::to_string(Value);
+    std::string digits = IntToText(Value, false);
     if (digits.size() < Width)
         digits.insert(0, Width - digits.size(), '0');
     return digits;
