@@ -10,17 +10,22 @@
 
 // Milliseconds on the performance counter.
 inline double NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+    LARGE_INTEGER Frequency;
+    LARGE_INTEGER Counter;
+    QueryPerformanceFrequency(&Frequency);
+    QueryPerformanceCounter(&Counter);
+    return 1000.0 * static_cast<double>(Counter.QuadPart) / static_cast<double>(Frequency.QuadPart);
+}
+
+// Seconds since StartMs, a reading of NowMs().
+inline double SecondsSince(double StartMs) {
+    return (NowMs() - StartMs) / 1000.0;
 }
 
 inline double Median(std::vector<double> Values) {
     std::sort(Values.begin(), Values.end());
-    const std::size_t n = Values.size();
-    return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+    const std::size_t N = Values.size();
+    return N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
 }
 
 // One line: median, range and every value, with Decimals places.
@@ -28,7 +33,7 @@ inline void Report(const char* What, std::vector<double> Values, int Decimals) {
     std::sort(Values.begin(), Values.end());
     std::printf("%s: median %.*f ms, min %.*f, max %.*f; all:", What, Decimals, Median(Values),
                 Decimals, Values.front(), Decimals, Values.back());
-    for (double value : Values)
-        std::printf(" %.*f", Decimals, value);
+    for (double Value : Values)
+        std::printf(" %.*f", Decimals, Value);
     std::printf("\n");
 }

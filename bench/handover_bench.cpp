@@ -23,6 +23,7 @@
 //
 //   handover_bench app TITLE STAMP_FILE [stay]
 //     The application of one delay run.
+#include "BenchProcess.h"
 #include "BenchTiming.h"
 
 #include <windows.h>
@@ -40,38 +41,38 @@ const char kWaiting[] = "Waiting for running version to close...";
 const char kDone[] = "Waiting for running version to close...Done.";
 
 void Pump(DWORD Milliseconds) {
-    const DWORD end = GetTickCount() + Milliseconds;
-    for (DWORD now = GetTickCount(); static_cast<LONG>(end - now) > 0; now = GetTickCount()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&message);
+    const DWORD End = GetTickCount() + Milliseconds;
+    for (DWORD Now = GetTickCount(); static_cast<LONG>(End - Now) > 0; Now = GetTickCount()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, End - Now, QS_ALLINPUT);
+        MSG Message;
+        while (PeekMessageA(&Message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&Message);
     }
 }
 
 HWND StatusMemo(DWORD ProcessId) {
-    for (HWND status = FindWindowExA(nullptr, nullptr, nullptr, "Self-Update Status"); status;
-         status = FindWindowExA(nullptr, status, nullptr, "Self-Update Status")) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(status, &owner);
-        if (ProcessId == 0 || owner == ProcessId)
-            return FindWindowExA(status, nullptr, "TMemo", nullptr);
+    for (HWND Status = FindWindowExA(nullptr, nullptr, nullptr, "Self-Update Status"); Status;
+         Status = FindWindowExA(nullptr, Status, nullptr, "Self-Update Status")) {
+        DWORD Owner = 0;
+        GetWindowThreadProcessId(Status, &Owner);
+        if (ProcessId == 0 || Owner == ProcessId)
+            return FindWindowExA(Status, nullptr, "TMemo", nullptr);
     }
     return nullptr;
 }
 
 std::string TextOf(HWND Window) {
-    char text[4096] = {};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutA(Window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                        SMTO_ABORTIFHUNG, 5000, &copied);
-    return std::string(text, copied);
+    char Text[4096] = {};
+    DWORD_PTR Copied = 0;
+    SendMessageTimeoutA(Window, WM_GETTEXT, sizeof Text, reinterpret_cast<LPARAM>(Text),
+                        SMTO_ABORTIFHUNG, 5000, &Copied);
+    return std::string(Text, Copied);
 }
 
 bool WaitForLog(DWORD ProcessId, const char* Text, DWORD TimeoutMs) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < TimeoutMs) {
-        if (HWND memo = StatusMemo(ProcessId); memo && TextOf(memo).find(Text) != std::string::npos)
+    const DWORD Start = GetTickCount();
+    while (GetTickCount() - Start < TimeoutMs) {
+        if (HWND Memo = StatusMemo(ProcessId); Memo && TextOf(Memo).find(Text) != std::string::npos)
             return true;
         Pump(5);
     }
@@ -79,18 +80,18 @@ bool WaitForLog(DWORD ProcessId, const char* Text, DWORD TimeoutMs) {
 }
 
 HWND MakeWindow(const std::string& Title, WNDPROC Procedure) {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = Procedure;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "TovrinBenchApp";
-    RegisterClassA(&windowClass);
+    WNDCLASSA WindowClass{};
+    WindowClass.lpfnWndProc = Procedure;
+    WindowClass.hInstance = GetModuleHandleA(nullptr);
+    WindowClass.lpszClassName = "TovrinBenchApp";
+    RegisterClassA(&WindowClass);
     return CreateWindowA("TovrinBenchApp", Title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                         200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+                         200, 100, nullptr, nullptr, WindowClass.hInstance, nullptr);
 }
 
 int Hold(DWORD Seconds) {
-    HWND app = MakeWindow(kHoldTitle, DefWindowProcA);
-    if (!app) {
+    HWND App = MakeWindow(kHoldTitle, DefWindowProcA);
+    if (!App) {
         std::fprintf(stderr, "handover_bench: no window\n");
         return 1;
     }
@@ -105,12 +106,12 @@ int Hold(DWORD Seconds) {
     Pump(Seconds * 1000);
     std::printf("measured\n");
     std::fflush(stdout);
-    HWND memo = StatusMemo(0);
-    if (!memo || TextOf(memo).find(kDone) != std::string::npos) {
+    HWND Memo = StatusMemo(0);
+    if (!Memo || TextOf(Memo).find(kDone) != std::string::npos) {
         std::fprintf(stderr, "handover_bench: Tovrin stopped waiting early\n");
         return 1;
     }
-    DestroyWindow(app);
+    DestroyWindow(App);
     return 0;
 }
 
@@ -123,10 +124,10 @@ LRESULT CALLBACK AppProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam
     if (Message != WM_CLOSE)
         return DefWindowProcA(Window, Message, WParam, LParam);
     DestroyWindow(Window);
-    const double ended = NowMs();
-    if (FILE* stamp = std::fopen(gStampFile.c_str(), "w")) {
-        std::fprintf(stamp, "%.4f\n", ended);
-        std::fclose(stamp);
+    const double Ended = NowMs();
+    if (FILE* Stamp = std::fopen(gStampFile.c_str(), "w")) {
+        std::fprintf(Stamp, "%.4f\n", Ended);
+        std::fclose(Stamp);
     }
     if (gStay)
         Sleep(INFINITE);
@@ -139,43 +140,20 @@ int App(const std::string& Title, const std::string& StampFile, bool Stay) {
     gStay = Stay;
     if (!MakeWindow(Title, AppProc))
         return 1;
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0)
-        DispatchMessageA(&message);
+    MSG Message;
+    while (GetMessageA(&Message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&Message);
     return 0;
 }
 
 std::string OwnPath() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
+    char Path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, Path, MAX_PATH);
+    return Path;
 }
 
 std::string Folder(const std::string& Path) {
     return Path.substr(0, Path.find_last_of('\\') + 1);
-}
-
-PROCESS_INFORMATION Start(std::string CommandLine, const std::string& Folder) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    CommandLine.push_back('\0');
-    if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        Folder.c_str(), &startup, &info))
-        info = PROCESS_INFORMATION{};
-    if (info.hThread)
-        CloseHandle(info.hThread);
-    return info;
-}
-
-void End(PROCESS_INFORMATION& Info) {
-    if (!Info.hProcess)
-        return;
-    if (WaitForSingleObject(Info.hProcess, 0) == WAIT_TIMEOUT)
-        TerminateProcess(Info.hProcess, 1);
-    WaitForSingleObject(Info.hProcess, 5000);
-    CloseHandle(Info.hProcess);
-    Info.hProcess = nullptr;
 }
 
 // Moments seen while waiting for a change (negative: not seen).
@@ -189,22 +167,22 @@ struct Seen {
 // its home folder, and its executable is back under its own name within
 // microseconds, so the change itself is the sign, not the names seen later.
 Seen WaitForChange(HANDLE Change, HANDLE Program, DWORD TimeoutMs) {
-    Seen seen;
-    const DWORD start = GetTickCount();
+    Seen Seen;
+    const DWORD Start = GetTickCount();
     for (;;) {
-        const DWORD spent = GetTickCount() - start;
-        if (spent >= TimeoutMs)
-            return seen;
-        const HANDLE handles[] = {Change, Program};
-        const DWORD count = Program && seen.ProgramEnded < 0 ? 2 : 1;
-        const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, TimeoutMs - spent);
-        if (woke == WAIT_OBJECT_0) {
-            seen.Changed = NowMs();
-            return seen;
+        const DWORD Spent = GetTickCount() - Start;
+        if (Spent >= TimeoutMs)
+            return Seen;
+        const HANDLE Handles[] = {Change, Program};
+        const DWORD Count = Program && Seen.ProgramEnded < 0 ? 2 : 1;
+        const DWORD Woke = WaitForMultipleObjects(Count, Handles, FALSE, TimeoutMs - Spent);
+        if (Woke == WAIT_OBJECT_0) {
+            Seen.Changed = NowMs();
+            return Seen;
         }
-        if (woke != WAIT_OBJECT_0 + 1)
-            return seen;
-        seen.ProgramEnded = NowMs();
+        if (Woke != WAIT_OBJECT_0 + 1)
+            return Seen;
+        Seen.ProgramEnded = NowMs();
     }
 }
 
@@ -215,74 +193,74 @@ struct Delay {
 
 // One hand-over; negative delays on failure.
 Delay OneHandOver(const std::string& Home, int Run, bool Stay) {
-    const std::string title = "Tovrin Delay App " + std::to_string(Run);
-    const std::string stampFile = Home + "..\\tovrin-bench-stamp.txt";
-    DeleteFileA(stampFile.c_str());
-    PROCESS_INFORMATION app = Start("\"" + OwnPath() + "\" app \"" + title + "\" \"" + stampFile +
-                                        "\"" + (Stay ? " stay" : ""),
-                                    Home);
-    HWND window = nullptr;
-    for (DWORD start = GetTickCount(); !window && GetTickCount() - start < 20000; Pump(5))
-        window = FindWindowA(nullptr, title.c_str());
-    PROCESS_INFORMATION tovrin =
-        Start("\"" + Folder(OwnPath()) + "Tovrin.exe\" App.exe \"\xABRESTART\xBB\" \"" + Home +
-                  "\" " + title,
-              Home);
-    Delay delay;
-    HANDLE change = INVALID_HANDLE_VALUE;
-    if (window && tovrin.hProcess && WaitForLog(tovrin.dwProcessId, kWaiting, 30000)) {
+    const std::string Title = "Tovrin Delay App " + std::to_string(Run);
+    const std::string StampFile = Home + "..\\tovrin-bench-stamp.txt";
+    DeleteFileA(StampFile.c_str());
+    StartedProgram App = StartProgram("\"" + OwnPath() + "\" app \"" + Title + "\" \"" + StampFile +
+                                          "\"" + (Stay ? " stay" : ""),
+                                      Home);
+    HWND Window = nullptr;
+    for (DWORD Start = GetTickCount(); !Window && GetTickCount() - Start < 20000; Pump(5))
+        Window = FindWindowA(nullptr, Title.c_str());
+    StartedProgram Tovrin =
+        StartProgram("\"" + Folder(OwnPath()) + "Tovrin.exe\" App.exe \"\xABRESTART\xBB\" \"" +
+                         Home + "\" " + Title,
+                     Home);
+    Delay Delay;
+    ChangeNotification Change;
+    if (Window && Tovrin.Process && WaitForLog(Tovrin.Id, kWaiting, 30000)) {
         // Tovrin settles into its wait; nothing here wakes it from now on.
         Pump(300);
-        change = FindFirstChangeNotificationA(Home.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+        Change.Reset(
+            FindFirstChangeNotificationA(Home.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME));
     }
-    if (change == INVALID_HANDLE_VALUE) {
+    if (!Change) {
         std::fprintf(stderr, "handover_bench: run %d did not start (window %d, Tovrin %d)\n", Run,
-                     window != nullptr, tovrin.hProcess != nullptr);
+                     Window != nullptr, static_cast<bool>(Tovrin.Process));
     } else {
-        PostMessageA(window, WM_CLOSE, 0, 0);
-        const Seen seen = WaitForChange(change, app.hProcess, 10000);
-        const double moved = seen.Changed;
-        double ended = -1;
-        if (FILE* stamp = std::fopen(stampFile.c_str(), "r")) {
-            if (std::fscanf(stamp, "%lf", &ended) != 1)
-                ended = -1;
-            std::fclose(stamp);
+        PostMessageA(Window, WM_CLOSE, 0, 0);
+        const Seen Seen = WaitForChange(Change.Get(), App.Process.Get(), 10000);
+        const double Moved = Seen.Changed;
+        double Ended = -1;
+        if (FILE* Stamp = std::fopen(StampFile.c_str(), "r")) {
+            if (std::fscanf(Stamp, "%lf", &Ended) != 1)
+                Ended = -1;
+            std::fclose(Stamp);
         }
-        HWND memo = StatusMemo(tovrin.dwProcessId);
-        const bool done = memo && TextOf(memo).find(kDone) != std::string::npos;
-        if (moved > 0 && ended > 0 && done) {
-            delay.ToDone = moved - ended;
-            if (seen.ProgramEnded > 0)
-                delay.ToProgramEnd = seen.ProgramEnded - ended;
+        HWND Memo = StatusMemo(Tovrin.Id);
+        const bool Done = Memo && TextOf(Memo).find(kDone) != std::string::npos;
+        if (Moved > 0 && Ended > 0 && Done) {
+            Delay.ToDone = Moved - Ended;
+            if (Seen.ProgramEnded > 0)
+                Delay.ToProgramEnd = Seen.ProgramEnded - Ended;
         } else
             std::fprintf(stderr, "handover_bench: run %d failed (moved %d, stamped %d, done %d)\n",
-                         Run, moved > 0, ended > 0, done);
+                         Run, Moved > 0, Ended > 0, Done);
     }
-    if (change != INVALID_HANDLE_VALUE)
-        FindCloseChangeNotification(change);
-    if (tovrin.hProcess && WaitForSingleObject(tovrin.hProcess, 30000) != WAIT_OBJECT_0)
+    Change.Reset();
+    if (Tovrin.Process && WaitForSingleObject(Tovrin.Process.Get(), 30000) != WAIT_OBJECT_0)
         std::fprintf(stderr, "handover_bench: Tovrin did not end in run %d\n", Run);
-    End(tovrin);
-    End(app);
-    return delay;
+    EndProgram(Tovrin, 5000);
+    EndProgram(App, 5000);
+    return Delay;
 }
 
 // The notification's own delay: a rename made here, seen the same way.
 double BaselineRename(const std::string& Home) {
-    const std::string from = Home + "baseline.a";
-    const std::string to = Home + "baseline.b";
-    DeleteFileA(to.c_str());
-    if (FILE* file = std::fopen(from.c_str(), "w"))
-        std::fclose(file);
-    HANDLE change = FindFirstChangeNotificationA(Home.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
-    if (change == INVALID_HANDLE_VALUE)
+    const std::string From = Home + "baseline.a";
+    const std::string To = Home + "baseline.b";
+    DeleteFileA(To.c_str());
+    if (FILE* File = std::fopen(From.c_str(), "w"))
+        std::fclose(File);
+    const ChangeNotification Change(
+        FindFirstChangeNotificationA(Home.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME));
+    if (!Change)
         return -1;
-    const double before = NowMs();
-    MoveFileA(from.c_str(), to.c_str());
-    const double seen = WaitForChange(change, nullptr, 5000).Changed;
-    FindCloseChangeNotification(change);
-    DeleteFileA(to.c_str());
-    return seen > 0 ? seen - before : -1;
+    const double Before = NowMs();
+    MoveFileA(From.c_str(), To.c_str());
+    const double Seen = WaitForChange(Change.Get(), nullptr, 5000).Changed;
+    DeleteFileA(To.c_str());
+    return Seen > 0 ? Seen - Before : -1;
 }
 
 int Delays(int Runs, const std::string& Home) {
@@ -293,55 +271,55 @@ int Delays(int Runs, const std::string& Home) {
         const char* What;
         bool Stay;
     };
-    const Ending endings[] = {
+    const Ending Endings[] = {
         {"window closed, application ended (as callers do)", false},
         {"window destroyed, application runs on", true},
     };
-    std::vector<double> baseline;
-    for (int run = 0; run < Runs; ++run)
-        baseline.push_back(BaselineRename(Home));
-    bool met = true;
-    for (const Ending& ending : endings) {
-        std::vector<double> delays;
-        std::vector<double> programEnds;
-        for (int run = 0; run < Runs; ++run) {
-            const Delay delay = OneHandOver(Home, run, ending.Stay);
-            if (delay.ToDone < 0)
+    std::vector<double> Baseline;
+    for (int Run = 0; Run < Runs; ++Run)
+        Baseline.push_back(BaselineRename(Home));
+    bool Met = true;
+    for (const Ending& Ending : Endings) {
+        std::vector<double> Delays;
+        std::vector<double> ProgramEnds;
+        for (int Run = 0; Run < Runs; ++Run) {
+            const Delay Delay = OneHandOver(Home, Run, Ending.Stay);
+            if (Delay.ToDone < 0)
                 return 1;
-            delays.push_back(delay.ToDone);
-            if (delay.ToProgramEnd >= 0)
-                programEnds.push_back(delay.ToProgramEnd);
+            Delays.push_back(Delay.ToDone);
+            if (Delay.ToProgramEnd >= 0)
+                ProgramEnds.push_back(Delay.ToProgramEnd);
         }
-        std::printf("%s (%d runs):\n", ending.What, Runs);
-        Report("  window's end to the move after \"Done.\"", delays, 2);
-        if (!programEnds.empty()) {
+        std::printf("%s (%d runs):\n", Ending.What, Runs);
+        Report("  window's end to the move after \"Done.\"", Delays, 2);
+        if (!ProgramEnds.empty()) {
             Report("  baseline, window's end to its program's end seen by a blocked wait",
-                   programEnds, 2);
-            std::vector<double> beyond;
-            for (size_t i = 0; i < delays.size() && i < programEnds.size(); ++i)
-                beyond.push_back(delays[i] - programEnds[i]);
-            Report("  the move after the program's end", beyond, 2);
+                   ProgramEnds, 2);
+            std::vector<double> Beyond;
+            for (size_t I = 0; I < Delays.size() && I < ProgramEnds.size(); ++I)
+                Beyond.push_back(Delays[I] - ProgramEnds[I]);
+            Report("  the move after the program's end", Beyond, 2);
         }
-        if (!ending.Stay)
-            met = Median(delays) < 5;
+        if (!Ending.Stay)
+            Met = Median(Delays) < 5;
     }
-    if (std::find(baseline.begin(), baseline.end(), -1.0) == baseline.end())
-        Report("the measurement's own delay, a rename seen through the same notification", baseline,
+    if (std::find(Baseline.begin(), Baseline.end(), -1.0) == Baseline.end())
+        Report("the measurement's own delay, a rename seen through the same notification", Baseline,
                2);
     std::printf("target under 5 ms (median, window closed and application ended): %s\n",
-                met ? "met" : "MISSED");
+                Met ? "met" : "MISSED");
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "hold")
+    const std::string Mode = argc > 1 ? argv[1] : "";
+    if (Mode == "hold")
         return Hold(argc > 2 ? static_cast<DWORD>(std::atoi(argv[2])) : 10);
-    if (mode == "delays" && argc > 3)
+    if (Mode == "delays" && argc > 3)
         return Delays(std::atoi(argv[2]), argv[3]);
-    if (mode == "app" && argc > 3)
+    if (Mode == "app" && argc > 3)
         return App(argv[2], argv[3], argc > 4 && std::string(argv[4]) == "stay");
     std::fprintf(stderr,
                  "usage: handover_bench hold SECONDS | delays RUNS HOME | app TITLE STAMP\n");

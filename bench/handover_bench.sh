@@ -11,11 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [[ ${1:-} != --inside ]]; then
-  cmake --preset win64 >/dev/null
-  cmake --build --preset win64 --target handover_bench idle_bench Tovrin probe_child windrive >/dev/null
-  exec bash scripts/wine-env.sh build/win64 bash "$0" --inside "${1:-10}" "${2:-10}"
-fi
+source bench/in-wine.sh
+[[ ${1:-} == --inside ]] || run_in_wine "handover_bench idle_bench Tovrin probe_child windrive" "${1:-10}" "${2:-10}"
 seconds=$2
 runs=$3
 bin=build/win64/bin

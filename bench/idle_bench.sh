@@ -9,11 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [[ ${1:-} != --inside ]]; then
-  cmake --preset win64 >/dev/null
-  cmake --build --preset win64 --target idle_bench Tovrin windrive probe_child >/dev/null
-  exec bash scripts/wine-env.sh build/win64 bash "$0" --inside "${1:-10}"
-fi
+source bench/in-wine.sh
+[[ ${1:-} == --inside ]] || run_in_wine "idle_bench Tovrin windrive probe_child" "${1:-10}"
 seconds=$2
 bin=build/win64/bin
 source bench/cpu-share.sh

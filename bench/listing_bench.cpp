@@ -9,6 +9,7 @@
 // The folders stay in the temporary folder for later runs: Wine looks every
 // new name up in the whole folder, so writing 100,000 files takes it the
 // better part of an hour. --clean removes them at the end.
+#include "BenchTiming.h"
 #include "base/KernelHandles.h"
 #include "files/DirectoryList.h"
 #include "forms/Application.h"
@@ -16,7 +17,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,159 +25,148 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point Start) {
-    return std::chrono::duration<double>(Clock::now() - Start).count();
-}
-
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
-
 std::size_t CountFiles(const std::string& Folder) {
-    std::size_t count = 0;
-    WIN32_FIND_DATAA found;
-    const FindHandle search(FindFirstFileA((Folder + "*").c_str(), &found));
-    if (!search)
+    std::size_t Count = 0;
+    WIN32_FIND_DATAA Found;
+    const FindHandle Search(FindFirstFileA((Folder + "*").c_str(), &Found));
+    if (!Search)
         return 0;
     do
-        count += (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    while (FindNextFileA(search.Get(), &found));
-    return count;
+        Count += (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    while (FindNextFileA(Search.Get(), &Found));
+    return Count;
 }
 
 // The folder of Files files, written now unless an earlier run left it.
 std::string MakeFolder(int Files) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::string folder =
-        std::string(temp) + "tovrin-listing-bench-" + std::to_string(Files) + "\\";
-    if (CountFiles(folder) == static_cast<std::size_t>(Files))
-        return folder;
-    CreateDirectoryA(folder.c_str(), nullptr);
-    SYSTEMTIME start{};
-    start.wYear = 2004;
-    start.wMonth = 3;
-    start.wDay = 15;
-    FILETIME stamp;
-    SystemTimeToFileTime(&start, &stamp);
-    ULARGE_INTEGER time;
-    time.LowPart = stamp.dwLowDateTime;
-    time.HighPart = stamp.dwHighDateTime;
-    for (int i = 0; i < Files; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "%02dPatch%06d.exe", i % 100, (i * 7919) % 1000003);
-        const FileHandle file(CreateFileA((folder + name).c_str(), GENERIC_WRITE, 0, nullptr,
+    char Temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, Temp);
+    const std::string Folder =
+        std::string(Temp) + "tovrin-listing-bench-" + std::to_string(Files) + "\\";
+    if (CountFiles(Folder) == static_cast<std::size_t>(Files))
+        return Folder;
+    CreateDirectoryA(Folder.c_str(), nullptr);
+    SYSTEMTIME Start{};
+    Start.wYear = 2004;
+    Start.wMonth = 3;
+    Start.wDay = 15;
+    FILETIME Stamp;
+    SystemTimeToFileTime(&Start, &Stamp);
+    ULARGE_INTEGER Time;
+    Time.LowPart = Stamp.dwLowDateTime;
+    Time.HighPart = Stamp.dwHighDateTime;
+    for (int I = 0; I < Files; ++I) {
+        char Name[32];
+        std::snprintf(Name, sizeof(Name), "%02dPatch%06d.exe", I % 100, (I * 7919) % 1000003);
+        const FileHandle File(CreateFileA((Folder + Name).c_str(), GENERIC_WRITE, 0, nullptr,
                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        time.QuadPart += 2 * 10000000ULL;
-        stamp.dwLowDateTime = time.LowPart;
-        stamp.dwHighDateTime = time.HighPart;
-        SetFileTime(file.Get(), nullptr, nullptr, &stamp);
+        Time.QuadPart += 2 * 10000000ULL;
+        Stamp.dwLowDateTime = Time.LowPart;
+        Stamp.dwHighDateTime = Time.HighPart;
+        SetFileTime(File.Get(), nullptr, nullptr, &Stamp);
     }
-    return folder;
+    return Folder;
 }
 
 void RemoveFolder(const std::string& Folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
+    std::vector<std::string> Names;
+    WIN32_FIND_DATAA Found;
     {
-        const FindHandle search(FindFirstFileA((Folder + "*").c_str(), &found));
-        if (search) {
+        const FindHandle Search(FindFirstFileA((Folder + "*").c_str(), &Found));
+        if (Search) {
             do {
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                    names.push_back(found.cFileName);
-            } while (FindNextFileA(search.Get(), &found));
+                if ((Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                    Names.push_back(Found.cFileName);
+            } while (FindNextFileA(Search.Get(), &Found));
         }
     }
-    for (const std::string& name : names)
-        DeleteFileA((Folder + name).c_str());
+    for (const std::string& Name : Names)
+        DeleteFileA((Folder + Name).c_str());
     RemoveDirectoryA(Folder.c_str());
 }
 
 // The baseline: every entry once, its name copied as a listing would.
 std::size_t PlainEnumeration(const std::string& Folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const FindHandle search(FindFirstFileA((Folder + "*.*").c_str(), &found));
-    if (!search)
+    std::vector<std::string> Names;
+    WIN32_FIND_DATAA Found;
+    const FindHandle Search(FindFirstFileA((Folder + "*.*").c_str(), &Found));
+    if (!Search)
         return 0;
     do
-        names.push_back(Folder + found.cFileName);
-    while (FindNextFileA(search.Get(), &found));
-    return names.size();
+        Names.push_back(Folder + Found.cFileName);
+    while (FindNextFileA(Search.Get(), &Found));
+    return Names.size();
 }
 
 std::size_t Listing(const std::string& Folder, bool KeepAlive) {
-    const DirectoryChain chain(ListDirectory(Folder, ldByDate, true, KeepAlive, 0));
-    std::size_t count = 0;
-    for (const DirectoryRec* entry = chain.get(); entry != nullptr; entry = entry->Next)
-        ++count;
-    return count;
+    const DirectoryChain Chain(ListDirectory(Folder, ldByDate, true, KeepAlive, 0));
+    std::size_t Count = 0;
+    for (const DirectoryRec* Entry = Chain.get(); Entry != nullptr; Entry = Entry->Next)
+        ++Count;
+    return Count;
 }
 
 struct Figures {
-    double plain, listing, listingQuiet;
+    double Plain, Listing, ListingQuiet;
 };
 
 Figures Measure(const std::string& Folder, int Files, int Rounds) {
-    std::vector<double> plain, listing, quiet;
-    for (int round = 0; round < Rounds; ++round) {
-        auto start = Clock::now();
-        const std::size_t plainCount = PlainEnumeration(Folder);
-        plain.push_back(Seconds(start));
-        start = Clock::now();
-        const std::size_t listed = Listing(Folder, true);
-        listing.push_back(Seconds(start));
-        start = Clock::now();
+    std::vector<double> Plain, ListingTimes, Quiet;
+    for (int Round = 0; Round < Rounds; ++Round) {
+        double Start = NowMs();
+        const std::size_t PlainCount = PlainEnumeration(Folder);
+        Plain.push_back(SecondsSince(Start));
+        Start = NowMs();
+        const std::size_t Listed = Listing(Folder, true);
+        ListingTimes.push_back(SecondsSince(Start));
+        Start = NowMs();
         Listing(Folder, false);
-        quiet.push_back(Seconds(start));
-        if (listed != static_cast<std::size_t>(Files) || plainCount < listed) {
-            std::printf("wrong count: listed %zu, plain %zu, files %d\n", listed, plainCount,
+        Quiet.push_back(SecondsSince(Start));
+        if (Listed != static_cast<std::size_t>(Files) || PlainCount < Listed) {
+            std::printf("wrong count: listed %zu, plain %zu, files %d\n", Listed, PlainCount,
                         Files);
             std::exit(1);
         }
     }
-    return {Median(plain), Median(listing), Median(quiet)};
+    return {Median(Plain), Median(ListingTimes), Median(Quiet)};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int large = 100000;
-    bool clean = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--clean")
-            clean = true;
+    int Large = 100000;
+    bool Clean = false;
+    for (int I = 1; I < argc; ++I) {
+        if (std::string(argv[I]) == "--clean")
+            Clean = true;
         else
-            large = std::atoi(argv[i]);
+            Large = std::atoi(argv[I]);
     }
-    const int small = large / 10;
-    const int rounds = 5;
+    const int Small = Large / 10;
+    const int Rounds = 5;
     Application(); // its window exists before the first timed listing
 
-    Figures figures[2];
-    const int sizes[2] = {small, large};
-    for (int i = 0; i < 2; ++i) {
-        auto start = Clock::now();
-        const std::string folder = MakeFolder(sizes[i]);
-        std::printf("%d files ready in %.1f s\n", sizes[i], Seconds(start));
-        PlainEnumeration(folder); // warm the system's view of the folder
-        figures[i] = Measure(folder, sizes[i], rounds);
-        if (clean)
-            RemoveFolder(folder);
+    Figures Figures[2];
+    const int Sizes[2] = {Small, Large};
+    for (int I = 0; I < 2; ++I) {
+        double Start = NowMs();
+        const std::string Folder = MakeFolder(Sizes[I]);
+        std::printf("%d files ready in %.1f s\n", Sizes[I], SecondsSince(Start));
+        PlainEnumeration(Folder); // warm the system's view of the folder
+        Figures[I] = Measure(Folder, Sizes[I], Rounds);
+        if (Clean)
+            RemoveFolder(Folder);
         std::printf("%7d files: FindFirstFile loop %.4f s, ListDirectory by date %.4f s "
                     "(without message processing %.4f s): ratio %.2f (%.2f)\n",
-                    sizes[i], figures[i].plain, figures[i].listing, figures[i].listingQuiet,
-                    figures[i].listing / figures[i].plain,
-                    figures[i].listingQuiet / figures[i].plain);
+                    Sizes[I], Figures[I].Plain, Figures[I].Listing, Figures[I].ListingQuiet,
+                    Figures[I].Listing / Figures[I].Plain,
+                    Figures[I].ListingQuiet / Figures[I].Plain);
     }
-    const double nLogN =
-        (double(large) * std::log(double(large))) / (double(small) * std::log(double(small)));
+    const double NLogN =
+        (double(Large) * std::log(double(Large))) / (double(Small) * std::log(double(Small)));
     std::printf("growth %d -> %d files: listing x%.2f, plain loop x%.2f, n log n x%.2f, "
                 "n x%.2f\n",
-                small, large, figures[1].listing / figures[0].listing,
-                figures[1].plain / figures[0].plain, nLogN, double(large) / small);
+                Small, Large, Figures[1].Listing / Figures[0].Listing,
+                Figures[1].Plain / Figures[0].Plain, NLogN, double(Large) / Small);
     return 0;
 }

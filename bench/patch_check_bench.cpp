@@ -14,23 +14,23 @@
 int main(int argc, char** argv) {
     if (argc < 4)
         return 2;
-    const int runs = std::atoi(argv[3]);
-    double best = 1e300;
-    bool trusted = false;
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    for (int run = 0; run < runs; ++run) {
-        LARGE_INTEGER start, end;
-        QueryPerformanceCounter(&start);
-        const TPatchKey key(argv[1]);
-        FileHandle held;
-        trusted = CheckPatch(key, argv[2], held).Trusted;
-        QueryPerformanceCounter(&end);
-        const double ms = static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
-                          static_cast<double>(frequency.QuadPart);
-        if (ms < best)
-            best = ms;
+    const int Runs = std::atoi(argv[3]);
+    double Best = 1e300;
+    bool Trusted = false;
+    LARGE_INTEGER Frequency;
+    QueryPerformanceFrequency(&Frequency);
+    for (int Run = 0; Run < Runs; ++Run) {
+        LARGE_INTEGER Start, End;
+        QueryPerformanceCounter(&Start);
+        const TPatchKey Key(argv[1]);
+        FileHandle Held;
+        Trusted = CheckPatch(Key, argv[2], Held).Trusted;
+        QueryPerformanceCounter(&End);
+        const double Ms = static_cast<double>(End.QuadPart - Start.QuadPart) * 1000.0 /
+                          static_cast<double>(Frequency.QuadPart);
+        if (Ms < Best)
+            Best = Ms;
     }
-    std::printf("%.1f %s\n", best, trusted ? "trusted" : "refused");
-    return trusted ? 0 : 1;
+    std::printf("%.1f %s\n", Best, Trusted ? "trusted" : "refused");
+    return Trusted ? 0 : 1;
 }

@@ -4,18 +4,11 @@
 # against sha256sum hashing the same file on Linux. Fastest of RUNS each,
 # with the file in the page cache for both. Target: under 2x.
 #   bench/patch_check_bench.sh [RUNS] [MEGABYTES]     (default 5 runs, 50 MB)
-# TOVRIN_BUILD names another build folder (default build/win64).
+# TOVRIN_BUILD names another build folder (see bench/in-wine.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${TOVRIN_BUILD:-build/win64}
-
-if [[ ${1:-} != --inside ]]; then
-  if [[ $build == build/win64 ]]; then
-    cmake --preset win64 >/dev/null
-  fi
-  cmake --build "$build" --target patch_check_bench >/dev/null
-  exec bash scripts/wine-env.sh "$build" bash "$0" --inside "${1:-5}" "${2:-50}"
-fi
+source bench/in-wine.sh
+[[ ${1:-} == --inside ]] || run_in_wine "patch_check_bench" "${1:-5}" "${2:-50}"
 runs=$2
 megabytes=$3
 

@@ -38,50 +38,50 @@
 namespace {
 
 double Now() {
-    LARGE_INTEGER count;
-    LARGE_INTEGER frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    LARGE_INTEGER Count;
+    LARGE_INTEGER Frequency;
+    QueryPerformanceCounter(&Count);
+    QueryPerformanceFrequency(&Frequency);
+    return static_cast<double>(Count.QuadPart) * 1000.0 / static_cast<double>(Frequency.QuadPart);
 }
 
 double Milliseconds(const FILETIME& Time) {
-    ULARGE_INTEGER value;
-    value.LowPart = Time.dwLowDateTime;
-    value.HighPart = Time.dwHighDateTime;
-    return static_cast<double>(value.QuadPart) / 10000.0;
+    ULARGE_INTEGER Value;
+    Value.LowPart = Time.dwLowDateTime;
+    Value.HighPart = Time.dwHighDateTime;
+    return static_cast<double>(Value.QuadPart) / 10000.0;
 }
 
 double ProcessCpu() {
-    FILETIME created;
-    FILETIME ended;
-    FILETIME kernel;
-    FILETIME user;
-    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
-    return Milliseconds(kernel) + Milliseconds(user);
+    FILETIME Created;
+    FILETIME Ended;
+    FILETIME Kernel;
+    FILETIME User;
+    GetProcessTimes(GetCurrentProcess(), &Created, &Ended, &Kernel, &User);
+    return Milliseconds(Kernel) + Milliseconds(User);
 }
 
 double SystemTimeNow() {
-    FILETIME now;
-    GetSystemTimePreciseAsFileTime(&now);
-    return Milliseconds(now);
+    FILETIME Now;
+    GetSystemTimePreciseAsFileTime(&Now);
+    return Milliseconds(Now);
 }
 
 // utime + stime of a Linux process in milliseconds, or -1 (not under Wine,
 // or no such process).
 double LinuxCpu(const std::string& Pid) {
-    std::ifstream in("Z:\\proc\\" + Pid + "\\stat");
-    std::string text;
-    if (Pid.empty() || !std::getline(in, text))
+    std::ifstream In("Z:\\proc\\" + Pid + "\\stat");
+    std::string Text;
+    if (Pid.empty() || !std::getline(In, Text))
         return -1;
     // Fields after the command name, which ends with the last ')'.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15)
-            ticks += std::atof(field.c_str());
-    return ticks * 10.0; // USER_HZ is 100 on Linux
+    std::istringstream Fields(Text.substr(Text.rfind(')') + 2));
+    std::string Field;
+    double Ticks = 0;
+    for (int I = 3; I <= 15 && Fields >> Field; ++I)
+        if (I == 14 || I == 15)
+            Ticks += std::atof(Field.c_str());
+    return Ticks * 10.0; // USER_HZ is 100 on Linux
 }
 
 struct Sample {
@@ -109,13 +109,13 @@ struct Baseline {
 // Finds the child RunProgram started, takes the starting figures and waits
 // for the child's end the plainest way.
 void WaitAsBaseline(Baseline& Out, const std::string& ServerPid, const std::string& OwnPid) {
-    DWORD id = 0;
-    for (int i = 0;
-         i < 2000 && (id = WinDriver::ChildProcess(GetCurrentProcessId(), "probe_child.exe")) == 0;
-         ++i)
+    DWORD Id = 0;
+    for (int I = 0;
+         I < 2000 && (Id = WinDriver::ChildProcess(GetCurrentProcessId(), "probe_child.exe")) == 0;
+         ++I)
         Sleep(5);
-    const ProcessHandle child(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id));
-    if (!child) {
+    const ProcessHandle Child(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, Id));
+    if (!Child) {
         std::fprintf(stderr, "run_program_bench: the child was not found\n");
         std::exit(1);
     }
@@ -124,68 +124,68 @@ void WaitAsBaseline(Baseline& Out, const std::string& ServerPid, const std::stri
     Out.Cpu = ProcessCpu();
     Out.Start = Now();
     Out.Ready = true;
-    WaitForSingleObject(child.Get(), INFINITE);
+    WaitForSingleObject(Child.Get(), INFINITE);
     Out.Woke = Now();
     Out.WokeSystem = SystemTimeNow();
-    FILETIME created;
-    FILETIME ended;
-    FILETIME kernel;
-    FILETIME user;
-    GetProcessTimes(child.Get(), &created, &ended, &kernel, &user);
-    Out.ExitSystem = Milliseconds(ended);
+    FILETIME Created;
+    FILETIME Ended;
+    FILETIME Kernel;
+    FILETIME User;
+    GetProcessTimes(Child.Get(), &Created, &Ended, &Kernel, &User);
+    Out.ExitSystem = Milliseconds(Ended);
 }
 
 // The same start without RunProgram: one shell call, then a plain wait.
 int PlainRun(const std::string& Folder) {
-    const std::string file = Folder + "probe_child.exe";
-    SHELLEXECUTEINFOA info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.lpFile = file.c_str();
-    info.lpParameters = "";
-    info.lpDirectory = Folder.c_str();
-    info.nShow = SW_SHOWMINNOACTIVE;
-    if (!ShellExecuteExA(&info) || !info.hProcess)
+    const std::string File = Folder + "probe_child.exe";
+    SHELLEXECUTEINFOA Info = {};
+    Info.cbSize = sizeof Info;
+    Info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    Info.lpFile = File.c_str();
+    Info.lpParameters = "";
+    Info.lpDirectory = Folder.c_str();
+    Info.nShow = SW_SHOWMINNOACTIVE;
+    if (!ShellExecuteExA(&Info) || !Info.hProcess)
         return -1;
-    const ProcessHandle process(info.hProcess);
-    WaitForSingleObject(process.Get(), INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.Get(), &code);
-    return static_cast<int>(code);
+    const ProcessHandle Process(Info.hProcess);
+    WaitForSingleObject(Process.Get(), INFINITE);
+    DWORD Code = 0;
+    GetExitCodeProcess(Process.Get(), &Code);
+    return static_cast<int>(Code);
 }
 
 Sample Measure(bool Plain, const std::string& Folder, const std::string& Codes, int SleepMs,
                const std::string& ServerPid, const std::string& OwnPid) {
     {
-        std::ofstream code(Codes + "probe_child.exe.code", std::ios::binary | std::ios::trunc);
-        code << "0 " << SleepMs << "\r\n";
+        std::ofstream Code(Codes + "probe_child.exe.code", std::ios::binary | std::ios::trunc);
+        Code << "0 " << SleepMs << "\r\n";
     }
-    Baseline baseline;
-    std::thread waiter(WaitAsBaseline, std::ref(baseline), ServerPid, OwnPid);
-    Sample sample;
-    ProgramRequest request;
-    request.FileName = "probe_child.exe";
-    request.Folder = Folder;
-    request.Wait = true;
-    request.ShowNormal = false;
-    sample.Code = Plain ? PlainRun(Folder) : RunProgram(request).ExitCode;
-    const double returned = Now();
-    const double returnedSystem = SystemTimeNow();
-    const double cpu = ProcessCpu();
-    const double serverCpu = LinuxCpu(ServerPid);
-    const double linuxCpu = LinuxCpu(OwnPid);
-    waiter.join();
+    Baseline Baseline;
+    std::thread Waiter(WaitAsBaseline, std::ref(Baseline), ServerPid, OwnPid);
+    Sample Sample;
+    ProgramRequest Request;
+    Request.FileName = "probe_child.exe";
+    Request.Folder = Folder;
+    Request.Wait = true;
+    Request.ShowNormal = false;
+    Sample.Code = Plain ? PlainRun(Folder) : RunProgram(Request).ExitCode;
+    const double Returned = Now();
+    const double ReturnedSystem = SystemTimeNow();
+    const double Cpu = ProcessCpu();
+    const double ServerCpu = LinuxCpu(ServerPid);
+    const double OwnLinuxCpu = LinuxCpu(OwnPid);
+    Waiter.join();
 
-    sample.Wall = returned - baseline.Start;
-    sample.Cpu = cpu - baseline.Cpu;
-    if (serverCpu >= 0 && baseline.ServerCpu >= 0)
-        sample.ServerCpu = serverCpu - baseline.ServerCpu;
-    if (linuxCpu >= 0 && baseline.LinuxCpu >= 0)
-        sample.LinuxCpu = linuxCpu - baseline.LinuxCpu;
-    sample.AfterBaseline = returned - baseline.Woke;
-    sample.AfterExit = returnedSystem - baseline.ExitSystem;
-    sample.BaselineAfterExit = baseline.WokeSystem - baseline.ExitSystem;
-    return sample;
+    Sample.Wall = Returned - Baseline.Start;
+    Sample.Cpu = Cpu - Baseline.Cpu;
+    if (ServerCpu >= 0 && Baseline.ServerCpu >= 0)
+        Sample.ServerCpu = ServerCpu - Baseline.ServerCpu;
+    if (OwnLinuxCpu >= 0 && Baseline.LinuxCpu >= 0)
+        Sample.LinuxCpu = OwnLinuxCpu - Baseline.LinuxCpu;
+    Sample.AfterBaseline = Returned - Baseline.Woke;
+    Sample.AfterExit = ReturnedSystem - Baseline.ExitSystem;
+    Sample.BaselineAfterExit = Baseline.WokeSystem - Baseline.ExitSystem;
+    return Sample;
 }
 
 double Share(double Cpu, double Wall) {
@@ -199,71 +199,71 @@ void PrintRow(const char* Name, const Sample& S) {
 }
 
 std::string TempFolder() {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::string folder = std::string(temp) + "tovrin-run-program-bench-" +
+    char Temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, Temp);
+    const std::string Folder = std::string(Temp) + "tovrin-run-program-bench-" +
                                std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
+    CreateDirectoryA(Folder.c_str(), nullptr);
+    return Folder;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int sleepMs = argc > 2 ? std::max(100, std::atoi(argv[2])) : 10000;
+    const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int SleepMs = argc > 2 ? std::max(100, std::atoi(argv[2])) : 10000;
     // Under Wine, files are opened by the server, so /proc/self would be
     // the server's: the script passes both process ids.
-    const std::string serverPid = argc > 4 ? argv[3] : "";
-    const std::string ownPid = argc > 4 ? argv[4] : "";
+    const std::string ServerPid = argc > 4 ? argv[3] : "";
+    const std::string OwnPid = argc > 4 ? argv[4] : "";
 
-    char self[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string folder(self, length);
-    folder.erase(folder.find_last_of('\\') + 1);
-    if (GetFileAttributesA((folder + "probe_child.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
+    char Self[MAX_PATH];
+    const DWORD Length = GetModuleFileNameA(nullptr, Self, MAX_PATH);
+    std::string Folder(Self, Length);
+    Folder.erase(Folder.find_last_of('\\') + 1);
+    if (GetFileAttributesA((Folder + "probe_child.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
         std::fprintf(stderr, "run_program_bench: no probe_child.exe beside the program\n");
         return 1;
     }
     // The child's code file and log stay out of the program folder.
-    const std::string temp = TempFolder();
-    SetEnvironmentVariableA("TOVRIN_PROBE_CODES", temp.c_str());
-    SetEnvironmentVariableA("TOVRIN_PROBE_OUT", (temp + "probe.log").c_str());
+    const std::string Temp = TempFolder();
+    SetEnvironmentVariableA("TOVRIN_PROBE_CODES", Temp.c_str());
+    SetEnvironmentVariableA("TOVRIN_PROBE_OUT", (Temp + "probe.log").c_str());
     Application().SetTitle("Run Program Bench");
 
     std::printf("A child that sleeps %d ms, %d runs; Linux processes: this one %s, wine server "
                 "%s\n",
-                sleepMs, runs, ownPid.empty() ? "-" : ownPid.c_str(),
-                serverPid.empty() ? "-" : serverPid.c_str());
+                SleepMs, Runs, OwnPid.empty() ? "-" : OwnPid.c_str(),
+                ServerPid.empty() ? "-" : ServerPid.c_str());
     std::printf("  (CPU in ms and %% of the wall time; -1: not measured. Return: ms after the\n"
                 "  baseline thread woke, and after the child's recorded exit time.)\n");
     std::printf("  %-26s %6s %8s %16s %16s %16s %10s %10s\n", "", "code", "wall", "GetProcessTimes",
                 "/proc", "server /proc", "after wake", "after exit");
-    double worstShare = 0;
-    double worstLinuxShare = -1;
-    double worstServerShare = -1;
-    double worstDelay = -1e9;
-    for (int run = 1; run <= runs; ++run) {
-        std::printf("run %d\n", run);
-        const Sample s = Measure(false, folder, temp, sleepMs, serverPid, ownPid);
-        PrintRow("RunProgram", s);
+    double WorstShare = 0;
+    double WorstLinuxShare = -1;
+    double WorstServerShare = -1;
+    double WorstDelay = -1e9;
+    for (int Run = 1; Run <= Runs; ++Run) {
+        std::printf("run %d\n", Run);
+        const Sample S = Measure(false, Folder, Temp, SleepMs, ServerPid, OwnPid);
+        PrintRow("RunProgram", S);
         PrintRow("plain WaitForSingleObject",
-                 Measure(true, folder, temp, sleepMs, serverPid, ownPid));
-        worstShare = std::max(worstShare, Share(s.Cpu, s.Wall));
-        worstLinuxShare = std::max(worstLinuxShare, Share(s.LinuxCpu, s.Wall));
-        worstServerShare = std::max(worstServerShare, Share(s.ServerCpu, s.Wall));
-        worstDelay = std::max({worstDelay, s.AfterBaseline, s.AfterExit});
+                 Measure(true, Folder, Temp, SleepMs, ServerPid, OwnPid));
+        WorstShare = std::max(WorstShare, Share(S.Cpu, S.Wall));
+        WorstLinuxShare = std::max(WorstLinuxShare, Share(S.LinuxCpu, S.Wall));
+        WorstServerShare = std::max(WorstServerShare, Share(S.ServerCpu, S.Wall));
+        WorstDelay = std::max({WorstDelay, S.AfterBaseline, S.AfterExit});
     }
-    std::printf("RunProgram, worst of %d runs:\n", runs);
+    std::printf("RunProgram, worst of %d runs:\n", Runs);
     std::printf("  CPU share %.3f %% (GetProcessTimes), %.3f %% (/proc), wine server %.3f %%; "
                 "target under 1 %%: %s\n",
-                worstShare, worstLinuxShare, worstServerShare,
-                std::max(worstShare, worstLinuxShare) < 1 ? "met" : "MISSED");
-    std::printf("  exit-to-return delay %.2f ms; target under 20 ms: %s\n", worstDelay,
-                worstDelay < 20 ? "met" : "MISSED");
+                WorstShare, WorstLinuxShare, WorstServerShare,
+                std::max(WorstShare, WorstLinuxShare) < 1 ? "met" : "MISSED");
+    std::printf("  exit-to-return delay %.2f ms; target under 20 ms: %s\n", WorstDelay,
+                WorstDelay < 20 ? "met" : "MISSED");
 
-    DeleteFileA((temp + "probe_child.exe.code").c_str());
-    DeleteFileA((temp + "probe.log").c_str());
-    RemoveDirectoryA(temp.c_str());
+    DeleteFileA((Temp + "probe_child.exe.code").c_str());
+    DeleteFileA((Temp + "probe.log").c_str());
+    RemoveDirectoryA(Temp.c_str());
     return 0;
 }

@@ -3,19 +3,11 @@
 # wait against the wall time, and the delay from the child's end to the
 # return (see bench/run_program_bench.cpp).
 #   bench/run_program_bench.sh [RUNS] [SLEEP_MS]     (default 3 runs of 10000 ms)
-# TOVRIN_BUILD names another build folder (default build/win64, configured
-# with the win64 preset).
+# TOVRIN_BUILD names another build folder (see bench/in-wine.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${TOVRIN_BUILD:-build/win64}
-
-if [[ ${1:-} != --inside ]]; then
-  if [[ $build == build/win64 ]]; then
-    cmake --preset win64 >/dev/null
-  fi
-  cmake --build "$build" --target run_program_bench probe_child >/dev/null
-  exec bash scripts/wine-env.sh "$build" bash "$0" --inside "${1:-3}" "${2:-10000}"
-fi
+source bench/in-wine.sh
+[[ ${1:-} == --inside ]] || run_in_wine "run_program_bench probe_child" "${1:-3}" "${2:-10000}"
 
 # The wine server of this prefix: a wait costs it work too.
 server=""

@@ -9,9 +9,9 @@ HANDLE gPainted = nullptr;
 
 LRESULT CALLBACK BareProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
     if (Message == WM_PAINT) {
-        PAINTSTRUCT paint;
-        BeginPaint(Window, &paint);
-        EndPaint(Window, &paint);
+        PAINTSTRUCT Paint;
+        BeginPaint(Window, &Paint);
+        EndPaint(Window, &Paint);
         if (gPainted)
             SetEvent(gPainted);
         PostQuitMessage(0);
@@ -24,20 +24,20 @@ LRESULT CALLBACK BareProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
 
 int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR CommandLine, int ShowCommand) {
     gPainted = OpenEventA(EVENT_MODIFY_STATE, FALSE, CommandLine);
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = BareProc;
-    windowClass.hInstance = Instance;
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    windowClass.lpszClassName = "StartupBare";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowA("StartupBare", "Startup Bare", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+    WNDCLASSA WindowClass{};
+    WindowClass.lpfnWndProc = BareProc;
+    WindowClass.hInstance = Instance;
+    WindowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    WindowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    WindowClass.lpszClassName = "StartupBare";
+    RegisterClassA(&WindowClass);
+    HWND Window = CreateWindowA("StartupBare", "Startup Bare", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 300, 200, nullptr, nullptr, Instance, nullptr);
-    ShowWindow(window, ShowCommand);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+    ShowWindow(Window, ShowCommand);
+    MSG Message;
+    while (GetMessageA(&Message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&Message);
+        DispatchMessageA(&Message);
     }
     if (gPainted)
         CloseHandle(gPainted);

@@ -15,6 +15,7 @@
 //
 // Runs alternate between the two; prints medians, the distributions and the
 // ratio against the target of at most 1.3.
+#include "BenchProcess.h"
 #include "BenchTiming.h"
 
 #include <windows.h>
@@ -31,88 +32,69 @@ const char kTitle[] = "Tovrin Startup Bench App";
 const char kFirstLine[] = "Waiting for running version to close...";
 
 std::string Folder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string text = path;
-    return text.substr(0, text.find_last_of('\\') + 1);
-}
-
-PROCESS_INFORMATION Start(std::string CommandLine, const std::string& WorkingFolder) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    CommandLine.push_back('\0');
-    if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        WorkingFolder.c_str(), &startup, &info))
-        return PROCESS_INFORMATION{};
-    CloseHandle(info.hThread);
-    return info;
-}
-
-void End(PROCESS_INFORMATION& Info) {
-    if (!Info.hProcess)
-        return;
-    TerminateProcess(Info.hProcess, 1);
-    WaitForSingleObject(Info.hProcess, 10000);
-    CloseHandle(Info.hProcess);
+    char Path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, Path, MAX_PATH);
+    std::string Text = Path;
+    return Text.substr(0, Text.find_last_of('\\') + 1);
 }
 
 HWND StatusMemo(DWORD ProcessId) {
-    for (HWND status = FindWindowExA(nullptr, nullptr, nullptr, "Self-Update Status"); status;
-         status = FindWindowExA(nullptr, status, nullptr, "Self-Update Status")) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(status, &owner);
-        if (owner == ProcessId)
-            return FindWindowExA(status, nullptr, "TMemo", nullptr);
+    for (HWND Status = FindWindowExA(nullptr, nullptr, nullptr, "Self-Update Status"); Status;
+         Status = FindWindowExA(nullptr, Status, nullptr, "Self-Update Status")) {
+        DWORD Owner = 0;
+        GetWindowThreadProcessId(Status, &Owner);
+        if (Owner == ProcessId)
+            return FindWindowExA(Status, nullptr, "TMemo", nullptr);
     }
     return nullptr;
 }
 
 bool HasFirstLine(HWND Memo) {
-    char text[256] = {};
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutA(Memo, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                             SMTO_NORMAL, 5000, &copied))
+    char Text[256] = {};
+    DWORD_PTR Copied = 0;
+    if (!SendMessageTimeoutA(Memo, WM_GETTEXT, sizeof Text, reinterpret_cast<LPARAM>(Text),
+                             SMTO_NORMAL, 5000, &Copied))
         return false;
-    return std::string(text, copied).find(kFirstLine) != std::string::npos;
+    return std::string(Text, Copied).find(kFirstLine) != std::string::npos;
 }
 
 double TovrinRun(const std::string& Home) {
-    const double start = NowMs();
-    PROCESS_INFORMATION tovrin = Start(
+    const double StartedAt = NowMs();
+    StartedProgram Tovrin = StartProgram(
         "\"" + Folder() + "Tovrin.exe\" App.exe \"\xABRESTART\xBB\" \"" + Home + "\" " + kTitle,
         Home);
-    if (!tovrin.hProcess)
+    if (!Tovrin.Process)
         return -1;
-    double seen = -1;
-    while (NowMs() - start < 30000 && WaitForSingleObject(tovrin.hProcess, 0) == WAIT_TIMEOUT) {
-        HWND memo = StatusMemo(tovrin.dwProcessId);
-        if (memo && HasFirstLine(memo)) {
-            seen = NowMs();
+    double Seen = -1;
+    while (NowMs() - StartedAt < 30000 &&
+           WaitForSingleObject(Tovrin.Process.Get(), 0) == WAIT_TIMEOUT) {
+        HWND Memo = StatusMemo(Tovrin.Id);
+        if (Memo && HasFirstLine(Memo)) {
+            Seen = NowMs();
             break;
         }
-        if (!memo)
+        if (!Memo)
             Sleep(1);
     }
-    End(tovrin);
-    return seen < 0 ? -1 : seen - start;
+    EndProgram(Tovrin, 10000);
+    return Seen < 0 ? -1 : Seen - StartedAt;
 }
 
 double BareRun(int Run) {
-    const std::string name =
+    const std::string Name =
         "TovrinStartupBare" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(Run);
-    HANDLE painted = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
-    const double start = NowMs();
-    PROCESS_INFORMATION bare = Start("\"" + Folder() + "startup_bare.exe\" " + name, Folder());
-    double seen = -1;
-    if (bare.hProcess && WaitForSingleObject(painted, 30000) == WAIT_OBJECT_0)
-        seen = NowMs();
-    if (bare.hProcess) {
-        WaitForSingleObject(bare.hProcess, 10000);
-        End(bare);
+    const KernelObject Painted(CreateEventA(nullptr, TRUE, FALSE, Name.c_str()));
+    const double StartedAt = NowMs();
+    StartedProgram Bare = StartProgram("\"" + Folder() + "startup_bare.exe\" " + Name, Folder());
+    double Seen = -1;
+    if (Bare.Process && WaitForSingleObject(Painted.Get(), 30000) == WAIT_OBJECT_0)
+        Seen = NowMs();
+    if (Bare.Process) {
+        // It ends itself once it has painted.
+        WaitForSingleObject(Bare.Process.Get(), 10000);
+        EndProgram(Bare, 10000);
     }
-    CloseHandle(painted);
-    return seen < 0 ? -1 : seen - start;
+    return Seen < 0 ? -1 : Seen - StartedAt;
 }
 
 } // namespace
@@ -122,43 +104,43 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: startup_bench RUNS HOME\n");
         return 2;
     }
-    const int runs = std::atoi(argv[1]);
-    const std::string home = argv[2];
+    const int Runs = std::atoi(argv[1]);
+    const std::string Home = argv[2];
 
     // The window Tovrin waits for, so each run stops after its first line.
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "TovrinStartupBenchApp";
-    RegisterClassA(&windowClass);
-    HWND app = CreateWindowA(windowClass.lpszClassName, kTitle, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                             nullptr, nullptr, windowClass.hInstance, nullptr);
-    if (!app)
+    WNDCLASSA WindowClass{};
+    WindowClass.lpfnWndProc = DefWindowProcA;
+    WindowClass.hInstance = GetModuleHandleA(nullptr);
+    WindowClass.lpszClassName = "TovrinStartupBenchApp";
+    RegisterClassA(&WindowClass);
+    HWND App = CreateWindowA(WindowClass.lpszClassName, kTitle, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                             nullptr, nullptr, WindowClass.hInstance, nullptr);
+    if (!App)
         return 1;
 
     // One unmeasured start of each: the first start of a program under a
     // fresh server reads its files from disk.
     BareRun(-1);
-    TovrinRun(home);
+    TovrinRun(Home);
 
-    std::vector<double> tovrin;
-    std::vector<double> bare;
-    for (int run = 0; run < runs; ++run) {
-        const double b = BareRun(run);
-        const double t = TovrinRun(home);
-        if (b < 0 || t < 0) {
-            std::fprintf(stderr, "startup_bench: run %d failed (bare %.1f, Tovrin %.1f)\n", run, b,
-                         t);
+    std::vector<double> Tovrin;
+    std::vector<double> Bare;
+    for (int Run = 0; Run < Runs; ++Run) {
+        const double B = BareRun(Run);
+        const double T = TovrinRun(Home);
+        if (B < 0 || T < 0) {
+            std::fprintf(stderr, "startup_bench: run %d failed (bare %.1f, Tovrin %.1f)\n", Run, B,
+                         T);
             return 1;
         }
-        bare.push_back(b);
-        tovrin.push_back(t);
+        Bare.push_back(B);
+        Tovrin.push_back(T);
     }
-    Report("bare program, start to first paint", bare, 1);
-    Report("Tovrin.exe, start to the first log line", tovrin, 1);
-    const double ratio = Median(tovrin) / Median(bare);
-    std::printf("ratio Tovrin / bare: %.2f; target at most 1.3: %s\n", ratio,
-                ratio <= 1.3 ? "met" : "MISSED");
-    DestroyWindow(app);
+    Report("bare program, start to first paint", Bare, 1);
+    Report("Tovrin.exe, start to the first log line", Tovrin, 1);
+    const double Ratio = Median(Tovrin) / Median(Bare);
+    std::printf("ratio Tovrin / bare: %.2f; target at most 1.3: %s\n", Ratio,
+                Ratio <= 1.3 ? "met" : "MISSED");
+    DestroyWindow(App);
     return 0;
 }

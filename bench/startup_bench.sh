@@ -7,11 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [[ ${1:-} != --inside ]]; then
-  cmake --preset win64 >/dev/null
-  cmake --build --preset win64 --target startup_bench startup_bare Tovrin probe_child >/dev/null
-  exec bash scripts/wine-env.sh build/win64 bash "$0" --inside "${1:-20}"
-fi
+source bench/in-wine.sh
+[[ ${1:-} == --inside ]] || run_in_wine "startup_bench startup_bare Tovrin probe_child" "${1:-20}"
 runs=$2
 bin=build/win64/bin
 

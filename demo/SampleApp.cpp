@@ -35,178 +35,178 @@ const char kDefaultTitle[] = "Tamsel Sample Application";
 const char kClassName[] = "TamselSampleApp";
 
 std::string ModulePath() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
+    char Path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, Path, MAX_PATH);
+    return Path;
 }
 
-std::string FolderOf(const std::string& path) {
-    return path.substr(0, path.find_last_of("\\/") + 1);
+std::string FolderOf(const std::string& Path) {
+    return Path.substr(0, Path.find_last_of("\\/") + 1);
 }
 
-std::string NameOf(const std::string& path) {
-    return path.substr(path.find_last_of("\\/") + 1);
+std::string NameOf(const std::string& Path) {
+    return Path.substr(Path.find_last_of("\\/") + 1);
 }
 
-std::string ReadVersion(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+std::string ReadVersion(const std::string& Path) {
+    FILE* F = std::fopen(Path.c_str(), "rb");
+    if (!F)
         return "?";
-    std::string tail(256, '\0');
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    const long start = size > 256 ? size - 256 : 0;
-    std::fseek(f, start, SEEK_SET);
-    tail.resize(std::fread(&tail[0], 1, tail.size(), f));
-    std::fclose(f);
-    const std::string marker = "SAMPLE-VERSION:";
-    const size_t at = tail.rfind(marker);
-    if (at == std::string::npos)
+    std::string Tail(256, '\0');
+    std::fseek(F, 0, SEEK_END);
+    const long Size = std::ftell(F);
+    const long Start = Size > 256 ? Size - 256 : 0;
+    std::fseek(F, Start, SEEK_SET);
+    Tail.resize(std::fread(&Tail[0], 1, Tail.size(), F));
+    std::fclose(F);
+    const std::string Marker = "SAMPLE-VERSION:";
+    const size_t At = Tail.rfind(Marker);
+    if (At == std::string::npos)
         return "1";
-    const size_t end = tail.find('\n', at);
-    return tail.substr(at + marker.size(),
-                       end == std::string::npos ? std::string::npos : end - at - marker.size());
+    const size_t End = Tail.find('\n', At);
+    return Tail.substr(At + Marker.size(),
+                       End == std::string::npos ? std::string::npos : End - At - Marker.size());
 }
 
 // The raw argument text after the program name.
 std::string ArgumentText() {
-    const char* p = GetCommandLineA();
-    bool quoted = false;
-    while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
-        if (*p == '"')
-            quoted = !quoted;
-        ++p;
+    const char* P = GetCommandLineA();
+    bool Quoted = false;
+    while (*P && (Quoted || (*P != ' ' && *P != '\t'))) {
+        if (*P == '"')
+            Quoted = !Quoted;
+        ++P;
     }
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    return p;
+    while (*P == ' ' || *P == '\t')
+        ++P;
+    return P;
 }
 
-std::string Option(const std::string& args, const std::string& name) {
-    const std::string key = "--" + name + "=";
-    size_t at = args.find(key);
-    if (at == std::string::npos)
+std::string Option(const std::string& Args, const std::string& Name) {
+    const std::string Key = "--" + Name + "=";
+    size_t At = Args.find(Key);
+    if (At == std::string::npos)
         return {};
-    at += key.size();
-    if (at < args.size() && args[at] == '"') {
-        const size_t end = args.find('"', at + 1);
-        return args.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    At += Key.size();
+    if (At < Args.size() && Args[At] == '"') {
+        const size_t End = Args.find('"', At + 1);
+        return Args.substr(At + 1, End == std::string::npos ? std::string::npos : End - At - 1);
     }
-    return args.substr(at, args.find(' ', at) - at);
+    return Args.substr(At, Args.find(' ', At) - At);
 }
 
-bool Flag(const std::string& args, const std::string& name) {
-    return args.find("--" + name) != std::string::npos;
+bool Flag(const std::string& Args, const std::string& Name) {
+    return Args.find("--" + Name) != std::string::npos;
 }
 
-void AppendLine(const std::string& file, const std::string& line) {
-    FILE* f = std::fopen(file.c_str(), "ab");
-    if (!f)
+void AppendLine(const std::string& File, const std::string& Line) {
+    FILE* F = std::fopen(File.c_str(), "ab");
+    if (!F)
         return;
-    std::fputs((line + "\r\n").c_str(), f);
-    std::fclose(f);
+    std::fputs((Line + "\r\n").c_str(), F);
+    std::fclose(F);
 }
 
-std::string TitleFrom(const std::string& args, const std::string& home) {
-    std::string title = Option(args, "title");
-    if (!title.empty())
-        return title;
-    char value[256] = {};
-    GetPrivateProfileStringA("Sample", "Title", kDefaultTitle, value, sizeof value,
-                             (home + "Sample.ini").c_str());
-    return value;
+std::string TitleFrom(const std::string& Args, const std::string& Home) {
+    std::string Title = Option(Args, "title");
+    if (!Title.empty())
+        return Title;
+    char Value[256] = {};
+    GetPrivateProfileStringA("Sample", "Title", kDefaultTitle, Value, sizeof Value,
+                             (Home + "Sample.ini").c_str());
+    return Value;
 }
 
 // Asks Tovrin to update this application, as a real calling application
 // does: Mode is RESTART, POKED, UNINSTALL or a patch folder. Gives 0 once
 // Tovrin runs, else the reason it could not be started.
-DWORD AskTovrin(const std::string& home, const std::string& exeName, const std::string& mode,
-                const std::string& title) {
-    char tovrinExe[MAX_PATH] = {};
-    if (!GetEnvironmentVariableA("TOVRIN_EXE", tovrinExe, MAX_PATH))
-        lstrcpynA(tovrinExe, (home + "Tovrin.exe").c_str(), MAX_PATH);
-    tovrin::StartRequest request;
-    request.TovrinExe = tovrinExe;
-    request.RunMode = mode == "RESTART"     ? tovrin::Mode::Restart
-                      : mode == "POKED"     ? tovrin::Mode::Poked
-                      : mode == "UNINSTALL" ? tovrin::Mode::Uninstall
+DWORD AskTovrin(const std::string& Home, const std::string& ExeName, const std::string& Mode,
+                const std::string& Title) {
+    char TovrinExe[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA("TOVRIN_EXE", TovrinExe, MAX_PATH))
+        lstrcpynA(TovrinExe, (Home + "Tovrin.exe").c_str(), MAX_PATH);
+    tovrin::StartRequest Request;
+    Request.TovrinExe = TovrinExe;
+    Request.RunMode = Mode == "RESTART"     ? tovrin::Mode::Restart
+                      : Mode == "POKED"     ? tovrin::Mode::Poked
+                      : Mode == "UNINSTALL" ? tovrin::Mode::Uninstall
                                             : tovrin::Mode::Patches;
-    request.MainExeName = exeName;
-    request.PatchDir = mode;
-    request.HomeDir = home;
-    request.MainWinTitle = title;
-    return tovrin::StartTovrin(request).Error;
+    Request.MainExeName = ExeName;
+    Request.PatchDir = Mode;
+    Request.HomeDir = Home;
+    Request.MainWinTitle = Title;
+    return tovrin::StartTovrin(Request).Error;
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_DESTROY) {
+LRESULT CALLBACK WindowProc(HWND Hwnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_DESTROY) {
         PostQuitMessage(0);
         return 0;
     }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return DefWindowProcA(Hwnd, Msg, WParam, LParam);
 }
 
 // The patch program's job: this copy's bytes become the application.
-int Patch(const std::string& exe, const std::string& args) {
-    const std::string home = args.substr(0, args.rfind(" -MV"));
-    char name[MAX_PATH] = {};
-    GetPrivateProfileStringA("Sample", "Exe", "App.exe", name, sizeof name,
-                             (home + "Sample.ini").c_str());
-    const bool copied = CopyFileA(exe.c_str(), (home + name).c_str(), FALSE) != FALSE;
-    AppendLine(home + "starts.log", "patch " + NameOf(exe) + " to version=" + ReadVersion(exe) +
-                                        (copied ? "" : " FAILED"));
-    return copied ? 0 : 1;
+int Patch(const std::string& Exe, const std::string& Args) {
+    const std::string Home = Args.substr(0, Args.rfind(" -MV"));
+    char Name[MAX_PATH] = {};
+    GetPrivateProfileStringA("Sample", "Exe", "App.exe", Name, sizeof Name,
+                             (Home + "Sample.ini").c_str());
+    const bool Copied = CopyFileA(Exe.c_str(), (Home + Name).c_str(), FALSE) != FALSE;
+    AppendLine(Home + "starts.log", "patch " + NameOf(Exe) + " to version=" + ReadVersion(Exe) +
+                                        (Copied ? "" : " FAILED"));
+    return Copied ? 0 : 1;
 }
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int) {
     // As every Tamsel program starts: no DLL from its own or the current folder.
     SearchDllsInSystemFolderOnly();
-    const std::string exe = ModulePath();
-    const std::string home = FolderOf(exe);
-    const std::string args = ArgumentText();
-    if (args.size() > 4 && args.compare(args.size() - 4, 4, " -MV") == 0)
-        return Patch(exe, args);
-    if (args == "/Q") {
-        AppendLine(home + "starts.log", "conversion " + NameOf(exe) + " ran");
+    const std::string Exe = ModulePath();
+    const std::string Home = FolderOf(Exe);
+    const std::string Args = ArgumentText();
+    if (Args.size() > 4 && Args.compare(Args.size() - 4, 4, " -MV") == 0)
+        return Patch(Exe, Args);
+    if (Args == "/Q") {
+        AppendLine(Home + "starts.log", "conversion " + NameOf(Exe) + " ran");
         return 0;
     }
-    const std::string title = TitleFrom(args, home);
-    const std::string version = ReadVersion(exe);
-    AppendLine(home + "starts.log",
-               "start " + NameOf(exe) + " version=" + version + " args=" + args);
+    const std::string Title = TitleFrom(Args, Home);
+    const std::string Version = ReadVersion(Exe);
+    AppendLine(Home + "starts.log",
+               "start " + NameOf(Exe) + " version=" + Version + " args=" + Args);
 
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kClassName;
-    RegisterClassA(&wc);
-    const std::string caption = title;
-    UniqueWindow window(CreateWindowA(kClassName, caption.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 480,
-                                      200, nullptr, nullptr, instance, nullptr));
-    if (!Flag(args, "hidden"))
-        ShowWindow(window.Get(), SW_SHOWNORMAL);
+    WNDCLASSA Wc = {};
+    Wc.lpfnWndProc = WindowProc;
+    Wc.hInstance = Instance;
+    Wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    Wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    Wc.lpszClassName = kClassName;
+    RegisterClassA(&Wc);
+    const std::string Caption = Title;
+    UniqueWindow Window(CreateWindowA(kClassName, Caption.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 480,
+                                      200, nullptr, nullptr, Instance, nullptr));
+    if (!Flag(Args, "hidden"))
+        ShowWindow(Window.Get(), SW_SHOWNORMAL);
 
-    const std::string mode = Option(args, "update");
-    if (!mode.empty()) {
-        const DWORD error = AskTovrin(home, NameOf(exe), mode, title);
-        if (error != ERROR_SUCCESS)
-            AppendLine(home + "starts.log",
-                       "could not start Tovrin: error " + std::to_string(error));
-        window.Reset();
-        const int linger = atoi(Option(args, "linger").c_str());
-        if (linger > 0)
-            Sleep(static_cast<DWORD>(linger));
+    const std::string Mode = Option(Args, "update");
+    if (!Mode.empty()) {
+        const DWORD Error = AskTovrin(Home, NameOf(Exe), Mode, Title);
+        if (Error != ERROR_SUCCESS)
+            AppendLine(Home + "starts.log",
+                       "could not start Tovrin: error " + std::to_string(Error));
+        Window.Reset();
+        const int Linger = atoi(Option(Args, "linger").c_str());
+        if (Linger > 0)
+            Sleep(static_cast<DWORD>(Linger));
         return 0;
     }
 
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+    MSG Msg;
+    while (GetMessageA(&Msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&Msg);
+        DispatchMessageA(&Msg);
     }
     return 0;
 }

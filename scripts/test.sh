@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The whole test run on a fresh machine: installs what is missing, builds the
 # three presets, runs the native tests (sanitizers, short fuzz runs), the
-# Windows tests of the 64-bit build under 64-bit Wine and, where the kernel
-# runs 32-bit programs, the same tests of the 32-bit release build under
-# 32-bit Wine. Ends with one line for each.
+# naming check, the Windows tests of the 64-bit build under 64-bit Wine and,
+# where the kernel runs 32-bit programs, the same tests of the 32-bit release
+# build under 32-bit Wine. Ends with one line for each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +20,10 @@ bash scripts/release.sh
 
 native_status=0
 ctest --preset native || native_status=$?
+
+# One convention for members, parameters and locals, in every source file.
+naming_status=0
+bash scripts/check-naming.sh || naming_status=$?
 
 # Tests known to be unreliable under Wine, each with the reason it fails
 # now and then; only these are run again when they fail (up to twice more).
@@ -103,6 +107,8 @@ fi
 echo
 echo "== summary"
 ((native_status == 0)) && echo "native tests: passed" || echo "native tests: FAILED (see above)"
+((naming_status == 0)) && echo "naming of members, parameters and locals: passed" ||
+  echo "naming of members, parameters and locals: FAILED (see above)"
 ((win64_status == 0)) && echo "64-bit Windows tests: passed" || echo "64-bit Windows tests: FAILED (see above)"
 echo "64-bit Windows tests: ${reruns_of[win64]} re-runs needed"
 if [[ $win32_ran == yes ]]; then
@@ -112,4 +118,4 @@ else
   echo "32-bit Windows tests skipped: this kernel cannot run 32-bit programs"
   ((win32_status == 0)) && echo "32-bit Tovrin.exe imports: passed" || echo "32-bit Tovrin.exe imports: FAILED (see above)"
 fi
-exit $((native_status != 0 || win64_status != 0 || win32_status != 0))
+exit $((native_status != 0 || naming_status != 0 || win64_status != 0 || win32_status != 0))

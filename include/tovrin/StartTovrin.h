@@ -86,25 +86,25 @@ inline std::string AsFolder(const std::string& Folder) {
 // trims those and would then wait for a window of another caption). Folders
 // without a closing backslash get one.
 inline std::string CommandLine(const StartRequest& Request) {
-    const bool uninstall = Request.RunMode == Mode::Uninstall;
-    const std::string exeName = uninstall ? Keyword(Mode::Uninstall) : Request.MainExeName;
-    const std::string patchDir = Request.RunMode == Mode::Patches
+    const bool Uninstall = Request.RunMode == Mode::Uninstall;
+    const std::string ExeName = Uninstall ? Keyword(Mode::Uninstall) : Request.MainExeName;
+    const std::string PatchDir = Request.RunMode == Mode::Patches
                                      ? detail::AsFolder(Request.PatchDir)
                                      : Keyword(Request.RunMode);
-    const std::string homeDir = detail::AsFolder(Request.HomeDir);
-    const std::string& title = Request.MainWinTitle;
-    const std::string* arguments[] = {&Request.TovrinExe, &exeName, &patchDir, &homeDir, &title};
-    for (const std::string* argument : arguments) {
-        if (!detail::CanQuote(*argument))
+    const std::string HomeDir = detail::AsFolder(Request.HomeDir);
+    const std::string& Title = Request.MainWinTitle;
+    const std::string* Arguments[] = {&Request.TovrinExe, &ExeName, &PatchDir, &HomeDir, &Title};
+    for (const std::string* Argument : Arguments) {
+        if (!detail::CanQuote(*Argument))
             return std::string();
     }
-    if (detail::IsBlankChar(title[0]) || detail::IsBlankChar(title[title.size() - 1]))
+    if (detail::IsBlankChar(Title[0]) || detail::IsBlankChar(Title[Title.size() - 1]))
         return std::string();
 
-    std::string line;
-    for (const std::string* argument : arguments)
-        line += (line.empty() ? "\"" : " \"") + *argument + "\"";
-    return line;
+    std::string Line;
+    for (const std::string* Argument : Arguments)
+        Line += (Line.empty() ? "\"" : " \"") + *Argument + "\"";
+    return Line;
 }
 
 #ifdef _WIN32
@@ -120,28 +120,28 @@ struct StartResult {
 // Starts Tovrin in the home folder and does not wait for it: the calling
 // application closes its main window and ends next, which Tovrin waits for.
 inline StartResult StartTovrin(const StartRequest& Request) {
-    StartResult result;
-    std::string line = CommandLine(Request);
-    if (line.empty()) {
-        result.Error = ERROR_INVALID_PARAMETER;
-        return result;
+    StartResult Result;
+    std::string Line = CommandLine(Request);
+    if (Line.empty()) {
+        Result.Error = ERROR_INVALID_PARAMETER;
+        return Result;
     }
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
+    STARTUPINFOA Startup = {};
+    Startup.cb = sizeof Startup;
+    PROCESS_INFORMATION Process = {};
     // The program is named apart from the command line, so a path with
     // blanks is never searched for piece by piece; CreateProcessA may write
     // into the command line, so it gets the string's own buffer.
-    if (!CreateProcessA(Request.TovrinExe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        detail::AsFolder(Request.HomeDir).c_str(), &startup, &process)) {
-        result.Error = GetLastError();
-        return result;
+    if (!CreateProcessA(Request.TovrinExe.c_str(), &Line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        detail::AsFolder(Request.HomeDir).c_str(), &Startup, &Process)) {
+        Result.Error = GetLastError();
+        return Result;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    result.Started = true;
-    result.ProcessId = process.dwProcessId;
-    return result;
+    CloseHandle(Process.hThread);
+    CloseHandle(Process.hProcess);
+    Result.Started = true;
+    Result.ProcessId = Process.dwProcessId;
+    return Result;
 }
 
 #endif

@@ -5,13 +5,13 @@
 #include <windows.h>
 
 std::string SystemErrorText(unsigned long Code) {
-    LocalMemory message;
-    const DWORD length = FormatMessageA(
+    LocalMemory Message;
+    const DWORD Length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, Code, 0, reinterpret_cast<char*>(message.Receive()), 0, nullptr);
-    std::string text = length > 0 && message
-                           ? std::string(static_cast<const char*>(message.Get()), length)
+        nullptr, Code, 0, reinterpret_cast<char*>(Message.Receive()), 0, nullptr);
+    std::string Text = Length > 0 && Message
+                           ? std::string(static_cast<const char*>(Message.Get()), Length)
                            : std::string();
-    text.erase(text.find_last_not_of(" \t\r\n") + 1);
-    return text.empty() ? "Error " + std::to_string(Code) + "." : text;
+    Text.erase(Text.find_last_not_of(" \t\r\n") + 1);
+    return Text.empty() ? "Error " + std::to_string(Code) + "." : Text;
 }

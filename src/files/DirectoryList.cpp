@@ -30,85 +30,85 @@ bool IsDotEntry(const char* Name) {
 
 // The search path's folder part, up to its last "\" or ":".
 std::string FolderPart(const std::string& Path) {
-    const std::size_t end = Path.find_last_of("\\:");
-    return end == std::string::npos ? std::string() : Path.substr(0, end + 1);
+    const std::size_t End = Path.find_last_of("\\:");
+    return End == std::string::npos ? std::string() : Path.substr(0, End + 1);
 }
 
 // Searches Path with the mask; the entries found, in the system's order.
 std::vector<ListingEntry> Search(const std::string& Path, std::uint32_t Mask, bool DirsOnly,
                                  const std::string& Prefix, bool KeepAlive) {
-    std::vector<ListingEntry> entries;
-    WIN32_FIND_DATAA found;
-    FindHandle search(FindFirstFileA(Path.c_str(), &found));
-    bool more = static_cast<bool>(search);
-    while (more && !Admitted(found, Mask))
-        more = FindNextFileA(search.Get(), &found) != FALSE;
-    if (!more)
-        return entries;
+    std::vector<ListingEntry> Entries;
+    WIN32_FIND_DATAA Found;
+    FindHandle Search(FindFirstFileA(Path.c_str(), &Found));
+    bool More = static_cast<bool>(Search);
+    while (More && !Admitted(Found, Mask))
+        More = FindNextFileA(Search.Get(), &Found) != FALSE;
+    if (!More)
+        return Entries;
 
-    const CursorScope hourGlass(crHourGlass);
+    const CursorScope HourGlass(crHourGlass);
     // Every 10 ms rather than per entry: looking at an empty queue costs more
     // than reading an entry (about 26 us under Wine), and a hundred passes a
     // second keep the windows just as responsive.
-    const DWORD kPumpEveryMs = 10;
-    DWORD pumpedAt = GetTickCount() - kPumpEveryMs;
-    while (more) {
-        if (KeepAlive && GetTickCount() - pumpedAt >= kPumpEveryMs) {
+    const DWORD PumpEveryMs = 10;
+    DWORD PumpedAt = GetTickCount() - PumpEveryMs;
+    while (More) {
+        if (KeepAlive && GetTickCount() - PumpedAt >= PumpEveryMs) {
             Application().ProcessMessages();
-            pumpedAt = GetTickCount();
+            PumpedAt = GetTickCount();
         }
-        const bool isDir = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (!(isDir && IsDotEntry(found.cFileName)) && !(DirsOnly && !isDir)) {
-            ListingEntry entry;
-            entry.Name = Prefix + found.cFileName;
-            entry.Size = found.nFileSizeLow;
+        const bool IsDir = (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!(IsDir && IsDotEntry(Found.cFileName)) && !(DirsOnly && !IsDir)) {
+            ListingEntry Entry;
+            Entry.Name = Prefix + Found.cFileName;
+            Entry.Size = Found.nFileSizeLow;
             // A stamp outside the MS-DOS range reads as no date.
-            if (!PackedLocalTime(found.ftLastWriteTime, entry.Time))
-                entry.Time = 0;
-            entry.Attr = found.dwFileAttributes;
-            entries.push_back(std::move(entry));
+            if (!PackedLocalTime(Found.ftLastWriteTime, Entry.Time))
+                Entry.Time = 0;
+            Entry.Attr = Found.dwFileAttributes;
+            Entries.push_back(std::move(Entry));
         }
         do
-            more = FindNextFileA(search.Get(), &found) != FALSE;
-        while (more && !Admitted(found, Mask));
+            More = FindNextFileA(Search.Get(), &Found) != FALSE;
+        while (More && !Admitted(Found, Mask));
     }
-    return entries;
+    return Entries;
 }
 
 } // namespace
 
 DirectoryRec* ListDirectory(const std::string& Path, int Options, bool IncludePath, bool KeepAlive,
                             std::uint32_t Attr) {
-    const std::uint32_t mask =
+    const std::uint32_t Mask =
         Has(Options, ldDirsFirst) || Has(Options, ldDirsOnly) ? kDirectoryAttr : Attr;
-    const std::string searchPath = !Path.empty() && Path.back() == '\\' ? Path + "*.*" : Path;
-    const std::string prefix = IncludePath ? FolderPart(searchPath) : std::string();
+    const std::string Pattern = !Path.empty() && Path.back() == '\\' ? Path + "*.*" : Path;
+    const std::string Prefix = IncludePath ? FolderPart(Pattern) : std::string();
 
-    std::vector<ListingEntry> entries =
-        Search(searchPath, mask, Has(Options, ldDirsOnly), prefix, KeepAlive);
+    std::vector<ListingEntry> Entries =
+        Search(Pattern, Mask, Has(Options, ldDirsOnly), Prefix, KeepAlive);
     if (Options != 0 && Options != ldDirsOnly) {
         if (KeepAlive)
             Application().ProcessMessages();
-        entries = OrderListing(std::move(entries), Options);
+        Entries = OrderListing(std::move(Entries), Options);
     }
 
-    DirectoryChain first;
-    DirectoryRec* last = nullptr;
-    for (ListingEntry& entry : entries) {
-        auto record = new DirectoryRec;
-        record->Name = std::move(entry.Name);
-        record->Size = entry.Size;
-        record->Time = entry.Time;
-        record->Attr = entry.Attr;
-        record->Extra = std::move(entry.Extra);
-        record->Prev = last;
-        if (last == nullptr)
-            first.reset(record);
+    DirectoryChain First;
+    DirectoryRec* Last = nullptr;
+    for (ListingEntry& Entry : Entries) {
+        auto Record = new DirectoryRec;
+        Record->Name = std::move(Entry.Name);
+        Record->Size = Entry.Size;
+        Record->Time = Entry.Time;
+        Record->Attr = Entry.Attr;
+        Record->Extra = std::move(Entry.Extra);
+        Record->Prev = Last;
+        if (Last == nullptr)
+            First.reset(Record);
         else
-            last->Next = record;
-        last = record;
+            Last->Next = Record;
+        Last = Record;
     }
-    return first.release();
+    return First.release();
 }
 
 void FreeDirectoryList(DirectoryRec* First) {

@@ -30,34 +30,34 @@ bool EarlierThan(const ListingEntry& A, const ListingEntry& B) {
 // Equal keys go after, so equal entries keep the system's order; descending
 // flips only the comparisons within one kind.
 bool GoesBefore(const ListingEntry& E, const ListingEntry& N, int Options) {
-    const bool eDir = IsDir(E);
-    const bool nDir = IsDir(N);
-    if (Has(Options, ldDirsFirst) && eDir && !nDir) {
+    const bool EDir = IsDir(E);
+    const bool NDir = IsDir(N);
+    if (Has(Options, ldDirsFirst) && EDir && !NDir) {
         return true;
     }
-    if (eDir != nDir) {
+    if (EDir != NDir) {
         return false;
     }
-    bool before = false;
-    if (eDir) {
-        before = NameLess(E, N);
+    bool Before = false;
+    if (EDir) {
+        Before = NameLess(E, N);
     } else if (Has(Options, ldByDate) && EarlierThan(E, N)) {
-        before = true;
+        Before = true;
     } else if (Has(Options, ldByName)) {
-        before = NameLess(E, N);
+        Before = NameLess(E, N);
     }
-    return Has(Options, ldDescending) ? !before : before;
+    return Has(Options, ldDescending) ? !Before : Before;
 }
 
 } // namespace
 
 int CompareNames(const std::string& A, const std::string& B) {
-    const std::size_t n = std::min(A.size(), B.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto a = static_cast<unsigned char>(UpperAscii(A[i]));
-        const auto b = static_cast<unsigned char>(UpperAscii(B[i]));
-        if (a != b) {
-            return a < b ? -1 : 1;
+    const std::size_t N = std::min(A.size(), B.size());
+    for (std::size_t I = 0; I < N; ++I) {
+        const auto AChar = static_cast<unsigned char>(UpperAscii(A[I]));
+        const auto BChar = static_cast<unsigned char>(UpperAscii(B[I]));
+        if (AChar != BChar) {
+            return AChar < BChar ? -1 : 1;
         }
     }
     if (A.size() == B.size()) {
@@ -79,56 +79,56 @@ std::vector<ListingEntry> OrderListing(std::vector<ListingEntry> Entries, int Op
 std::vector<ListingEntry> OrderListingExact(std::vector<ListingEntry> Entries, int Options) {
     // Children as indices; a degenerate tree is as deep as the listing is
     // long, which is why neither the insertion nor the walk recurses.
-    std::vector<std::size_t> before(Entries.size(), kNone);
-    std::vector<std::size_t> after(Entries.size(), kNone);
-    const std::size_t root = Entries.empty() ? kNone : 0;
-    for (std::size_t i = 1; i < Entries.size(); ++i) {
-        std::size_t node = root;
+    std::vector<std::size_t> Before(Entries.size(), kNone);
+    std::vector<std::size_t> After(Entries.size(), kNone);
+    const std::size_t Root = Entries.empty() ? kNone : 0;
+    for (std::size_t I = 1; I < Entries.size(); ++I) {
+        std::size_t Node = Root;
         for (;;) {
-            std::vector<std::size_t>& side =
-                GoesBefore(Entries[i], Entries[node], Options) ? before : after;
-            if (side[node] == kNone) {
-                side[node] = i;
+            std::vector<std::size_t>& Side =
+                GoesBefore(Entries[I], Entries[Node], Options) ? Before : After;
+            if (Side[Node] == kNone) {
+                Side[Node] = I;
                 break;
             }
-            node = side[node];
+            Node = Side[Node];
         }
     }
 
-    std::vector<ListingEntry> result;
-    result.reserve(Entries.size());
-    std::vector<std::size_t> pending;
-    std::size_t node = root;
-    while (node != kNone || !pending.empty()) {
-        while (node != kNone) {
-            pending.push_back(node);
-            node = before[node];
+    std::vector<ListingEntry> Result;
+    Result.reserve(Entries.size());
+    std::vector<std::size_t> Pending;
+    std::size_t Node = Root;
+    while (Node != kNone || !Pending.empty()) {
+        while (Node != kNone) {
+            Pending.push_back(Node);
+            Node = Before[Node];
         }
-        node = pending.back();
-        pending.pop_back();
-        result.push_back(std::move(Entries[node]));
-        node = after[node];
+        Node = Pending.back();
+        Pending.pop_back();
+        Result.push_back(std::move(Entries[Node]));
+        Node = After[Node];
     }
-    return result;
+    return Result;
 }
 
 bool FastOrderApplies(const std::vector<ListingEntry>& Entries, int Options) {
-    bool anyDir = false;
-    std::size_t files = 0;
-    for (const ListingEntry& entry : Entries) {
-        if (IsDir(entry)) {
-            anyDir = true;
+    bool AnyDir = false;
+    std::size_t Files = 0;
+    for (const ListingEntry& Entry : Entries) {
+        if (IsDir(Entry)) {
+            AnyDir = true;
         } else {
-            ++files;
+            ++Files;
         }
     }
     // Without ldDirsFirst a directory and a file always go after each other.
-    if (anyDir && files > 0 && !Has(Options, ldDirsFirst)) {
+    if (AnyDir && Files > 0 && !Has(Options, ldDirsFirst)) {
         return false;
     }
     // By date and by name together, a later file with a smaller name and an
     // earlier one with a larger name each go before the other.
-    return !(files > 1 && Has(Options, ldByDate) && Has(Options, ldByName));
+    return !(Files > 1 && Has(Options, ldByDate) && Has(Options, ldByName));
 }
 
 std::vector<ListingEntry> OrderListingFast(std::vector<ListingEntry> Entries, int Options) {
@@ -139,31 +139,31 @@ std::vector<ListingEntry> OrderListingFast(std::vector<ListingEntry> Entries, in
         const std::vector<ListingEntry>* Entries;
         bool ByDate;
         bool operator()(std::size_t A, std::size_t B) const {
-            const ListingEntry& a = (*Entries)[A];
-            const ListingEntry& b = (*Entries)[B];
-            return ByDate ? EarlierThan(a, b) : NameLess(a, b);
+            const ListingEntry& AEntry = (*Entries)[A];
+            const ListingEntry& BEntry = (*Entries)[B];
+            return ByDate ? EarlierThan(AEntry, BEntry) : NameLess(AEntry, BEntry);
         }
     };
-    std::vector<std::size_t> order(Entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    const auto dirsEnd = std::stable_partition(
-        order.begin(), order.end(), [&Entries](std::size_t I) { return IsDir(Entries[I]); });
-    std::stable_sort(order.begin(), dirsEnd, PositionLess{&Entries, false});
+    std::vector<std::size_t> Order(Entries.size());
+    for (std::size_t I = 0; I < Order.size(); ++I)
+        Order[I] = I;
+    const auto DirsEnd = std::stable_partition(
+        Order.begin(), Order.end(), [&Entries](std::size_t I) { return IsDir(Entries[I]); });
+    std::stable_sort(Order.begin(), DirsEnd, PositionLess{&Entries, false});
     if (Has(Options, ldByDate)) {
-        std::stable_sort(dirsEnd, order.end(), PositionLess{&Entries, true});
+        std::stable_sort(DirsEnd, Order.end(), PositionLess{&Entries, true});
     } else if (Has(Options, ldByName)) {
-        std::stable_sort(dirsEnd, order.end(), PositionLess{&Entries, false});
+        std::stable_sort(DirsEnd, Order.end(), PositionLess{&Entries, false});
     }
     // Reversed, equal keys go to the before side, so the tree lists them last
     // found first: the exact reverse of the ascending order.
     if (Has(Options, ldDescending)) {
-        std::reverse(order.begin(), dirsEnd);
-        std::reverse(dirsEnd, order.end());
+        std::reverse(Order.begin(), DirsEnd);
+        std::reverse(DirsEnd, Order.end());
     }
-    std::vector<ListingEntry> result;
-    result.reserve(Entries.size());
-    for (const std::size_t position : order)
-        result.push_back(std::move(Entries[position]));
-    return result;
+    std::vector<ListingEntry> Result;
+    Result.reserve(Entries.size());
+    for (const std::size_t Position : Order)
+        Result.push_back(std::move(Entries[Position]));
+    return Result;
 }

@@ -38,14 +38,14 @@ void NoteLeft(RemovalReport* Report, const std::string& Path, DWORD Error) {
 
 bool DeleteFilesNoting(const std::string& Folder, const std::string& Mask, double OlderThan,
                        RemovalReport* Report) {
-    const DirectoryChain files(
+    const DirectoryChain Files(
         ListDirectory(Folder + Mask, OlderThan == 0 ? 0 : ldByDate, false, true, kAllFiles));
-    for (const DirectoryRec* entry = files.get(); entry != nullptr; entry = entry->Next) {
-        if (OlderThan != 0 && !(DosDateTimeToDateTime(entry->Time) < OlderThan))
+    for (const DirectoryRec* Entry = Files.get(); Entry != nullptr; Entry = Entry->Next) {
+        if (OlderThan != 0 && !(DosDateTimeToDateTime(Entry->Time) < OlderThan))
             break;
-        const DWORD error = DeleteWithRetry(Folder + entry->Name);
-        if (!IsGone(error)) {
-            NoteLeft(Report, Folder + entry->Name, error);
+        const DWORD Error = DeleteWithRetry(Folder + Entry->Name);
+        if (!IsGone(Error)) {
+            NoteLeft(Report, Folder + Entry->Name, Error);
             return false;
         }
     }
@@ -59,9 +59,9 @@ std::string WithoutTrailingSlash(std::string Path) {
 }
 
 bool IsLink(const std::string& Folder) {
-    const DWORD attributes = GetFileAttributesA(WithoutTrailingSlash(Folder).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const DWORD Attributes = GetFileAttributesA(WithoutTrailingSlash(Folder).c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES &&
+           (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 // Removes a link to a folder, never the folder it points to. The link must
@@ -69,19 +69,19 @@ bool IsLink(const std::string& Folder) {
 // target instead (Wine does) would remove an empty target, so there the
 // link stays.
 void RemoveLink(const std::string& Folder) {
-    const std::string link = WithoutTrailingSlash(Folder);
+    const std::string Link = WithoutTrailingSlash(Folder);
     {
-        const FileHandle opened(CreateFileA(
-            link.c_str(), FILE_READ_ATTRIBUTES,
+        const FileHandle Opened(CreateFileA(
+            Link.c_str(), FILE_READ_ATTRIBUTES,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!opened || !GetFileInformationByHandle(opened.Get(), &info) ||
-            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        BY_HANDLE_FILE_INFORMATION Info;
+        if (!Opened || !GetFileInformationByHandle(Opened.Get(), &Info) ||
+            (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
             return;
     }
     // Removes a junction or folder link itself, whatever its target holds.
-    RemoveDirectoryA(link.c_str());
+    RemoveDirectoryA(Link.c_str());
 }
 
 void RemoveTreeBelow(const std::string& Folder, RemovalReport& Report) {
@@ -90,9 +90,9 @@ void RemoveTreeBelow(const std::string& Folder, RemovalReport& Report) {
         RemoveLink(Folder);
         return;
     }
-    const DirectoryChain folders(ListDirectory(Folder, ldDirsOnly, true, true, 0));
-    for (const DirectoryRec* entry = folders.get(); entry != nullptr; entry = entry->Next)
-        RemoveTreeBelow(entry->Name + "\\", Report);
+    const DirectoryChain Folders(ListDirectory(Folder, ldDirsOnly, true, true, 0));
+    for (const DirectoryRec* Entry = Folders.get(); Entry != nullptr; Entry = Entry->Next)
+        RemoveTreeBelow(Entry->Name + "\\", Report);
     DeleteFilesNoting(Folder, "*.*", 0, &Report);
     if (!RemoveDirectoryA(Folder.c_str()))
         NoteLeft(&Report, Folder, GetLastError());
@@ -103,57 +103,57 @@ void RemoveTreeBelow(const std::string& Folder, RemovalReport& Report) {
 // trailing dots or blanks in its parts, which the system ignores. Empty when
 // the system cannot make it a full path.
 std::string ComparableForm(const std::string& Path) {
-    std::string path = Path;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    char full[MAX_PATH];
-    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH)
+    std::string Comparable = Path;
+    std::replace(Comparable.begin(), Comparable.end(), '/', '\\');
+    char Full[MAX_PATH];
+    DWORD Length = GetFullPathNameA(Comparable.c_str(), MAX_PATH, Full, nullptr);
+    if (Length == 0 || Length >= MAX_PATH)
         return {};
-    path.assign(full, length);
-    char longer[MAX_PATH];
-    length = GetLongPathNameA(path.c_str(), longer, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        path.assign(longer, length);
+    Comparable.assign(Full, Length);
+    char Longer[MAX_PATH];
+    Length = GetLongPathNameA(Comparable.c_str(), Longer, MAX_PATH);
+    if (Length > 0 && Length < MAX_PATH)
+        Comparable.assign(Longer, Length);
 
-    std::string result;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string part = path.substr(start, end - start);
-        part.erase(part.find_last_not_of(". ") + 1);
-        if (!result.empty() || start > 0)
-            result += '\\';
-        result += part;
-        start = end + 1;
+    std::string Result;
+    std::size_t Start = 0;
+    while (Start <= Comparable.size()) {
+        std::size_t End = Comparable.find('\\', Start);
+        if (End == std::string::npos)
+            End = Comparable.size();
+        std::string Part = Comparable.substr(Start, End - Start);
+        Part.erase(Part.find_last_not_of(". ") + 1);
+        if (!Result.empty() || Start > 0)
+            Result += '\\';
+        Result += Part;
+        Start = End + 1;
     }
-    while (result.size() > 1 && result.back() == '\\')
-        result.pop_back();
-    if (!result.empty())
-        CharUpperBuffA(&result[0], static_cast<DWORD>(result.size()));
-    return result;
+    while (Result.size() > 1 && Result.back() == '\\')
+        Result.pop_back();
+    if (!Result.empty())
+        CharUpperBuffA(&Result[0], static_cast<DWORD>(Result.size()));
+    return Result;
 }
 
 std::string KnownFolder(int Id) {
-    char path[MAX_PATH];
-    return SHGetFolderPathA(nullptr, Id, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK && path[0]
-               ? ComparableForm(path)
+    char Path[MAX_PATH];
+    return SHGetFolderPathA(nullptr, Id, nullptr, SHGFP_TYPE_CURRENT, Path) == S_OK && Path[0]
+               ? ComparableForm(Path)
                : std::string();
 }
 
 // The folder that holds every user's profile folder: the one above the
 // user's own, unless that is a drive's root.
 std::string ProfilesFolder() {
-    const std::string profile = KnownFolder(CSIDL_PROFILE);
-    const std::size_t slash = profile.rfind('\\');
-    return slash == std::string::npos || slash < 3 ? std::string() : profile.substr(0, slash);
+    const std::string Profile = KnownFolder(CSIDL_PROFILE);
+    const std::size_t Slash = Profile.rfind('\\');
+    return Slash == std::string::npos || Slash < 3 ? std::string() : Profile.substr(0, Slash);
 }
 
 // The folders no application owns: the Windows and system folders, the user
 // profile and the shell folders of the user and of all users.
 std::vector<std::string> SystemFolders(const std::string& Profiles) {
-    static const int kFolderIds[] = {
+    static const int FolderIds[] = {
         CSIDL_WINDOWS,
         CSIDL_SYSTEM,
         CSIDL_SYSTEMX86,
@@ -182,21 +182,21 @@ std::vector<std::string> SystemFolders(const std::string& Profiles) {
         CSIDL_LOCAL_APPDATA,
         CSIDL_COMMON_APPDATA,
     };
-    std::vector<std::string> folders;
-    for (int id : kFolderIds)
-        folders.push_back(KnownFolder(id));
+    std::vector<std::string> Folders;
+    for (int Id : FolderIds)
+        Folders.push_back(KnownFolder(Id));
     using FolderQuery = UINT(WINAPI*)(LPSTR, UINT);
-    for (FolderQuery query :
+    for (FolderQuery Query :
          {FolderQuery(GetWindowsDirectoryA), FolderQuery(GetSystemWindowsDirectoryA),
           FolderQuery(GetSystemDirectoryA)}) {
-        char path[MAX_PATH];
-        const UINT length = query(path, MAX_PATH);
-        if (length > 0 && length < MAX_PATH)
-            folders.push_back(ComparableForm(path));
+        char Path[MAX_PATH];
+        const UINT Length = Query(Path, MAX_PATH);
+        if (Length > 0 && Length < MAX_PATH)
+            Folders.push_back(ComparableForm(Path));
     }
-    folders.push_back(Profiles);
-    folders.erase(std::remove(folders.begin(), folders.end(), std::string()), folders.end());
-    return folders;
+    Folders.push_back(Profiles);
+    Folders.erase(std::remove(Folders.begin(), Folders.end(), std::string()), Folders.end());
+    return Folders;
 }
 
 bool IsSlash(char C) {
@@ -216,37 +216,37 @@ bool DeleteFiles(const std::string& Folder, const std::string& Mask, double Olde
 HomeFolderVerdict CheckHomeFolder(const std::string& Folder) {
     if (Folder.empty())
         return HomeFolderVerdict::Empty;
-    const bool unc = Folder.size() >= 2 && IsSlash(Folder[0]) && IsSlash(Folder[1]);
-    if (unc && Folder.size() >= 4 && (Folder[2] == '?' || Folder[2] == '.') && IsSlash(Folder[3]))
+    const bool Unc = Folder.size() >= 2 && IsSlash(Folder[0]) && IsSlash(Folder[1]);
+    if (Unc && Folder.size() >= 4 && (Folder[2] == '?' || Folder[2] == '.') && IsSlash(Folder[3]))
         return HomeFolderVerdict::DevicePath;
-    const bool drive =
+    const bool Drive =
         Folder.size() >= 3 && IsDriveLetter(Folder[0]) && Folder[1] == ':' && IsSlash(Folder[2]);
-    if (!unc && !drive)
+    if (!Unc && !Drive)
         return HomeFolderVerdict::Relative;
     // The file search takes these as wildcards, so a listing would reach
     // every folder they fit.
     if (Folder.find_first_of("*?<>\"") != std::string::npos)
         return HomeFolderVerdict::Wildcards;
 
-    const std::string path = ComparableForm(Folder);
-    if (path.empty())
+    const std::string Path = ComparableForm(Folder);
+    if (Path.empty())
         return HomeFolderVerdict::Unresolved;
-    if (drive && path.size() <= 2)
+    if (Drive && Path.size() <= 2)
         return HomeFolderVerdict::DriveRoot;
-    if (unc) {
+    if (Unc) {
         // "\\server\share" has three backslashes; anything shorter is a root.
-        if (std::count(path.begin(), path.end(), '\\') <= 3)
+        if (std::count(Path.begin(), Path.end(), '\\') <= 3)
             return HomeFolderVerdict::NetworkRoot;
     }
     // Every user's profile folder sits in the profiles folder.
-    const std::string profiles = ProfilesFolder();
-    if (!profiles.empty() && path.substr(0, path.rfind('\\')) == profiles)
+    const std::string Profiles = ProfilesFolder();
+    if (!Profiles.empty() && Path.substr(0, Path.rfind('\\')) == Profiles)
         return HomeFolderVerdict::SystemFolder;
-    for (const std::string& system : SystemFolders(profiles)) {
-        if (system == path)
+    for (const std::string& System : SystemFolders(Profiles)) {
+        if (System == Path)
             return HomeFolderVerdict::SystemFolder;
-        if (system.size() > path.size() && system.compare(0, path.size(), path) == 0 &&
-            system[path.size()] == '\\')
+        if (System.size() > Path.size() && System.compare(0, Path.size(), Path) == 0 &&
+            System[Path.size()] == '\\')
             return HomeFolderVerdict::HoldsSystemFolder;
     }
     return HomeFolderVerdict::Removable;
@@ -284,31 +284,31 @@ std::string VerdictText(HomeFolderVerdict Verdict) {
 
 bool RemoveTree(const std::string& Folder, RemovalReport& Report) {
     Report = RemovalReport();
-    const HomeFolderVerdict verdict = CheckHomeFolder(Folder);
-    Report.Refusal = VerdictText(verdict);
-    if (verdict != HomeFolderVerdict::Removable)
+    const HomeFolderVerdict Verdict = CheckHomeFolder(Folder);
+    Report.Refusal = VerdictText(Verdict);
+    if (Verdict != HomeFolderVerdict::Removable)
         return false;
     // Without its final backslash the file listing would search the parent
     // (C:\Apps\Tamsel*.*) and join the names found there to C:\Apps\Tamsel.
-    std::string folder = Folder;
-    std::replace(folder.begin(), folder.end(), '/', '\\');
-    if (folder.back() != '\\')
-        folder += '\\';
-    RemoveTreeBelow(folder, Report);
+    std::string Root = Folder;
+    std::replace(Root.begin(), Root.end(), '/', '\\');
+    if (Root.back() != '\\')
+        Root += '\\';
+    RemoveTreeBelow(Root, Report);
     // The folder itself is the caller's to name.
-    if (Report.FirstLeft == folder)
+    if (Report.FirstLeft == Root)
         Report.FirstLeft.clear();
     return true;
 }
 
 bool RemoveTree(const std::string& Folder, std::string& Refusal) {
-    RemovalReport report;
-    const bool removable = RemoveTree(Folder, report);
-    Refusal = report.Refusal;
-    return removable;
+    RemovalReport Report;
+    const bool Removable = RemoveTree(Folder, Report);
+    Refusal = Report.Refusal;
+    return Removable;
 }
 
 bool RemoveTree(const std::string& Folder) {
-    RemovalReport report;
-    return RemoveTree(Folder, report);
+    RemovalReport Report;
+    return RemoveTree(Folder, Report);
 }

@@ -13,8 +13,8 @@ struct HandOffState {
 };
 
 HandOffState& State() {
-    static HandOffState state;
-    return state;
+    static HandOffState State;
+    return State;
 }
 
 std::string ReadParams() {

@@ -12,19 +12,19 @@ const char kShellFoldersKey[] =
     "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 WindowsVersionRecord ReadWindowsVersion() {
-    WindowsVersionRecord record;
-    OSVERSIONINFOA info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (!GetVersionExA(&info))
-        return record;
-    record.PlatformId = info.dwPlatformId;
-    record.MajorVersion = info.dwMajorVersion;
-    record.MinorVersion = info.dwMinorVersion;
+    WindowsVersionRecord Record;
+    OSVERSIONINFOA Info{};
+    Info.dwOSVersionInfoSize = sizeof(Info);
+    if (!GetVersionExA(&Info))
+        return Record;
+    Record.PlatformId = Info.dwPlatformId;
+    Record.MajorVersion = Info.dwMajorVersion;
+    Record.MinorVersion = Info.dwMinorVersion;
     // The 95 family keeps the version in the high word of the build number.
-    record.BuildNumber = info.dwPlatformId == VER_PLATFORM_WIN32_NT ? info.dwBuildNumber
-                                                                    : info.dwBuildNumber & 0xFFFF;
-    record.ServicePack = info.szCSDVersion;
-    return record;
+    Record.BuildNumber = Info.dwPlatformId == VER_PLATFORM_WIN32_NT ? Info.dwBuildNumber
+                                                                    : Info.dwBuildNumber & 0xFFFF;
+    Record.ServicePack = Info.szCSDVersion;
+    return Record;
 }
 
 bool IsTextType(DWORD Type) {
@@ -34,8 +34,8 @@ bool IsTextType(DWORD Type) {
 } // namespace
 
 WindowsVersionRecord& WindowsVersion() {
-    static WindowsVersionRecord record = ReadWindowsVersion();
-    return record;
+    static WindowsVersionRecord Record = ReadWindowsVersion();
+    return Record;
 }
 
 std::string WindowsVersionText() {
@@ -49,30 +49,30 @@ TWindowsKind GetWindowsKind() {
 long QueryRegistryText(HKEY RootKey, const std::string& KeyPath, const std::string& ValueName,
                        std::string& Text) {
     Text.clear();
-    const std::string path = KeyPath.empty() || KeyPath[0] != '\\' ? KeyPath : KeyPath.substr(1);
+    const std::string Path = KeyPath.empty() || KeyPath[0] != '\\' ? KeyPath : KeyPath.substr(1);
     // Read access only: asking for more is refused to users without
     // administrator rights on machine-wide keys.
-    RegistryKey key;
-    const LONG opened = RegOpenKeyExA(RootKey, path.c_str(), 0, KEY_QUERY_VALUE, key.Receive());
-    if (opened != ERROR_SUCCESS)
-        return opened;
+    RegistryKey Key;
+    const LONG Opened = RegOpenKeyExA(RootKey, Path.c_str(), 0, KEY_QUERY_VALUE, Key.Receive());
+    if (Opened != ERROR_SUCCESS)
+        return Opened;
 
-    std::vector<char> buffer(64);
+    std::vector<char> Buffer(64);
     for (;;) {
-        DWORD type = REG_NONE;
-        DWORD size = static_cast<DWORD>(buffer.size());
-        const LONG result = RegQueryValueExA(key.Get(), ValueName.c_str(), nullptr, &type,
-                                             reinterpret_cast<BYTE*>(buffer.data()), &size);
-        if (result == ERROR_MORE_DATA) {
-            buffer.assign(size + 1, '\0');
+        DWORD Type = REG_NONE;
+        DWORD Size = static_cast<DWORD>(Buffer.size());
+        const LONG Result = RegQueryValueExA(Key.Get(), ValueName.c_str(), nullptr, &Type,
+                                             reinterpret_cast<BYTE*>(Buffer.data()), &Size);
+        if (Result == ERROR_MORE_DATA) {
+            Buffer.assign(Size + 1, '\0');
             continue;
         }
-        if (result != ERROR_SUCCESS)
-            return result;
-        if (!IsTextType(type))
+        if (Result != ERROR_SUCCESS)
+            return Result;
+        if (!IsTextType(Type))
             return ERROR_DATATYPE_MISMATCH;
         // A stored text need not end with its terminating zero.
-        Text.assign(buffer.data(), size);
+        Text.assign(Buffer.data(), Size);
         Text.erase(std::min(Text.find('\0'), Text.size()));
         return ERROR_SUCCESS;
     }
@@ -80,10 +80,10 @@ long QueryRegistryText(HKEY RootKey, const std::string& KeyPath, const std::stri
 
 std::string ReadRegistryText(HKEY RootKey, const std::string& KeyPath,
                              const std::string& ValueName) {
-    std::string text;
-    if (QueryRegistryText(RootKey, KeyPath, ValueName, text) == ERROR_DATATYPE_MISMATCH)
+    std::string Text;
+    if (QueryRegistryText(RootKey, KeyPath, ValueName, Text) == ERROR_DATATYPE_MISMATCH)
         throw RegistryError("Invalid data type for '" + ValueName + "'");
-    return text;
+    return Text;
 }
 
 std::string CommonDesktopFolder() {

@@ -3,7 +3,9 @@
 namespace {
 
 // wk95, wk98 and wkME.
-bool Is95Family(int Kind) { return Kind == 1 || Kind == 3 || Kind == 5; }
+bool Is95Family(int Kind) {
+    return Kind == 1 || Kind == 3 || Kind == 5;
+}
 
 } // namespace
 
@@ -17,23 +19,23 @@ std::string CommandPrefix(int WindowsKind, bool KeepOpen, bool UseShell) {
 }
 
 std::string EscapeForCmd(const std::string& Params) {
-    std::string escaped;
-    bool quoted = false;
-    for (char c : Params) {
-        if (c == '"') {
-            quoted = !quoted;
-            escaped += c;
-        } else if (c == '%') {
+    std::string Escaped;
+    bool Quoted = false;
+    for (char C : Params) {
+        if (C == '"') {
+            Quoted = !Quoted;
+            Escaped += C;
+        } else if (C == '%') {
             // Percent expansion runs before carets are read: a caret after
             // the percent sign breaks every variable name, and then goes.
-            escaped += quoted ? "%" : "%^";
-        } else if (!quoted && (c == '&' || c == '|' || c == '<' || c == '>' || c == '^' ||
-                               c == '(' || c == ')' || c == '!')) {
-            escaped += '^';
-            escaped += c;
+            Escaped += Quoted ? "%" : "%^";
+        } else if (!Quoted && (C == '&' || C == '|' || C == '<' || C == '>' || C == '^' ||
+                               C == '(' || C == ')' || C == '!')) {
+            Escaped += '^';
+            Escaped += C;
         } else {
-            escaped += c;
+            Escaped += C;
         }
     }
-    return escaped;
+    return Escaped;
 }

@@ -23,12 +23,12 @@ int WaitForExit(HANDLE Process) {
         // The handle tells the end, and the code is read only after it: a
         // program may end with code 259 itself, and one that ends between
         // the two calls would otherwise leave the code of a running one.
-        const DWORD state = WaitForSingleObject(Process, 0);
-        if (state == WAIT_FAILED)
+        const DWORD State = WaitForSingleObject(Process, 0);
+        if (State == WAIT_FAILED)
             return 0;
-        if (state == WAIT_OBJECT_0) {
-            DWORD code = 0;
-            return GetExitCodeProcess(Process, &code) ? static_cast<int>(code) : 0;
+        if (State == WAIT_OBJECT_0) {
+            DWORD Code = 0;
+            return GetExitCodeProcess(Process, &Code) ? static_cast<int>(Code) : 0;
         }
         if (Application().Terminated())
             return STILL_ACTIVE;
@@ -43,57 +43,57 @@ void SetStartFailureReporter(StartFailureReporter Reporter) {
 }
 
 ExecuteRecord BuildExecuteRecord(const ProgramRequest& Request, int WindowsKind) {
-    const std::string path = Request.Folder + Request.FileName;
-    ExecuteRecord record;
-    std::string prefix = CommandPrefix(WindowsKind, Request.KeepOpen, Request.UseShell);
-    if (IsBlank(prefix)) {
-        record.File = path;
-        record.Parameters = Request.Params;
+    const std::string Path = Request.Folder + Request.FileName;
+    ExecuteRecord Record;
+    std::string Prefix = CommandPrefix(WindowsKind, Request.KeepOpen, Request.UseShell);
+    if (IsBlank(Prefix)) {
+        Record.File = Path;
+        Record.Parameters = Request.Params;
     } else {
-        std::string word;
-        TakeFirstWord(prefix, word);
-        record.File = word;
-        if (word == "CMD.EXE") {
+        std::string Word;
+        TakeFirstWord(Prefix, Word);
+        Record.File = Word;
+        if (Word == "CMD.EXE") {
             // The whole command in one pair of quotes, which CMD.EXE strips,
             // with the program's path quoted inside: a blank or a special
             // character in the folder cannot split the path or start a
             // command of its own.
-            record.Parameters =
-                prefix + "\"\"" + path + "\" " + EscapeForCmd(Request.Params) + "\"";
+            Record.Parameters =
+                Prefix + "\"\"" + Path + "\" " + EscapeForCmd(Request.Params) + "\"";
         } else {
-            record.Parameters = prefix + path + " " + Request.Params;
+            Record.Parameters = Prefix + Path + " " + Request.Params;
         }
     }
-    record.Directory = Request.Folder;
-    record.Show = Request.ShowNormal ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE;
-    return record;
+    Record.Directory = Request.Folder;
+    Record.Show = Request.ShowNormal ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE;
+    return Record;
 }
 
 ProgramResult RunProgram(const ProgramRequest& Request) {
-    const ExecuteRecord record = BuildExecuteRecord(Request, static_cast<int>(GetWindowsKind()));
-    SHELLEXECUTEINFOA info = {};
-    info.cbSize = sizeof info;
+    const ExecuteRecord Record = BuildExecuteRecord(Request, static_cast<int>(GetWindowsKind()));
+    SHELLEXECUTEINFOA Info = {};
+    Info.cbSize = sizeof Info;
     // Without NO_UI the shell shows an error box of its own first and the
     // error number is lost (seen under Wine).
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.hwnd = Application().Handle();
-    info.lpFile = record.File.c_str();
-    info.lpParameters = record.Parameters.c_str();
-    info.lpDirectory = record.Directory.c_str();
-    info.nShow = record.Show;
+    Info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    Info.hwnd = Application().Handle();
+    Info.lpFile = Record.File.c_str();
+    Info.lpParameters = Record.Parameters.c_str();
+    Info.lpDirectory = Record.Directory.c_str();
+    Info.nShow = Record.Show;
 
-    ProgramResult result;
-    result.Started = ShellExecuteExA(&info) != FALSE;
-    if (!result.Started) {
-        const DWORD error = GetLastError();
+    ProgramResult Result;
+    Result.Started = ShellExecuteExA(&Info) != FALSE;
+    if (!Result.Started) {
+        const DWORD Error = GetLastError();
         if (StartFailureReport)
-            StartFailureReport("Execution error " + IntToText(static_cast<int>(error), false) +
+            StartFailureReport("Execution error " + IntToText(static_cast<int>(Error), false) +
                                " trying to run " + Request.Folder + Request.FileName + " " +
                                Request.Params);
-        return result;
+        return Result;
     }
-    const ProcessHandle process(info.hProcess);
-    if (Request.Wait && process)
-        result.ExitCode = WaitForExit(process.Get());
-    return result;
+    const ProcessHandle Process(Info.hProcess);
+    if (Request.Wait && Process)
+        Result.ExitCode = WaitForExit(Process.Get());
+    return Result;
 }

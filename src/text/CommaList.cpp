@@ -10,16 +10,16 @@ namespace {
 // Index of the double quote that closes the quoted text opening at Open, a
 // doubled double quote standing for one; the last index when it is not closed.
 std::size_t ClosingQuote(const std::string& List, std::size_t Open) {
-    std::size_t i = Open + 1;
-    while (i < List.size()) {
-        if (List[i] == '"') {
-            if (i + 1 < List.size() && List[i + 1] == '"') {
-                i += 2;
+    std::size_t I = Open + 1;
+    while (I < List.size()) {
+        if (List[I] == '"') {
+            if (I + 1 < List.size() && List[I + 1] == '"') {
+                I += 2;
                 continue;
             }
-            return i;
+            return I;
         }
-        ++i;
+        ++I;
     }
     return List.size() - 1;
 }
@@ -34,67 +34,68 @@ std::size_t ClosingQuote(const std::string& List, std::size_t Open) {
 // list that begins with a comma gets its opening quote: otherwise an empty or
 // blank entry next to a quoted one would merge with its neighbours.
 std::string QuoteMixedList(const std::string& List) {
-    std::string out;
-    out.reserve(List.size() + List.size() / 2 + 2);
+    std::string Out;
+    Out.reserve(List.size() + List.size() / 2 + 2);
+    // NOLINTNEXTLINE(readability-identifier-naming): the quoting rule is told with this name
     char prev = '\0';
     if (List[0] == ',' || (List[0] != '"' && NextNonBlank(List, 0) != '"')) {
-        out += '"';
+        Out += '"';
     }
-    std::size_t i = 0;
-    while (i < List.size()) {
-        const char c = List[i];
-        if (c == ',') {
-            const bool prevQuoted = prev == '"';
-            const bool nextQuoted = NextNonBlank(List, i) == '"';
-            if (!prevQuoted && !nextQuoted) {
-                out += "\",\"";
-            } else if (!prevQuoted) {
-                out += "\",";
-            } else if (!nextQuoted) {
-                out += ",\"";
+    std::size_t I = 0;
+    while (I < List.size()) {
+        const char C = List[I];
+        if (C == ',') {
+            const bool PrevQuoted = prev == '"';
+            const bool NextQuoted = NextNonBlank(List, I) == '"';
+            if (!PrevQuoted && !NextQuoted) {
+                Out += "\",\"";
+            } else if (!PrevQuoted) {
+                Out += "\",";
+            } else if (!NextQuoted) {
+                Out += ",\"";
             } else {
-                out += ',';
+                Out += ',';
             }
             prev = ',';
-            ++i;
-        } else if (c == '"') {
-            const std::size_t close = ClosingQuote(List, i);
-            out.append(List, i, close - i + 1);
-            if (!IsWhiteSpace(static_cast<unsigned char>(List[close]))) {
-                prev = List[close];
+            ++I;
+        } else if (C == '"') {
+            const std::size_t Close = ClosingQuote(List, I);
+            Out.append(List, I, Close - I + 1);
+            if (!IsWhiteSpace(static_cast<unsigned char>(List[Close]))) {
+                prev = List[Close];
             }
-            i = close + 1;
+            I = Close + 1;
         } else {
-            out += c;
-            if (!IsWhiteSpace(static_cast<unsigned char>(c))) {
-                prev = c;
+            Out += C;
+            if (!IsWhiteSpace(static_cast<unsigned char>(C))) {
+                prev = C;
             }
-            ++i;
+            ++I;
         }
     }
-    return out;
+    return Out;
 }
 
 // Drops every space that stands before a quote-comma-quote, also those that
 // come to stand there once the spaces after them are gone. A space's fate
 // depends only on what follows it, so one pass from the end settles it.
 std::string SqueezeEntryEnds(const std::string& List) {
-    std::string reversed;
-    reversed.reserve(List.size());
-    for (auto it = List.rbegin(); it != List.rend(); ++it) {
-        const std::size_t n = reversed.size();
-        if (*it == ' ' && n >= 3 && reversed[n - 1] == '"' && reversed[n - 2] == ',' &&
-            reversed[n - 3] == '"') {
+    std::string Reversed;
+    Reversed.reserve(List.size());
+    for (auto It = List.rbegin(); It != List.rend(); ++It) {
+        const std::size_t N = Reversed.size();
+        if (*It == ' ' && N >= 3 && Reversed[N - 1] == '"' && Reversed[N - 2] == ',' &&
+            Reversed[N - 3] == '"') {
             continue;
         }
-        reversed += *it;
+        Reversed += *It;
     }
-    return std::string(reversed.rbegin(), reversed.rend());
+    return std::string(Reversed.rbegin(), Reversed.rend());
 }
 
 bool IsCommaTextBlank(char C) {
-    const auto c = static_cast<unsigned char>(C);
-    return c >= 1 && c <= 32;
+    const auto Code = static_cast<unsigned char>(C);
+    return Code >= 1 && Code <= 32;
 }
 
 } // namespace
@@ -104,76 +105,76 @@ bool IsWhiteSpace(unsigned char C) {
 }
 
 char NextNonBlank(const std::string& List, std::size_t Pos) {
-    for (std::size_t i = Pos + 1; i < List.size(); ++i) {
-        if (!IsWhiteSpace(static_cast<unsigned char>(List[i]))) {
-            return List[i];
+    for (std::size_t I = Pos + 1; I < List.size(); ++I) {
+        if (!IsWhiteSpace(static_cast<unsigned char>(List[I]))) {
+            return List[I];
         }
     }
     return '\0';
 }
 
 std::string QuoteCommaList(const std::string& List, bool SqueezeBlanks) {
-    std::string list = List;
+    std::string Closed = List;
     // The trailing comma gives every entry a comma to close it; its extra
     // opening quote is cut off at the end.
-    if (!list.empty() && list.back() != ',') {
-        list += ',';
+    if (!Closed.empty() && Closed.back() != ',') {
+        Closed += ',';
     }
-    if (list.find('"') == std::string::npos) {
-        list = '"' + ReplaceAll(list, ",", "\",\"");
+    if (Closed.find('"') == std::string::npos) {
+        Closed = '"' + ReplaceAll(Closed, ",", "\",\"");
     } else {
-        list = QuoteMixedList(list);
+        Closed = QuoteMixedList(Closed);
     }
     if (SqueezeBlanks) {
-        list = SqueezeEntryEnds(list);
+        Closed = SqueezeEntryEnds(Closed);
     }
-    list.resize(list.size() >= 2 ? list.size() - 2 : 0);
-    return list;
+    Closed.resize(Closed.size() >= 2 ? Closed.size() - 2 : 0);
+    return Closed;
 }
 
 std::vector<std::string> SplitCommaText(const std::string& Text) {
-    const std::size_t end = std::min(Text.find('\0'), Text.size());
-    std::size_t p = 0;
-    auto skipBlanks = [&] {
-        while (p < end && IsCommaTextBlank(Text[p])) {
-            ++p;
+    const std::size_t End = std::min(Text.find('\0'), Text.size());
+    std::size_t P = 0;
+    auto SkipBlanks = [&] {
+        while (P < End && IsCommaTextBlank(Text[P])) {
+            ++P;
         }
     };
 
-    std::vector<std::string> entries;
-    skipBlanks();
-    while (p < end) {
-        std::string entry;
-        if (Text[p] == '"') {
-            ++p;
-            while (p < end) {
-                if (Text[p] == '"') {
-                    if (p + 1 < end && Text[p + 1] == '"') {
-                        entry += '"';
-                        p += 2;
+    std::vector<std::string> Entries;
+    SkipBlanks();
+    while (P < End) {
+        std::string Entry;
+        if (Text[P] == '"') {
+            ++P;
+            while (P < End) {
+                if (Text[P] == '"') {
+                    if (P + 1 < End && Text[P + 1] == '"') {
+                        Entry += '"';
+                        P += 2;
                         continue;
                     }
-                    ++p;
+                    ++P;
                     break;
                 }
-                entry += Text[p++];
+                Entry += Text[P++];
             }
         } else {
-            const std::size_t start = p;
-            while (p < end && !IsCommaTextBlank(Text[p]) && Text[p] != ',') {
-                ++p;
+            const std::size_t Start = P;
+            while (P < End && !IsCommaTextBlank(Text[P]) && Text[P] != ',') {
+                ++P;
             }
-            entry.assign(Text, start, p - start);
+            Entry.assign(Text, Start, P - Start);
         }
-        entries.push_back(std::move(entry));
-        skipBlanks();
-        if (p < end && Text[p] == ',') {
-            if (p + 1 == end) {
-                entries.emplace_back();
+        Entries.push_back(std::move(Entry));
+        SkipBlanks();
+        if (P < End && Text[P] == ',') {
+            if (P + 1 == End) {
+                Entries.emplace_back();
             }
-            ++p;
-            skipBlanks();
+            ++P;
+            SkipBlanks();
         }
     }
-    return entries;
+    return Entries;
 }

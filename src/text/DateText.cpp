@@ -18,18 +18,18 @@ bool IsLeapYear(int Year) {
 }
 
 int DaysInMonth(int Year, int Month) {
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return Month == 2 && IsLeapYear(Year) ? 29 : days[Month - 1];
+    static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return Month == 2 && IsLeapYear(Year) ? 29 : Days[Month - 1];
 }
 
 // Value with zeros in front up to Width digits, as printf's "%0*d" writes
 // the day, month and year (never negative). Written out, because MinGW's
 // printf brings most of its floating-point code into the program with it.
 std::string ZeroPadded(int Value, std::size_t Width) {
-    std::string digits = IntToText(Value, false);
-    if (digits.size() < Width)
-        digits.insert(0, Width - digits.size(), '0');
-    return digits;
+    std::string Digits = IntToText(Value, false);
+    if (Digits.size() < Width)
+        Digits.insert(0, Width - Digits.size(), '0');
+    return Digits;
 }
 
 } // namespace
@@ -40,17 +40,17 @@ CalendarDate DecodeDate(double Date) {
     if (!(Date > kFirstDay - 1.0 && Date < kLastDay + 1.0)) {
         return CalendarDate();
     }
-    const std::int64_t z = static_cast<std::int64_t>(Date) - kUnixEpochDay + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    CalendarDate result;
-    result.Day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    result.Month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    result.Year = static_cast<int>(yoe + era * 400 + (result.Month <= 2 ? 1 : 0));
-    return result;
+    const std::int64_t Z = static_cast<std::int64_t>(Date) - kUnixEpochDay + 719468;
+    const std::int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
+    const std::int64_t Doe = Z - Era * 146097;
+    const std::int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+    const std::int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+    const std::int64_t Mp = (5 * Doy + 2) / 153;
+    CalendarDate Result;
+    Result.Day = static_cast<int>(Doy - (153 * Mp + 2) / 5 + 1);
+    Result.Month = static_cast<int>(Mp < 10 ? Mp + 3 : Mp - 9);
+    Result.Year = static_cast<int>(Yoe + Era * 400 + (Result.Month <= 2 ? 1 : 0));
+    return Result;
 }
 
 std::optional<double> EncodeDate(int Year, int Month, int Day) {
@@ -58,12 +58,12 @@ std::optional<double> EncodeDate(int Year, int Month, int Day) {
         Day > DaysInMonth(Year, Month)) {
         return std::nullopt;
     }
-    const std::int64_t y = Year - (Month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (Month > 2 ? Month - 3 : Month + 9) + 2) / 5 + Day - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<double>(era * 146097 + doe - 719468 + kUnixEpochDay);
+    const std::int64_t Y = Year - (Month <= 2 ? 1 : 0);
+    const std::int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
+    const std::int64_t Yoe = Y - Era * 400;
+    const std::int64_t Doy = (153 * (Month > 2 ? Month - 3 : Month + 9) + 2) / 5 + Day - 1;
+    const std::int64_t Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
+    return static_cast<double>(Era * 146097 + Doe - 719468 + kUnixEpochDay);
 }
 
 bool IsZeroDate(double Date) {
@@ -71,15 +71,15 @@ bool IsZeroDate(double Date) {
 }
 
 std::string FormatMonthDayYear(double Date, char Separator) {
-    const CalendarDate d = DecodeDate(Date);
-    return ZeroPadded(d.Month, 2) + Separator + ZeroPadded(d.Day, 2) + Separator +
-           ZeroPadded(d.Year, 4);
+    const CalendarDate D = DecodeDate(Date);
+    return ZeroPadded(D.Month, 2) + Separator + ZeroPadded(D.Day, 2) + Separator +
+           ZeroPadded(D.Year, 4);
 }
 
 std::string BlankDateText(const std::string& ShortDateFormat) {
-    std::string text = ReplaceAll(ShortDateFormat, "m", " ");
-    text = ReplaceAll(text, "d", " ");
-    return ReplaceAll(text, "y", " ");
+    std::string Text = ReplaceAll(ShortDateFormat, "m", " ");
+    Text = ReplaceAll(Text, "d", " ");
+    return ReplaceAll(Text, "y", " ");
 }
 
 std::string DateToText(double Date, bool BlankWhenZero, char Separator,
@@ -91,18 +91,18 @@ std::string DateToText(double Date, bool BlankWhenZero, char Separator,
 }
 
 double DosDateTimeToDateTime(std::int32_t Packed) {
-    const auto u = static_cast<std::uint32_t>(Packed);
-    const int year = 1980 + static_cast<int>(u >> 25);
-    const int month = static_cast<int>((u >> 21) & 0x0F);
-    const int day = static_cast<int>((u >> 16) & 0x1F);
-    const int hour = static_cast<int>((u >> 11) & 0x1F);
-    const int minute = static_cast<int>((u >> 5) & 0x3F);
-    const int second = static_cast<int>(u & 0x1F) * 2;
-    const std::optional<double> date = EncodeDate(year, month, day);
-    if (!date || hour > 23 || minute > 59 || second > 59) {
+    const auto U = static_cast<std::uint32_t>(Packed);
+    const int Year = 1980 + static_cast<int>(U >> 25);
+    const int Month = static_cast<int>((U >> 21) & 0x0F);
+    const int Day = static_cast<int>((U >> 16) & 0x1F);
+    const int Hour = static_cast<int>((U >> 11) & 0x1F);
+    const int Minute = static_cast<int>((U >> 5) & 0x3F);
+    const int Second = static_cast<int>(U & 0x1F) * 2;
+    const std::optional<double> Date = EncodeDate(Year, Month, Day);
+    if (!Date || Hour > 23 || Minute > 59 || Second > 59) {
         return 0.0;
     }
-    return *date + (hour * 3600 + minute * 60 + second) / 86400.0;
+    return *Date + (Hour * 3600 + Minute * 60 + Second) / 86400.0;
 }
 
 double PackedDosTimeToDay(std::int32_t Packed) {

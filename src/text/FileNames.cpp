@@ -4,8 +4,8 @@
 
 std::string ChangeFileExt(const std::string& Name, const std::string& Ext) {
     // Only a dot after the last folder separator starts an extension.
-    const size_t dot = Name.find_last_of(".\\/:");
-    if (dot == std::string::npos || Name[dot] != '.')
+    const size_t Dot = Name.find_last_of(".\\/:");
+    if (Dot == std::string::npos || Name[Dot] != '.')
         return Name + Ext;
-    return Name.substr(0, dot) + Ext;
+    return Name.substr(0, Dot) + Ext;
 }

@@ -5,15 +5,15 @@
 #include <windows.h>
 
 char SystemDateSeparator() {
-    char separator[8] = {};
-    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDATE, separator, sizeof separator) < 2)
+    char Separator[8] = {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDATE, Separator, sizeof Separator) < 2)
         return '/';
-    return separator[0];
+    return Separator[0];
 }
 
 std::string& ShortDateFormat() {
-    static std::string format = "mm/dd/yyyy";
-    return format;
+    static std::string Format = "mm/dd/yyyy";
+    return Format;
 }
 
 std::string DateToText(double Date, bool BlankWhenZero) {
@@ -21,6 +21,6 @@ std::string DateToText(double Date, bool BlankWhenZero) {
 }
 
 std::string& LongTimeFormat() {
-    static std::string format = "hh:mm:ss";
-    return format;
+    static std::string Format = "hh:mm:ss";
+    return Format;
 }

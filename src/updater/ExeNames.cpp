@@ -5,25 +5,25 @@
 #include <cstddef>
 
 HandOverFiles HandOverFilesFor(const std::string& HomeDir, const std::string& MainExeName) {
-    const std::string exe = HomeDir + MainExeName;
-    return {exe, ChangeFileExt(exe, ".prv"), ChangeFileExt(exe, ".ppk"),
-            ChangeFileExt(exe, ".pkd")};
+    const std::string Exe = HomeDir + MainExeName;
+    return {Exe, ChangeFileExt(Exe, ".prv"), ChangeFileExt(Exe, ".ppk"),
+            ChangeFileExt(Exe, ".pkd")};
 }
 
 bool StaysInHomeFolder(const std::string& MainExeName) {
-    std::string part;
-    for (std::size_t at = 0; at <= MainExeName.size(); ++at) {
-        const char c = at < MainExeName.size() ? MainExeName[at] : '\\';
-        if (c == '\\' || c == '/') {
+    std::string Part;
+    for (std::size_t At = 0; At <= MainExeName.size(); ++At) {
+        const char C = At < MainExeName.size() ? MainExeName[At] : '\\';
+        if (C == '\\' || C == '/') {
             // The system drops trailing dots and blanks, so ". ." is "..".
-            if (part.find_first_not_of(". ") == std::string::npos)
+            if (Part.find_first_not_of(". ") == std::string::npos)
                 return false;
-            part.clear();
-        } else if (static_cast<unsigned char>(c) < 32 ||
-                   std::string(":*?\"<>|").find(c) != std::string::npos) {
+            Part.clear();
+        } else if (static_cast<unsigned char>(C) < 32 ||
+                   std::string(":*?\"<>|").find(C) != std::string::npos) {
             return false;
         } else {
-            part += c;
+            Part += C;
         }
     }
     return true;

@@ -7,9 +7,9 @@
 #include <windows.h>
 
 unsigned long MoveDurably(const std::string& From, const std::string& To, MoveTarget Target) {
-    const DWORD flags =
+    const DWORD Flags =
         MOVEFILE_WRITE_THROUGH | (Target == MoveTarget::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    return MoveFileExA(From.c_str(), To.c_str(), flags) ? ERROR_SUCCESS : GetLastError();
+    return MoveFileExA(From.c_str(), To.c_str(), Flags) ? ERROR_SUCCESS : GetLastError();
 }
 
 void ClearStalePrevious(const HandOverFiles& Files) {
@@ -27,12 +27,12 @@ namespace {
 // Object, when given, is signalled; true in the latter case.
 bool PumpMessagesUntil(DWORD Deadline, HANDLE Object) {
     for (;;) {
-        const DWORD left = Deadline - GetTickCount();
-        if (static_cast<LONG>(left) <= 0)
+        const DWORD Left = Deadline - GetTickCount();
+        if (static_cast<LONG>(Left) <= 0)
             return false;
-        const DWORD woke = MsgWaitForMultipleObjectsEx(Object ? 1 : 0, Object ? &Object : nullptr,
-                                                       left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (Object && woke == WAIT_OBJECT_0)
+        const DWORD Woke = MsgWaitForMultipleObjectsEx(Object ? 1 : 0, Object ? &Object : nullptr,
+                                                       Left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (Object && Woke == WAIT_OBJECT_0)
             return true;
         Application().ProcessMessages();
     }
@@ -46,32 +46,32 @@ constexpr DWORD kLongestPause = 500;
 bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
                          const std::function<bool(const MoveRefusal&)>& KeepTrying,
                          HANDLE OldVersion) {
-    DWORD waitingSince = GetTickCount();
-    DWORD pause = kFirstPause;
+    DWORD WaitingSince = GetTickCount();
+    DWORD Pause = kFirstPause;
     for (;;) {
         // A stale previous executable that could not be deleted is only an
         // older copy: the executable takes its name in one step.
-        const DWORD error = MoveDurably(Files.Exe, Files.Prv, MoveTarget::Replace);
+        const DWORD Error = MoveDurably(Files.Exe, Files.Prv, MoveTarget::Replace);
         Application().ProcessMessages();
-        if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND ||
-            error == ERROR_PATH_NOT_FOUND)
+        if (Error == ERROR_SUCCESS || Error == ERROR_FILE_NOT_FOUND ||
+            Error == ERROR_PATH_NOT_FOUND)
             return true;
-        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-        if (!held || GetTickCount() - waitingSince >= Patience) {
-            if (!KeepTrying({Files.Exe, error, held}))
+        const bool Held = Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION;
+        if (!Held || GetTickCount() - WaitingSince >= Patience) {
+            if (!KeepTrying({Files.Exe, Error, Held}))
                 return false;
-            waitingSince = GetTickCount();
-            pause = kFirstPause;
+            WaitingSince = GetTickCount();
+            Pause = kFirstPause;
         }
-        if (held && OldVersion) {
+        if (Held && OldVersion) {
             // Nothing else is likely to let go of the file: the next try
             // comes when the old version ends, or when patience runs out.
-            if (PumpMessagesUntil(waitingSince + Patience, OldVersion))
+            if (PumpMessagesUntil(WaitingSince + Patience, OldVersion))
                 OldVersion = nullptr; // it stays signalled: waiting again would spin
             continue;
         }
-        PumpMessagesUntil(GetTickCount() + pause, nullptr);
-        pause = pause * 2 < kLongestPause ? pause * 2 : kLongestPause;
+        PumpMessagesUntil(GetTickCount() + Pause, nullptr);
+        Pause = Pause * 2 < kLongestPause ? Pause * 2 : kLongestPause;
     }
 }
 

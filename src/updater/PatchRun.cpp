@@ -31,16 +31,16 @@ std::string Outcome(int ExitCode) {
 // Visible shows its window and keeps its console open after it.
 bool RunPatch(const std::string& FileName, const std::string& PatchDir, const std::string& HomeDir,
               bool Visible, int& ExitCode, StatusLog& Log) {
-    ProgramRequest patch;
-    patch.FileName = FileName;
-    patch.Params = HomeDir + " -MV";
-    patch.Folder = PatchDir;
-    patch.Wait = true;
-    patch.ShowNormal = Visible;
-    patch.KeepOpen = Visible;
-    const ProgramResult run = RunProgram(patch);
-    ExitCode = run.ExitCode;
-    if (!run.Started) {
+    ProgramRequest Patch;
+    Patch.FileName = FileName;
+    Patch.Params = HomeDir + " -MV";
+    Patch.Folder = PatchDir;
+    Patch.Wait = true;
+    Patch.ShowNormal = Visible;
+    Patch.KeepOpen = Visible;
+    const ProgramResult Run = RunProgram(Patch);
+    ExitCode = Run.ExitCode;
+    if (!Run.Started) {
         Log.WriteStatus("Failed.", true);
         return false;
     }
@@ -53,83 +53,83 @@ bool RunPatch(const std::string& FileName, const std::string& PatchDir, const st
 
 void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log) {
     Log.WriteStatus("Reading patch list...", false);
-    DirectoryChain patches(ListDirectory(PatchDir, ldByDate, true, true, 0));
+    DirectoryChain Patches(ListDirectory(PatchDir, ldByDate, true, true, 0));
     Log.WriteStatus("Done.", true);
 
     // With the maker's key in the home folder, only patches it signed run.
-    std::unique_ptr<TPatchKey> key;
+    std::unique_ptr<TPatchKey> Key;
     if (FileExists(HomeDir + kPatchKeyFile))
-        key = std::make_unique<TPatchKey>(HomeDir + kPatchKeyFile);
+        Key = std::make_unique<TPatchKey>(HomeDir + kPatchKeyFile);
 
-    bool otherFiles = false;
-    for (DirectoryRec* entry = patches.get(); entry; entry = entry->Next) {
-        const std::string fileName = NameWithoutFolder(entry->Name);
-        if (!NameFitsMask(fileName, kPatchMask)) {
+    bool OtherFiles = false;
+    for (DirectoryRec* Entry = Patches.get(); Entry; Entry = Entry->Next) {
+        const std::string FileName = NameWithoutFolder(Entry->Name);
+        if (!NameFitsMask(FileName, kPatchMask)) {
             // A signature goes with its patch; it keeps no folder.
-            if (!key || !IsPatchSignatureName(fileName, kPatchMask))
-                otherFiles = true;
+            if (!Key || !IsPatchSignatureName(FileName, kPatchMask))
+                OtherFiles = true;
             continue;
         }
-        const std::string shown = StripShortExtension(fileName);
+        const std::string Shown = StripShortExtension(FileName);
         // Held until the patch has ended: the file that runs is the one
         // whose signature was checked.
-        FileHandle checked;
-        if (key) {
-            Log.WriteStatus("Checking patch " + shown + "...", false);
-            const TPatchCheck check = CheckPatch(*key, entry->Name, checked);
-            if (!check.Trusted) {
+        FileHandle Checked;
+        if (Key) {
+            Log.WriteStatus("Checking patch " + Shown + "...", false);
+            const TPatchCheck Check = CheckPatch(*Key, Entry->Name, Checked);
+            if (!Check.Trusted) {
                 Log.WriteStatus("Failed.", true);
-                ShowError("The patch " + entry->Name + " was not run: " + check.Reason + ".");
+                ShowError("The patch " + Entry->Name + " was not run: " + Check.Reason + ".");
                 // It and its signature stay, as evidence and for a later
                 // update that brings a good copy; later patches wait for it.
-                otherFiles = true;
+                OtherFiles = true;
                 break;
             }
             Log.WriteStatus("Done.", true);
         }
-        Log.WriteStatus("Executing patch " + shown + "...", false);
-        const bool alt = KeyIsDown(VK_MENU);
-        int exitCode = 0;
-        if (!RunPatch(fileName, PatchDir, HomeDir, alt, exitCode, Log)) {
+        Log.WriteStatus("Executing patch " + Shown + "...", false);
+        const bool Alt = KeyIsDown(VK_MENU);
+        int ExitCode = 0;
+        if (!RunPatch(FileName, PatchDir, HomeDir, Alt, ExitCode, Log)) {
             // It never ran: it stays for a later update, and the later
             // patches must not run without it.
-            otherFiles = true;
+            OtherFiles = true;
             break;
         }
-        if (exitCode != 0) {
-            const std::string question =
-                "The patch to version " + DateToText(LastWriteDay(entry->Name), false) +
-                " failed with error code " + IntToText(exitCode, false) + ".";
-            if (AskChoice(question, "*Cancel,Show Me", -1, -1) == 2) {
-                Log.WriteStatus("Re-Executing patch " + shown + "...", false);
+        if (ExitCode != 0) {
+            const std::string Question =
+                "The patch to version " + DateToText(LastWriteDay(Entry->Name), false) +
+                " failed with error code " + IntToText(ExitCode, false) + ".";
+            if (AskChoice(Question, "*Cancel,Show Me", -1, -1) == 2) {
+                Log.WriteStatus("Re-Executing patch " + Shown + "...", false);
                 // It ran once already: a re-run that cannot start counts as
                 // one more failure.
-                if (!RunPatch(fileName, PatchDir, HomeDir, true, exitCode, Log))
-                    exitCode = exitCode == 0 ? 1 : exitCode;
+                if (!RunPatch(FileName, PatchDir, HomeDir, true, ExitCode, Log))
+                    ExitCode = ExitCode == 0 ? 1 : ExitCode;
             }
         }
-        checked = FileHandle();
-        DeleteFileA(entry->Name.c_str());
-        if (key)
-            DeleteFileA((entry->Name + kSignatureExtension).c_str());
-        if (exitCode != 0)
+        Checked = FileHandle();
+        DeleteFileA(Entry->Name.c_str());
+        if (Key)
+            DeleteFileA((Entry->Name + kSignatureExtension).c_str());
+        if (ExitCode != 0)
             break;
     }
 
     Log.WriteStatus("Cleaning up...", false);
-    patches.reset();
-    if (!otherFiles)
+    Patches.reset();
+    if (!OtherFiles)
         RemoveDirectoryA(PatchDir.c_str());
     Log.WriteStatus("Done.", true);
 
     if (FileExists(HomeDir + "Convert.exe")) {
         Log.WriteStatus("Running conversion program...", false);
-        ProgramRequest conversion;
-        conversion.FileName = "Convert.exe";
-        conversion.Params = "/Q";
-        conversion.Folder = HomeDir;
-        conversion.Wait = true;
-        RunProgram(conversion);
+        ProgramRequest Conversion;
+        Conversion.FileName = "Convert.exe";
+        Conversion.Params = "/Q";
+        Conversion.Folder = HomeDir;
+        Conversion.Wait = true;
+        RunProgram(Conversion);
         Log.WriteStatus("Done.", true);
     }
 }

@@ -34,46 +34,46 @@ bool IsMissing(unsigned long Error) {
 
 void RemoveShortcut(const std::string& Link, Leftovers& Left) {
     if (!DeleteFileA(Link.c_str())) {
-        const DWORD error = GetLastError();
+        const DWORD Error = GetLastError();
         // A shortcut the user deleted already is not left over.
-        if (!IsMissing(error))
-            Left.Add("The shortcut " + Link + " could not be removed", error);
+        if (!IsMissing(Error))
+            Left.Add("The shortcut " + Link + " could not be removed", Error);
     }
 }
 
 void RemoveShortcuts(const std::string& UninstallKey, Leftovers& Left) {
-    std::string nickName;
-    const long read = QueryRegistryText(HKEY_LOCAL_MACHINE, UninstallKey, "NickName", nickName);
-    if (read == ERROR_DATATYPE_MISMATCH) {
+    std::string NickName;
+    const long Read = QueryRegistryText(HKEY_LOCAL_MACHINE, UninstallKey, "NickName", NickName);
+    if (Read == ERROR_DATATYPE_MISMATCH) {
         Left.Sentences.push_back("The shortcuts could not be looked for: their name, the value "
                                  "\"NickName\" of the entry in the list of installed programs, "
                                  "is not text.");
         return;
     }
-    if (read != ERROR_SUCCESS && !IsMissing(read)) {
+    if (Read != ERROR_SUCCESS && !IsMissing(Read)) {
         Left.Add("The shortcuts could not be looked for, as their name could not be read from "
                  "the entry in the list of installed programs",
-                 read);
+                 Read);
         return;
     }
-    if (IsBlank(nickName))
+    if (IsBlank(NickName))
         return;
     try {
-        RemoveShortcut(CommonProgramsFolder() + "Tamsel Programs\\" + nickName + ".lnk", Left);
-        RemoveShortcut(SystemDrive() + "\\Tamsel\\WIN\\" + nickName + ".lnk", Left);
-        RemoveShortcut(CommonDesktopFolder() + nickName + ".lnk", Left);
-    } catch (const RegistryError& error) {
+        RemoveShortcut(CommonProgramsFolder() + "Tamsel Programs\\" + NickName + ".lnk", Left);
+        RemoveShortcut(SystemDrive() + "\\Tamsel\\WIN\\" + NickName + ".lnk", Left);
+        RemoveShortcut(CommonDesktopFolder() + NickName + ".lnk", Left);
+    } catch (const RegistryError& Error) {
         // The system's own shell-folder values are broken.
         Left.Sentences.push_back(
-            "The shortcuts could not be looked for: " + std::string(error.what()) + ".");
+            "The shortcuts could not be looked for: " + std::string(Error.what()) + ".");
     }
 }
 
 // The key with all its subkeys; XP has no RegDeleteTree.
 void RemoveRegistration(const std::string& UninstallKey, Leftovers& Left) {
-    const DWORD error = SHDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey.c_str());
-    if (error != ERROR_SUCCESS && !IsMissing(error))
-        Left.Add("The entry in the list of installed programs could not be removed", error);
+    const DWORD Error = SHDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey.c_str());
+    if (Error != ERROR_SUCCESS && !IsMissing(Error))
+        Left.Add("The entry in the list of installed programs could not be removed", Error);
 }
 
 bool SamePath(const std::string& A, const std::string& B) {
@@ -82,24 +82,24 @@ bool SamePath(const std::string& A, const std::string& B) {
 
 // True when all that is left of Folder is File and the folders that hold it.
 bool OnlyLeftIs(const std::string& Folder, const std::string& File) {
-    WIN32_FIND_DATAA found;
-    const FindHandle search(FindFirstFileA((Folder + "*").c_str(), &found));
-    if (!search)
+    WIN32_FIND_DATAA Found;
+    const FindHandle Search(FindFirstFileA((Folder + "*").c_str(), &Found));
+    if (!Search)
         return true;
     do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
+        const std::string Name = Found.cFileName;
+        if (Name == "." || Name == "..")
             continue;
-        const std::string path = Folder + name;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            if (!SamePath(path, File))
+        const std::string Path = Folder + Name;
+        if ((Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            if (!SamePath(Path, File))
                 return false;
-        } else if (File.size() <= path.size() ||
-                   !SamePath(File.substr(0, path.size() + 1), path + "\\") ||
-                   !OnlyLeftIs(path + "\\", File)) {
+        } else if (File.size() <= Path.size() ||
+                   !SamePath(File.substr(0, Path.size() + 1), Path + "\\") ||
+                   !OnlyLeftIs(Path + "\\", File)) {
             return false;
         }
-    } while (FindNextFileA(search.Get(), &found));
+    } while (FindNextFileA(Search.Get(), &Found));
     return true;
 }
 
@@ -107,12 +107,12 @@ bool OnlyLeftIs(const std::string& Folder, const std::string& File) {
 // and the folders holding it are handed to Windows to delete when it next
 // starts, the file first. False, with the error, when Windows refuses.
 bool RemoveAtRestart(const std::string& HomeDir, const std::string& Self, unsigned long& Error) {
-    std::vector<std::string> paths{Self};
-    for (std::string folder = Self.substr(0, Self.find_last_of('\\'));
-         folder.size() + 1 >= HomeDir.size(); folder = folder.substr(0, folder.find_last_of('\\')))
-        paths.push_back(folder);
-    for (const std::string& path : paths) {
-        if (!MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    std::vector<std::string> Paths{Self};
+    for (std::string Folder = Self.substr(0, Self.find_last_of('\\'));
+         Folder.size() + 1 >= HomeDir.size(); Folder = Folder.substr(0, Folder.find_last_of('\\')))
+        Paths.push_back(Folder);
+    for (const std::string& Path : Paths) {
+        if (!MoveFileExA(Path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
             Error = GetLastError();
             return false;
         }
@@ -121,19 +121,19 @@ bool RemoveAtRestart(const std::string& HomeDir, const std::string& Self, unsign
 }
 
 std::string RunningProgram() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+    char Path[MAX_PATH] = {};
+    const DWORD Length = GetModuleFileNameA(nullptr, Path, MAX_PATH);
+    return Length > 0 && Length < MAX_PATH ? std::string(Path, Length) : std::string();
 }
 
 std::string ClosingMessage(const std::string& Title, const Leftovers& Left) {
-    std::string message =
+    std::string Message =
         Capitalize(Title, false) + " was not removed from your computer completely.";
-    for (const std::string& sentence : Left.Sentences)
-        message += "\r\r" + sentence;
+    for (const std::string& Sentence : Left.Sentences)
+        Message += "\r\r" + Sentence;
     if (Left.AccessDenied)
-        message += "\r\rThe uninstall needs to be run as an administrator.";
-    return message;
+        Message += "\r\rThe uninstall needs to be run as an administrator.";
+    return Message;
 }
 
 } // namespace
@@ -152,51 +152,51 @@ void RunUninstall(const std::string& HomeDir, const std::string& Title) {
     // A folder that may not be removed is no application's own: nothing
     // else goes either, so the entry in the list of installed programs
     // stays for the user to try again.
-    RemovalReport folder;
-    if (!RemoveTree(HomeDir, folder)) {
+    RemovalReport Folder;
+    if (!RemoveTree(HomeDir, Folder)) {
         ShowError(Capitalize(Title, false) + " was not removed from your computer: its folder " +
-                  HomeDir + " cannot be removed, as " + folder.Refusal + ".");
+                  HomeDir + " cannot be removed, as " + Folder.Refusal + ".");
         return;
     }
 
     // Each removal is tried whatever became of the others; the user hears of
     // every one that failed.
-    Leftovers left;
-    std::string afterRestart;
-    const std::string self = RunningProgram();
-    unsigned long selfError = 0;
-    const std::string home = !HomeDir.empty() && HomeDir.back() == '\\' ? HomeDir : HomeDir + "\\";
-    const bool selfInside =
-        self.size() > home.size() && SamePath(self.substr(0, home.size()), home);
-    if (PathExists(home) && selfInside && OnlyLeftIs(home, self)) {
-        if (RemoveAtRestart(home, self, selfError))
-            afterRestart = " The updater " + self + " goes when Windows next starts.";
+    Leftovers Left;
+    std::string AfterRestart;
+    const std::string Self = RunningProgram();
+    unsigned long SelfError = 0;
+    const std::string Home = !HomeDir.empty() && HomeDir.back() == '\\' ? HomeDir : HomeDir + "\\";
+    const bool SelfInside =
+        Self.size() > Home.size() && SamePath(Self.substr(0, Home.size()), Home);
+    if (PathExists(Home) && SelfInside && OnlyLeftIs(Home, Self)) {
+        if (RemoveAtRestart(Home, Self, SelfError))
+            AfterRestart = " The updater " + Self + " goes when Windows next starts.";
         else
-            left.Add("The folder " + HomeDir + " could not be removed completely; " + self +
+            Left.Add("The folder " + HomeDir + " could not be removed completely; " + Self +
                          " stays, as it is the updater that is running now, and could not be "
                          "handed to Windows to delete when it next starts",
-                     selfError);
+                     SelfError);
     } else if (PathExists(HomeDir)) {
-        const std::string what = "The folder " + HomeDir + " could not be removed";
-        if (!folder.FirstLeft.empty())
-            left.Add(what + " completely; " + folder.FirstLeft + " stays", folder.Error);
-        else if (folder.Error != 0)
-            left.Add(what, folder.Error);
+        const std::string What = "The folder " + HomeDir + " could not be removed";
+        if (!Folder.FirstLeft.empty())
+            Left.Add(What + " completely; " + Folder.FirstLeft + " stays", Folder.Error);
+        else if (Folder.Error != 0)
+            Left.Add(What, Folder.Error);
         else
-            left.Sentences.push_back(what + ".");
+            Left.Sentences.push_back(What + ".");
     }
     // A blank name would make the key the list of all installed programs.
-    const std::string productKeyName = StripLeadingThe(Title);
-    if (!IsBlank(productKeyName)) {
-        const std::string uninstallKey = kUninstallRoot + productKeyName;
-        RemoveShortcuts(uninstallKey, left);
-        RemoveRegistration(uninstallKey, left);
+    const std::string ProductKeyName = StripLeadingThe(Title);
+    if (!IsBlank(ProductKeyName)) {
+        const std::string UninstallKey = kUninstallRoot + ProductKeyName;
+        RemoveShortcuts(UninstallKey, Left);
+        RemoveRegistration(UninstallKey, Left);
     }
 
-    if (left.Sentences.empty())
+    if (Left.Sentences.empty())
         ShowInformation(Capitalize(Title, false) + " has been removed from your computer." +
-                            afterRestart,
+                            AfterRestart,
                         true, -1, -1);
     else
-        ShowError(ClosingMessage(Title, left));
+        ShowError(ClosingMessage(Title, Left));
 }

@@ -17,37 +17,37 @@ const char kUsage[] = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {Ma
 
 std::string JoinParams(const std::vector<std::string>& Arguments, const std::string& Separator,
                        int FirstIndex) {
-    std::string joined;
-    for (size_t i = static_cast<size_t>(std::max(FirstIndex, 0)); i < Arguments.size(); ++i)
-        joined += Arguments[i] + Separator;
-    return joined;
+    std::string Joined;
+    for (size_t I = static_cast<size_t>(std::max(FirstIndex, 0)); I < Arguments.size(); ++I)
+        Joined += Arguments[I] + Separator;
+    return Joined;
 }
 
 UpdateArgs ParseUpdateArgs(const std::vector<std::string>& Arguments) {
-    UpdateArgs args;
+    UpdateArgs Args;
     if (Arguments.size() < 5) {
-        args.UsageError = kUsage;
-        return args;
+        Args.UsageError = kUsage;
+        return Args;
     }
-    args.MainExeName = Arguments[1];
+    Args.MainExeName = Arguments[1];
     // The executable is moved and started: a name outside the home folder
     // would move and start someone else's file.
-    if (!StaysInHomeFolder(args.MainExeName)) {
-        args.UsageError = std::string(kUsage) +
+    if (!StaysInHomeFolder(Args.MainExeName)) {
+        Args.UsageError = std::string(kUsage) +
                           "\r\rMainExeName must name a file inside HomeDir, not \"" +
-                          args.MainExeName + "\".";
-        return args;
+                          Args.MainExeName + "\".";
+        return Args;
     }
-    args.PatchDir = Arguments[2];
-    args.HomeDir = Arguments[3];
-    args.MainWinTitle = TrimBlanks(JoinParams(Arguments, " ", 4));
+    Args.PatchDir = Arguments[2];
+    Args.HomeDir = Arguments[3];
+    Args.MainWinTitle = TrimBlanks(JoinParams(Arguments, " ", 4));
 
-    if (args.PatchDir == kUninstall && args.MainExeName == kUninstall &&
-        !IsBlank(args.MainWinTitle))
-        args.Mode = UpdateMode::Uninstall;
-    else if (args.PatchDir == kPoked)
-        args.Mode = UpdateMode::Poked;
-    else if (args.PatchDir == kRestart)
-        args.Mode = UpdateMode::Restart;
-    return args;
+    if (Args.PatchDir == kUninstall && Args.MainExeName == kUninstall &&
+        !IsBlank(Args.MainWinTitle))
+        Args.Mode = UpdateMode::Uninstall;
+    else if (Args.PatchDir == kPoked)
+        Args.Mode = UpdateMode::Poked;
+    else if (Args.PatchDir == kRestart)
+        Args.Mode = UpdateMode::Restart;
+    return Args;
 }

@@ -33,12 +33,12 @@ bool KeepTrying(const MoveRefusal& Refusal) {
 } // namespace
 
 UpdateRunOptions RunOptionsFromEnvironment() {
-    UpdateRunOptions options;
-    const char* setting = std::getenv("TOVRIN_MOVE_PATIENCE_MS");
-    const long value = setting ? std::strtol(setting, nullptr, 10) : 0;
-    if (value > 0)
-        options.MovePatienceMs = static_cast<unsigned>(value);
-    return options;
+    UpdateRunOptions Options;
+    const char* Setting = std::getenv("TOVRIN_MOVE_PATIENCE_MS");
+    const long Parsed = Setting ? std::strtol(Setting, nullptr, 10) : 0;
+    if (Parsed > 0)
+        Options.MovePatienceMs = static_cast<unsigned>(Parsed);
+    return Options;
 }
 
 RunEnd PerformUpdate(const UpdateArgs& Args, StatusLog& Log, const UpdateRunOptions& Options) {
@@ -53,35 +53,35 @@ RunEnd PerformUpdate(const UpdateArgs& Args, StatusLog& Log, const UpdateRunOpti
 
     Log.WriteStatus("Waiting for running version to close...", false);
     // A blank caption would match every window that has none.
-    const ProcessHandle oldVersion =
+    const ProcessHandle OldVersion =
         IsBlank(Args.MainWinTitle) ? ProcessHandle() : WaitWhileWindowOpen(Args.MainWinTitle);
     Log.WriteStatus("Done.", true);
 
     Log.WriteStatus("Waiting for running version to terminate...", false);
-    const HandOverFiles files = HandOverFilesFor(Args.HomeDir, Args.MainExeName);
-    ClearStalePrevious(files);
-    if (!MoveExecutableAside(files, Options.MovePatienceMs, KeepTrying, oldVersion.Get())) {
+    const HandOverFiles Files = HandOverFilesFor(Args.HomeDir, Args.MainExeName);
+    ClearStalePrevious(Files);
+    if (!MoveExecutableAside(Files, Options.MovePatienceMs, KeepTrying, OldVersion.Get())) {
         // Nothing was touched: no patch runs and nothing is started.
         Log.WriteStatus("Failed.", true);
         return RunEnd::CloseUnlessAltHeld;
     }
     // Only a patch folder may bring a replacement; a keyword, or anything
     // that starts like one, never does.
-    PutExecutableBack(files, LeftChars(Args.PatchDir, 1) != "\xAB");
+    PutExecutableBack(Files, LeftChars(Args.PatchDir, 1) != "\xAB");
     Sleep(2000);
     Log.WriteStatus("Done.", true);
 
     if (Args.Mode == UpdateMode::Poked) {
         Log.WriteStatus("Activating POKED version...", false);
-        Log.WriteStatus(ActivatePoked(files) ? "Done." : "Failed.", true);
+        Log.WriteStatus(ActivatePoked(Files) ? "Done." : "Failed.", true);
     } else if (Args.Mode == UpdateMode::Patches) {
         RunPatches(Args.PatchDir, Args.HomeDir, Log);
     }
 
     Log.WriteStatus("Launching new version...", true);
-    ProgramRequest relaunch;
-    relaunch.FileName = Args.MainExeName;
-    relaunch.Folder = Args.HomeDir;
-    RunProgram(relaunch);
+    ProgramRequest Relaunch;
+    Relaunch.FileName = Args.MainExeName;
+    Relaunch.Folder = Args.HomeDir;
+    RunProgram(Relaunch);
     return RunEnd::CloseUnlessAltHeld;
 }

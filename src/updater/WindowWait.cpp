@@ -46,9 +46,9 @@ void CALLBACK WakeOnly(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
 // window (a round trip to the system per window under Wine) can wait.
 bool StillHasCaption(HWND Window, const std::string& Title) {
     // Room for one character more, so a longer caption is not cut to fit.
-    std::string text(Title.size() + 2, '\0');
-    const int length = GetWindowTextA(Window, text.data(), static_cast<int>(text.size()));
-    return length == static_cast<int>(Title.size()) && text.compare(0, Title.size(), Title) == 0;
+    std::string Text(Title.size() + 2, '\0');
+    const int Length = GetWindowTextA(Window, Text.data(), static_cast<int>(Text.size()));
+    return Length == static_cast<int>(Title.size()) && Text.compare(0, Title.size(), Title) == 0;
 }
 
 // What can end the wait, for the process that owns the window.
@@ -76,34 +76,34 @@ ProcessHandle OpenOwner(HWND Window, DWORD& ProcessId) {
 } // namespace
 
 ProcessHandle WaitWhileWindowOpen(const std::string& Title) {
-    OwnerWatch watch;
+    OwnerWatch Watch;
     for (;;) {
-        const HWND window = watch.Window && StillHasCaption(watch.Window, Title)
-                                ? watch.Window
+        const HWND Window = Watch.Window && StillHasCaption(Watch.Window, Title)
+                                ? Watch.Window
                                 : FindWindowA(nullptr, Title.c_str());
-        if (!window)
-            return std::move(watch.Process);
-        if (window != watch.Window) {
-            DWORD processId = 0;
-            if (!GetWindowThreadProcessId(window, &processId))
+        if (!Window)
+            return std::move(Watch.Process);
+        if (Window != Watch.Window) {
+            DWORD ProcessId = 0;
+            if (!GetWindowThreadProcessId(Window, &ProcessId))
                 continue; // it went just now
-            if (processId != watch.ProcessId) {
+            if (ProcessId != Watch.ProcessId) {
                 // Another program's window has the caption now.
-                watch = OwnerWatch{};
-                watch.Process = OpenOwner(window, watch.ProcessId);
-                watch.Destroyed = HookEvent(EVENT_OBJECT_DESTROY, watch.ProcessId);
-                watch.Hidden = HookEvent(EVENT_OBJECT_HIDE, watch.ProcessId);
-                watch.Renamed = HookEvent(EVENT_OBJECT_NAMECHANGE, watch.ProcessId);
+                Watch = OwnerWatch{};
+                Watch.Process = OpenOwner(Window, Watch.ProcessId);
+                Watch.Destroyed = HookEvent(EVENT_OBJECT_DESTROY, Watch.ProcessId);
+                Watch.Hidden = HookEvent(EVENT_OBJECT_HIDE, Watch.ProcessId);
+                Watch.Renamed = HookEvent(EVENT_OBJECT_NAMECHANGE, Watch.ProcessId);
             }
-            watch.Window = window;
+            Watch.Window = Window;
         }
         // An ended process stays signalled: waiting on it again would spin.
-        const HANDLE process = watch.Ended ? nullptr : watch.Process.Get();
-        const DWORD woke =
-            MsgWaitForMultipleObjectsEx(process ? 1 : 0, process ? &process : nullptr,
+        const HANDLE Process = Watch.Ended ? nullptr : Watch.Process.Get();
+        const DWORD Woke =
+            MsgWaitForMultipleObjectsEx(Process ? 1 : 0, Process ? &Process : nullptr,
                                         kSafetyRecheckMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (process && woke == WAIT_OBJECT_0)
-            watch.Ended = true;
+        if (Process && Woke == WAIT_OBJECT_0)
+            Watch.Ended = true;
         Application().ProcessMessages();
     }
 }

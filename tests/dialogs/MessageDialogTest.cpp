@@ -29,15 +29,10 @@ using WinDriver::WaitForFocusOn;
 
 constexpr char AppTitle[] = "Tamsel Self-Updater";
 
-using Action = std::function<void(HWND Dialog)>;
-
-Action Key(WORD VirtualKey) {
-    return [VirtualKey](HWND Dialog) { PressKeyIn(Dialog, VirtualKey); };
-}
-Action Click(const std::string& Caption) {
-    return [Caption](HWND Dialog) { ClickButton(Dialog, Caption); };
-}
-const Action CloseBox = ClickCloseBox;
+using Action = WinDriver::DialogAction;
+using WinDriver::Click;
+using WinDriver::CloseBox;
+using WinDriver::Key;
 
 struct Shown {
     int Result = -1;

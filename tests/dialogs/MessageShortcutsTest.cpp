@@ -16,11 +16,8 @@ namespace {
 
 using WinDriver::ButtonView;
 using WinDriver::ChildOfClass;
-using WinDriver::ClickButton;
-using WinDriver::ClickCloseBox;
 using WinDriver::DialogDriver;
 using WinDriver::DialogView;
-using WinDriver::PressKeyIn;
 using WinDriver::ViewOf;
 
 using Clock = std::chrono::steady_clock;
@@ -104,14 +101,10 @@ class DialogCreation {
 };
 DialogCreation* DialogCreation::Instance = nullptr;
 
-using Action = std::function<void(HWND Dialog)>;
-Action Key(WORD VirtualKey) {
-    return [VirtualKey](HWND Dialog) { PressKeyIn(Dialog, VirtualKey); };
-}
-Action Click(const std::string& Caption) {
-    return [Caption](HWND Dialog) { ClickButton(Dialog, Caption); };
-}
-const Action CloseBox = ClickCloseBox;
+using Action = WinDriver::DialogAction;
+using WinDriver::Click;
+using WinDriver::CloseBox;
+using WinDriver::Key;
 
 // The icon as the user sees it, against the dialog's face colour.
 std::vector<COLORREF> IconPixels(HWND Icon, int IconId) {
@@ -155,8 +148,8 @@ class MessageShortcutsTest : public ::testing::Test {
 };
 
 TEST_F(MessageShortcutsTest, EachShortcutSoundsThenShowsItsDialog) {
-    const std::string Info_ = "Tamsel Self-Updater - Information";
-    const std::string Error_ = "Tamsel Self-Updater - Error";
+    const std::string InfoCaption = "Tamsel Self-Updater - Information";
+    const std::string ErrorCaption = "Tamsel Self-Updater - Error";
     const std::string Stop = "Tamsel Self-Updater - Stop!";
     const std::string Confirm = "Tamsel Self-Updater - Confirm";
     auto Information = [] { return ShowInformation(Message, true, -1, -1) ? 1 : 0; };
@@ -165,12 +158,21 @@ TEST_F(MessageShortcutsTest, EachShortcutSoundsThenShowsItsDialog) {
     auto Confirmation = [] { return ConfirmStop(Message) ? 1 : 0; };
     auto Choice = [] { return AskChoice(Message, "*Cancel,Show Me", -1, -1); };
     const Case Cases[] = {
-        {"ShowInformation: OK", Information, Click("OK"), 1, Info_, 32516, {"OK"}, 0, Info, false},
+        {"ShowInformation: OK",
+         Information,
+         Click("OK"),
+         1,
+         InfoCaption,
+         32516,
+         {"OK"},
+         0,
+         Info,
+         false},
         {"ShowInformation: Esc",
          Information,
          Key(VK_ESCAPE),
          1,
-         Info_,
+         InfoCaption,
          32516,
          {"OK"},
          0,
@@ -180,14 +182,23 @@ TEST_F(MessageShortcutsTest, EachShortcutSoundsThenShowsItsDialog) {
          Information,
          CloseBox,
          0,
-         Info_,
+         InfoCaption,
          32516,
          {"OK"},
          0,
          Info,
          false},
-        {"ShowError", Err, Click("OK"), 1, Error_, 32513, {"OK"}, 0, Error, false},
-        {"ShowSevereError", SevereErr, Key(VK_RETURN), 1, Error_, 32513, {"OK"}, 0, Severe, false},
+        {"ShowError", Err, Click("OK"), 1, ErrorCaption, 32513, {"OK"}, 0, Error, false},
+        {"ShowSevereError",
+         SevereErr,
+         Key(VK_RETURN),
+         1,
+         ErrorCaption,
+         32513,
+         {"OK"},
+         0,
+         Severe,
+         false},
         {"ConfirmStop: Ok",
          Confirmation,
          Click("Ok"),

@@ -17,16 +17,16 @@ using fixture::MakeFolder;
 using fixture::TempFolder;
 
 std::vector<std::string> Names(const DirectoryRec* First) {
-    std::vector<std::string> names;
-    for (const DirectoryRec* entry = First; entry != nullptr; entry = entry->Next)
-        names.push_back(entry->Name);
-    return names;
+    std::vector<std::string> Names;
+    for (const DirectoryRec* Entry = First; Entry != nullptr; Entry = Entry->Next)
+        Names.push_back(Entry->Name);
+    return Names;
 }
 
 std::vector<std::string> ListNames(const std::string& Path, int Options, bool IncludePath,
                                    std::uint32_t Attr) {
-    const DirectoryChain chain(ListDirectory(Path, Options, IncludePath, false, Attr));
-    return Names(chain.get());
+    const DirectoryChain Chain(ListDirectory(Path, Options, IncludePath, false, Attr));
+    return Names(Chain.get());
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> Names) {
@@ -39,49 +39,49 @@ bool IsDir(const WIN32_FIND_DATAA& Found) {
 }
 
 TEST(ListDirectory, TrailingBackslashListsTheContentsElseTheFolderItself) {
-    const TempFolder temp;
-    const std::string folder = temp.Path() + "d";
-    MakeFolder(folder);
-    MakeFolder(folder + "2");
-    MakeFile(folder + "\\a.txt");
-    MakeFile(folder + "\\a.txt.bak");
-    MakeFolder(folder + "\\sub");
+    const TempFolder Temp;
+    const std::string Folder = Temp.Path() + "d";
+    MakeFolder(Folder);
+    MakeFolder(Folder + "2");
+    MakeFile(Folder + "\\a.txt");
+    MakeFile(Folder + "\\a.txt.bak");
+    MakeFolder(Folder + "\\sub");
 
-    EXPECT_EQ(Sorted(ListNames(folder + "\\", 0, false, 16)),
+    EXPECT_EQ(Sorted(ListNames(Folder + "\\", 0, false, 16)),
               (std::vector<std::string>{"a.txt", "a.txt.bak", "sub"}));
-    EXPECT_EQ(ListNames(folder, 0, false, 16), (std::vector<std::string>{"d"}));
+    EXPECT_EQ(ListNames(Folder, 0, false, 16), (std::vector<std::string>{"d"}));
     EXPECT_EQ(
-        Sorted(ListNames(folder + "\\", 0, true, 16)),
-        (std::vector<std::string>{folder + "\\a.txt", folder + "\\a.txt.bak", folder + "\\sub"}));
-    EXPECT_EQ(ListNames(folder, 0, true, 16), (std::vector<std::string>{folder}));
+        Sorted(ListNames(Folder + "\\", 0, true, 16)),
+        (std::vector<std::string>{Folder + "\\a.txt", Folder + "\\a.txt.bak", Folder + "\\sub"}));
+    EXPECT_EQ(ListNames(Folder, 0, true, 16), (std::vector<std::string>{Folder}));
     // Without the folder bit the folder's own entry is not listed.
-    EXPECT_TRUE(ListNames(folder, 0, false, 0).empty());
-    EXPECT_EQ(ListNames(folder + "\\a.txt", 0, true, 16),
-              (std::vector<std::string>{folder + "\\a.txt"}));
+    EXPECT_TRUE(ListNames(Folder, 0, false, 0).empty());
+    EXPECT_EQ(ListNames(Folder + "\\a.txt", 0, true, 16),
+              (std::vector<std::string>{Folder + "\\a.txt"}));
 }
 
 struct MaskCase {
-    std::uint32_t mask;
-    std::vector<std::string> listed; // in name order
+    std::uint32_t Mask;
+    std::vector<std::string> Listed; // in name order
 };
 
 TEST(ListDirectory, SearchAttributeMaskDecidesHiddenSystemAndFolders) {
-    const TempFolder temp;
-    const std::string& d = temp.Path();
-    MakeFile(d + "plain.txt");
-    MakeFile(d + "ro.txt");
-    MakeFile(d + "hid.txt");
-    MakeFile(d + "sys.txt");
-    MakeFile(d + "hs.txt");
-    MakeFolder(d + "sub");
-    MakeFolder(d + "hsub");
-    fixture::SetAttributes(d + "ro.txt", FILE_ATTRIBUTE_READONLY);
-    fixture::SetAttributes(d + "hid.txt", FILE_ATTRIBUTE_HIDDEN);
-    fixture::SetAttributes(d + "sys.txt", FILE_ATTRIBUTE_SYSTEM);
-    fixture::SetAttributes(d + "hs.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    fixture::SetAttributes(d + "hsub", FILE_ATTRIBUTE_HIDDEN);
+    const TempFolder Temp;
+    const std::string& D = Temp.Path();
+    MakeFile(D + "plain.txt");
+    MakeFile(D + "ro.txt");
+    MakeFile(D + "hid.txt");
+    MakeFile(D + "sys.txt");
+    MakeFile(D + "hs.txt");
+    MakeFolder(D + "sub");
+    MakeFolder(D + "hsub");
+    fixture::SetAttributes(D + "ro.txt", FILE_ATTRIBUTE_READONLY);
+    fixture::SetAttributes(D + "hid.txt", FILE_ATTRIBUTE_HIDDEN);
+    fixture::SetAttributes(D + "sys.txt", FILE_ATTRIBUTE_SYSTEM);
+    fixture::SetAttributes(D + "hs.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    fixture::SetAttributes(D + "hsub", FILE_ATTRIBUTE_HIDDEN);
 
-    const MaskCase cases[] = {
+    const MaskCase Cases[] = {
         {0, {"plain.txt", "ro.txt"}},
         {1, {"plain.txt", "ro.txt"}},
         {32, {"plain.txt", "ro.txt"}},
@@ -92,157 +92,157 @@ TEST(ListDirectory, SearchAttributeMaskDecidesHiddenSystemAndFolders) {
         {18, {"hid.txt", "hsub", "plain.txt", "ro.txt", "sub"}},
         {23, {"hid.txt", "hs.txt", "hsub", "plain.txt", "ro.txt", "sub", "sys.txt"}},
     };
-    for (const MaskCase& c : cases) {
-        SCOPED_TRACE("mask " + std::to_string(c.mask));
-        EXPECT_EQ(Sorted(ListNames(d, 0, false, c.mask)), c.listed);
+    for (const MaskCase& C : Cases) {
+        SCOPED_TRACE("mask " + std::to_string(C.Mask));
+        EXPECT_EQ(Sorted(ListNames(D, 0, false, C.Mask)), C.Listed);
     }
 }
 
 TEST(ListDirectory, DirsOnlyLeavesHiddenAndSystemFoldersOut) {
-    const TempFolder temp;
-    const std::string& d = temp.Path();
-    MakeFolder(d + "a");
-    MakeFolder(d + "b");
-    MakeFolder(d + "hidden");
-    MakeFolder(d + "system");
-    MakeFile(d + "file.txt");
-    fixture::SetAttributes(d + "hidden", FILE_ATTRIBUTE_HIDDEN);
-    fixture::SetAttributes(d + "system", FILE_ATTRIBUTE_SYSTEM);
+    const TempFolder Temp;
+    const std::string& D = Temp.Path();
+    MakeFolder(D + "a");
+    MakeFolder(D + "b");
+    MakeFolder(D + "hidden");
+    MakeFolder(D + "system");
+    MakeFile(D + "file.txt");
+    fixture::SetAttributes(D + "hidden", FILE_ATTRIBUTE_HIDDEN);
+    fixture::SetAttributes(D + "system", FILE_ATTRIBUTE_SYSTEM);
     // The mask given is replaced by the folder bit alone.
-    EXPECT_EQ(Sorted(ListNames(d, ldDirsOnly, false, 0xFF)), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Sorted(ListNames(D, ldDirsOnly, false, 0xFF)), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(ListDirectory, ByDateOrdersOneTwoSecondStepByUpperCasedName) {
-    const TempFolder temp;
-    const std::string& d = temp.Path();
-    for (const char* name : {"d.txt", "C.EXE", "b.exe", "a.txt"})
-        MakeFile(d + name);
-    fixture::StampLocal(d + "a.txt", 2004, 3, 14, 9, 0, 0);
-    fixture::StampLocal(d + "C.EXE", 2004, 3, 15, 10, 0, 0);
-    fixture::StampLocal(d + "b.exe", 2004, 3, 15, 10, 0, 1);
-    fixture::StampLocal(d + "d.txt", 2004, 3, 16, 8, 0, 0);
-    EXPECT_EQ(ListNames(d, ldByDate, false, 0),
+    const TempFolder Temp;
+    const std::string& D = Temp.Path();
+    for (const char* Name : {"d.txt", "C.EXE", "b.exe", "a.txt"})
+        MakeFile(D + Name);
+    fixture::StampLocal(D + "a.txt", 2004, 3, 14, 9, 0, 0);
+    fixture::StampLocal(D + "C.EXE", 2004, 3, 15, 10, 0, 0);
+    fixture::StampLocal(D + "b.exe", 2004, 3, 15, 10, 0, 1);
+    fixture::StampLocal(D + "d.txt", 2004, 3, 16, 8, 0, 0);
+    EXPECT_EQ(ListNames(D, ldByDate, false, 0),
               (std::vector<std::string>{"a.txt", "b.exe", "C.EXE", "d.txt"}));
-    EXPECT_EQ(ListNames(d, ldByDate | ldDescending, false, 0),
+    EXPECT_EQ(ListNames(D, ldByDate | ldDescending, false, 0),
               (std::vector<std::string>{"d.txt", "C.EXE", "b.exe", "a.txt"}));
 }
 
 struct FolderOrderCase {
-    int options;
-    std::vector<std::string> listed;
+    int Options;
+    std::vector<std::string> Listed;
 };
 
 TEST(ListDirectory, FolderOptions) {
-    const TempFolder temp;
-    const std::string& d = temp.Path();
-    for (const char* name : {"b", "A", "c", "a2"})
-        MakeFolder(d + name);
-    MakeFile(d + "x.txt");
-    const std::vector<std::string> systemOrder = fixture::SystemOrder(d + "*.*", IsDir);
+    const TempFolder Temp;
+    const std::string& D = Temp.Path();
+    for (const char* Name : {"b", "A", "c", "a2"})
+        MakeFolder(D + Name);
+    MakeFile(D + "x.txt");
+    const std::vector<std::string> SystemOrder = fixture::SystemOrder(D + "*.*", IsDir);
 
-    const FolderOrderCase cases[] = {
-        {ldDirsOnly, systemOrder},
+    const FolderOrderCase Cases[] = {
+        {ldDirsOnly, SystemOrder},
         {ldDirsOnly | ldByDate, {"A", "a2", "b", "c"}},
         {ldDirsOnly | ldByName, {"A", "a2", "b", "c"}},
         {ldDirsOnly | ldDescending, {"c", "b", "a2", "A"}},
     };
-    for (const FolderOrderCase& c : cases) {
-        SCOPED_TRACE("options " + std::to_string(c.options));
-        EXPECT_EQ(ListNames(d, c.options, false, 0), c.listed);
+    for (const FolderOrderCase& C : Cases) {
+        SCOPED_TRACE("options " + std::to_string(C.Options));
+        EXPECT_EQ(ListNames(D, C.Options, false, 0), C.Listed);
     }
 }
 
 TEST(ListDirectory, DirsFirstAloneGivesFoldersByNameThenTheRestInTheSystemsOrder) {
-    const TempFolder temp;
-    const std::string& d = temp.Path();
-    for (const char* name : {"b", "A", "c"})
-        MakeFolder(d + name);
-    for (const char* name : {"z.txt", "y.txt", "m.txt", "hidden.txt"})
-        MakeFile(d + name);
-    fixture::SetAttributes(d + "hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+    const TempFolder Temp;
+    const std::string& D = Temp.Path();
+    for (const char* Name : {"b", "A", "c"})
+        MakeFolder(D + Name);
+    for (const char* Name : {"z.txt", "y.txt", "m.txt", "hidden.txt"})
+        MakeFile(D + Name);
+    fixture::SetAttributes(D + "hidden.txt", FILE_ATTRIBUTE_HIDDEN);
 
-    std::vector<std::string> expected = {"A", "b", "c"};
-    for (const std::string& name : fixture::SystemOrder(d + "*.*", [](const WIN32_FIND_DATAA& f) {
-             return (f.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN)) == 0;
+    std::vector<std::string> Expected = {"A", "b", "c"};
+    for (const std::string& Name : fixture::SystemOrder(D + "*.*", [](const WIN32_FIND_DATAA& F) {
+             return (F.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN)) == 0;
          }))
-        expected.push_back(name);
-    EXPECT_EQ(ListNames(d, ldDirsFirst, false, 0), expected);
+        Expected.push_back(Name);
+    EXPECT_EQ(ListNames(D, ldDirsFirst, false, 0), Expected);
 }
 
 TEST(ListDirectory, EmptyFolderAndUnmatchedMaskGiveNone) {
-    const TempFolder temp;
-    const std::string& d = temp.Path();
-    MakeFolder(d + "empty");
-    MakeFile(d + "a.txt");
-    const int options[] = {0, ldByDate, ldDirsOnly, ldDirsFirst | ldDescending};
-    for (int option : options) {
-        SCOPED_TRACE("options " + std::to_string(option));
-        EXPECT_EQ(ListDirectory(d + "empty\\", option, true, true, 0xFF), nullptr);
-        EXPECT_EQ(ListDirectory(d + "*.none", option, true, true, 0xFF), nullptr);
-        EXPECT_EQ(ListDirectory(d + "missing\\", option, true, true, 0xFF), nullptr);
+    const TempFolder Temp;
+    const std::string& D = Temp.Path();
+    MakeFolder(D + "empty");
+    MakeFile(D + "a.txt");
+    const int Options[] = {0, ldByDate, ldDirsOnly, ldDirsFirst | ldDescending};
+    for (int Option : Options) {
+        SCOPED_TRACE("options " + std::to_string(Option));
+        EXPECT_EQ(ListDirectory(D + "empty\\", Option, true, true, 0xFF), nullptr);
+        EXPECT_EQ(ListDirectory(D + "*.none", Option, true, true, 0xFF), nullptr);
+        EXPECT_EQ(ListDirectory(D + "missing\\", Option, true, true, 0xFF), nullptr);
     }
     FreeDirectoryList(nullptr);
 }
 
 TEST(ListDirectory, RecordFields) {
-    const TempFolder temp;
-    const std::string& d = temp.Path();
-    MakeFile(d + "small.txt", "12345");
-    fixture::SetAttributes(d + "small.txt", FILE_ATTRIBUTE_READONLY);
-    fixture::StampLocal(d + "small.txt", 2004, 3, 15, 14, 30, 17);
+    const TempFolder Temp;
+    const std::string& D = Temp.Path();
+    MakeFile(D + "small.txt", "12345");
+    fixture::SetAttributes(D + "small.txt", FILE_ATTRIBUTE_READONLY);
+    fixture::StampLocal(D + "small.txt", 2004, 3, 15, 14, 30, 17);
     {
         // 4 GiB and 7 bytes, sparse: only the low 32 bits reach Size.
-        const FileHandle big(CreateFileA((d + "big.bin").c_str(), GENERIC_WRITE, 0, nullptr,
+        const FileHandle Big(CreateFileA((D + "big.bin").c_str(), GENERIC_WRITE, 0, nullptr,
                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(big);
-        LARGE_INTEGER size;
-        size.QuadPart = 0x100000007LL;
-        ASSERT_TRUE(SetFilePointerEx(big.Get(), size, nullptr, FILE_BEGIN));
-        ASSERT_TRUE(SetEndOfFile(big.Get()));
+        ASSERT_TRUE(Big);
+        LARGE_INTEGER Size;
+        Size.QuadPart = 0x100000007LL;
+        ASSERT_TRUE(SetFilePointerEx(Big.Get(), Size, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(Big.Get()));
     }
 
-    const DirectoryChain chain(ListDirectory(d, ldByName, true, false, 0));
-    ASSERT_EQ(Names(chain.get()), (std::vector<std::string>{d + "big.bin", d + "small.txt"}));
-    const DirectoryRec& big = *chain;
-    const DirectoryRec& small = *chain->Next;
-    EXPECT_EQ(big.Size, 7u);
-    EXPECT_EQ(small.Size, 5u);
-    const std::int32_t date = ((2004 - 1980) << 9) | (3 << 5) | 15;
-    const std::int32_t time = (14 << 11) | (30 << 5) | (17 / 2);
-    EXPECT_EQ(small.Time, (date << 16) | time);
-    EXPECT_NE(small.Attr & FILE_ATTRIBUTE_READONLY, 0u);
-    EXPECT_EQ(big.Attr & FILE_ATTRIBUTE_READONLY, 0u);
-    EXPECT_TRUE(big.Extra.empty());
-    EXPECT_TRUE(small.Extra.empty());
-    EXPECT_EQ(big.Prev, nullptr);
-    EXPECT_EQ(small.Prev, &big);
-    EXPECT_EQ(small.Next, nullptr);
+    const DirectoryChain Chain(ListDirectory(D, ldByName, true, false, 0));
+    ASSERT_EQ(Names(Chain.get()), (std::vector<std::string>{D + "big.bin", D + "small.txt"}));
+    const DirectoryRec& Big = *Chain;
+    const DirectoryRec& Small = *Chain->Next;
+    EXPECT_EQ(Big.Size, 7u);
+    EXPECT_EQ(Small.Size, 5u);
+    const std::int32_t Date = ((2004 - 1980) << 9) | (3 << 5) | 15;
+    const std::int32_t Time = (14 << 11) | (30 << 5) | (17 / 2);
+    EXPECT_EQ(Small.Time, (Date << 16) | Time);
+    EXPECT_NE(Small.Attr & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(Big.Attr & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_TRUE(Big.Extra.empty());
+    EXPECT_TRUE(Small.Extra.empty());
+    EXPECT_EQ(Big.Prev, nullptr);
+    EXPECT_EQ(Small.Prev, &Big);
+    EXPECT_EQ(Small.Next, nullptr);
 }
 
 TEST(FreeDirectoryList, FreesAChainOfAMillionRecords) {
-    DirectoryRec* first = nullptr;
-    DirectoryRec* last = nullptr;
-    for (int i = 0; i < 1000000; ++i) {
-        auto record = new DirectoryRec;
-        record->Name = "entry";
-        record->Prev = last;
-        (last != nullptr ? last->Next : first) = record;
-        last = record;
+    DirectoryRec* First = nullptr;
+    DirectoryRec* Last = nullptr;
+    for (int I = 0; I < 1000000; ++I) {
+        auto Record = new DirectoryRec;
+        Record->Name = "entry";
+        Record->Prev = Last;
+        (Last != nullptr ? Last->Next : First) = Record;
+        Last = Record;
     }
-    FreeDirectoryList(first);
+    FreeDirectoryList(First);
 }
 
 // Counts the messages it gets and notes the cursor shown at the time.
 struct MessageProbe {
-    int received = 0;
-    int cursorSeen = crDefault;
+    int Received = 0;
+    int CursorSeen = crDefault;
 };
 
 LRESULT CALLBACK ProbeProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
     if (Message == WM_APP) {
-        auto probe = reinterpret_cast<MessageProbe*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
-        ++probe->received;
-        probe->cursorSeen = Screen().Cursor();
+        auto Probe = reinterpret_cast<MessageProbe*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
+        ++Probe->Received;
+        Probe->CursorSeen = Screen().Cursor();
         return 0;
     }
     return DefWindowProcA(Window, Message, WParam, LParam);
@@ -252,49 +252,49 @@ class ListingWhileAlive : public ::testing::Test {
   protected:
     void SetUp() override {
         Application();
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = ProbeProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "TovrinListingProbe";
-        RegisterClassA(&windowClass);
-        window_.Reset(CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                      nullptr, windowClass.hInstance, nullptr));
-        ASSERT_NE(window_.Get(), nullptr);
-        SetWindowLongPtrA(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&probe_));
-        for (const char* name : {"a.txt", "b.txt", "c.txt"})
-            MakeFile(temp_.Path() + name);
+        WNDCLASSA WindowClass{};
+        WindowClass.lpfnWndProc = ProbeProc;
+        WindowClass.hInstance = GetModuleHandleA(nullptr);
+        WindowClass.lpszClassName = "TovrinListingProbe";
+        RegisterClassA(&WindowClass);
+        FWindow.Reset(CreateWindowExA(0, WindowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, WindowClass.hInstance, nullptr));
+        ASSERT_NE(FWindow.Get(), nullptr);
+        SetWindowLongPtrA(FWindow.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&FProbe));
+        for (const char* Name : {"a.txt", "b.txt", "c.txt"})
+            MakeFile(FTemp.Path() + Name);
         Screen().SetCursor(crArrow);
     }
     void TearDown() override { Screen().SetCursor(crDefault); }
 
-    void Post() { ASSERT_TRUE(PostMessageA(window_.Get(), WM_APP, 0, 0)); }
+    void Post() { ASSERT_TRUE(PostMessageA(FWindow.Get(), WM_APP, 0, 0)); }
 
-    TempFolder temp_;
-    UniqueWindow window_;
-    MessageProbe probe_;
+    TempFolder FTemp;
+    UniqueWindow FWindow;
+    MessageProbe FProbe;
 };
 
 TEST_F(ListingWhileAlive, KeepAliveHandlesMessagesUnderTheHourGlass) {
     Post();
-    const DirectoryChain chain(ListDirectory(temp_.Path(), 0, false, true, 0));
-    EXPECT_EQ(Names(chain.get()).size(), 3u);
-    EXPECT_EQ(probe_.received, 1);
-    EXPECT_EQ(probe_.cursorSeen, crHourGlass);
+    const DirectoryChain Chain(ListDirectory(FTemp.Path(), 0, false, true, 0));
+    EXPECT_EQ(Names(Chain.get()).size(), 3u);
+    EXPECT_EQ(FProbe.Received, 1);
+    EXPECT_EQ(FProbe.CursorSeen, crHourGlass);
     EXPECT_EQ(Screen().Cursor(), crArrow);
 }
 
 TEST_F(ListingWhileAlive, WithoutKeepAliveMessagesWait) {
     Post();
-    const DirectoryChain chain(ListDirectory(temp_.Path(), ldByName, false, false, 0));
-    EXPECT_EQ(Names(chain.get()).size(), 3u);
-    EXPECT_EQ(probe_.received, 0);
+    const DirectoryChain Chain(ListDirectory(FTemp.Path(), ldByName, false, false, 0));
+    EXPECT_EQ(Names(Chain.get()).size(), 3u);
+    EXPECT_EQ(FProbe.Received, 0);
     EXPECT_EQ(Screen().Cursor(), crArrow);
 }
 
 TEST_F(ListingWhileAlive, NothingFoundLeavesTheCursorAlone) {
     Post();
-    EXPECT_EQ(ListDirectory(temp_.Path() + "*.none", 0, false, true, 0), nullptr);
-    EXPECT_EQ(probe_.received, 0);
+    EXPECT_EQ(ListDirectory(FTemp.Path() + "*.none", 0, false, true, 0), nullptr);
+    EXPECT_EQ(FProbe.Received, 0);
     EXPECT_EQ(Screen().Cursor(), crArrow);
 }
 

@@ -8,11 +8,11 @@ namespace {
 
 TEST(NameFitsMask, Cases) {
     struct Case {
-        const char* mask;
-        const char* name;
-        bool fits;
+        const char* Mask;
+        const char* Name;
+        bool Fits;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         // The patch programs.
         {"??Patch*.exe", "01Patch5.exe", true},
         {"??Patch*.exe", "01PATCH.EXE", true},
@@ -70,17 +70,17 @@ TEST(NameFitsMask, Cases) {
         {"", "", true},
         {"", "a", false},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(NameFitsMask(c.name, c.mask), c.fits) << c.mask << " / " << c.name;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(NameFitsMask(C.Name, C.Mask), C.Fits) << C.Mask << " / " << C.Name;
     }
 }
 
 TEST(StripShortExtension, Cases) {
     struct Case {
-        const char* name;
-        const char* expected;
+        const char* Name;
+        const char* Expected;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {"01Patch5.exe", "01Patch5"},
         {"file.htm", "file"},
         {"file.html", "file.html"},
@@ -93,8 +93,8 @@ TEST(StripShortExtension, Cases) {
         {"x.ab", "x"},
         {".htaccess", ".htaccess"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(StripShortExtension(c.name), c.expected) << c.name;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(StripShortExtension(C.Name), C.Expected) << C.Name;
     }
 }
 

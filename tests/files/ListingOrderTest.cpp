@@ -14,41 +14,41 @@ using Entries = std::vector<ListingEntry>;
 using Names = std::vector<std::string>;
 
 ListingEntry File(const std::string& Name, std::int32_t Time = 0) {
-    ListingEntry e;
-    e.Name = Name;
-    e.Time = Time;
-    e.Attr = 32;
-    return e;
+    ListingEntry E;
+    E.Name = Name;
+    E.Time = Time;
+    E.Attr = 32;
+    return E;
 }
 
 ListingEntry Dir(const std::string& Name, std::int32_t Time = 0) {
-    ListingEntry e;
-    e.Name = Name;
-    e.Time = Time;
-    e.Attr = 16;
-    return e;
+    ListingEntry E;
+    E.Name = Name;
+    E.Time = Time;
+    E.Attr = 16;
+    return E;
 }
 
 Names NamesOf(const Entries& List) {
-    Names names;
-    for (const ListingEntry& e : List) {
-        names.push_back(e.Name);
+    Names Listed;
+    for (const ListingEntry& E : List) {
+        Listed.push_back(E.Name);
     }
-    return names;
+    return Listed;
 }
 
 // The sorting tree as plainly as it can be written: linked nodes, recursive
 // insertion and walk, its own copy of the rules.
 struct Node {
-    const ListingEntry* entry;
-    std::unique_ptr<Node> before;
-    std::unique_ptr<Node> after;
+    const ListingEntry* Entry;
+    std::unique_ptr<Node> Before;
+    std::unique_ptr<Node> After;
 };
 
 std::string Upper(std::string S) {
-    for (char& c : S) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 32);
+    for (char& C : S) {
+        if (C >= 'a' && C <= 'z') {
+            C = static_cast<char>(C - 32);
         }
     }
     return S;
@@ -61,77 +61,77 @@ bool Smaller(const ListingEntry& A, const ListingEntry& B) {
 }
 
 bool RuleSaysBefore(const ListingEntry& E, const ListingEntry& N, int Options) {
-    const bool eDir = (E.Attr & 16) != 0;
-    const bool nDir = (N.Attr & 16) != 0;
-    if ((Options & ldDirsFirst) && eDir && !nDir) {
+    const bool EDir = (E.Attr & 16) != 0;
+    const bool NDir = (N.Attr & 16) != 0;
+    if ((Options & ldDirsFirst) && EDir && !NDir) {
         return true;
     }
-    if (eDir != nDir) {
+    if (EDir != NDir) {
         return false;
     }
-    bool before;
-    if (eDir) {
-        before = Smaller(E, N);
+    bool Before;
+    if (EDir) {
+        Before = Smaller(E, N);
     } else if ((Options & ldByDate) && (E.Time < N.Time || (E.Time == N.Time && Smaller(E, N)))) {
-        before = true;
+        Before = true;
     } else if (Options & ldByName) {
-        before = Smaller(E, N);
+        Before = Smaller(E, N);
     } else {
-        before = false;
+        Before = false;
     }
-    return (Options & ldDescending) ? !before : before;
+    return (Options & ldDescending) ? !Before : Before;
 }
 
 void Insert(std::unique_ptr<Node>& At, const ListingEntry& E, int Options) {
     if (!At) {
         At.reset(new Node{&E, nullptr, nullptr});
     } else {
-        Insert(RuleSaysBefore(E, *At->entry, Options) ? At->before : At->after, E, Options);
+        Insert(RuleSaysBefore(E, *At->Entry, Options) ? At->Before : At->After, E, Options);
     }
 }
 
 void Walk(const std::unique_ptr<Node>& At, Names& Out) {
     if (At) {
-        Walk(At->before, Out);
-        Out.push_back(At->entry->Name);
-        Walk(At->after, Out);
+        Walk(At->Before, Out);
+        Out.push_back(At->Entry->Name);
+        Walk(At->After, Out);
     }
 }
 
 Names ReferenceTree(const Entries& List, int Options) {
-    std::unique_ptr<Node> root;
-    for (const ListingEntry& e : List) {
-        Insert(root, e, Options);
+    std::unique_ptr<Node> Root;
+    for (const ListingEntry& E : List) {
+        Insert(Root, E, Options);
     }
-    Names out;
-    Walk(root, out);
-    return out;
+    Names Out;
+    Walk(Root, Out);
+    return Out;
 }
 
 // Short names over few letters, both cases, so that ties and leading parts
 // are common; a unique suffix after "#" tells equal keys apart.
 Entries RandomEntries(std::mt19937& Rng, int Kinds) {
-    std::uniform_int_distribution<int> count(0, 12);
-    std::uniform_int_distribution<int> letter(0, 5);
-    std::uniform_int_distribution<int> length(0, 2);
-    std::uniform_int_distribution<int> time(-2, 2);
-    const char letters[] = "aAbB_\xe9";
-    Entries list;
-    const int n = count(Rng);
-    for (int i = 0; i < n; ++i) {
-        std::string name;
-        for (int k = length(Rng); k > 0; --k) {
-            name += letters[letter(Rng)];
+    std::uniform_int_distribution<int> Count(0, 12);
+    std::uniform_int_distribution<int> Letter(0, 5);
+    std::uniform_int_distribution<int> Length(0, 2);
+    std::uniform_int_distribution<int> Time(-2, 2);
+    const char Letters[] = "aAbB_\xe9";
+    Entries List;
+    const int N = Count(Rng);
+    for (int I = 0; I < N; ++I) {
+        std::string Name;
+        for (int K = Length(Rng); K > 0; --K) {
+            Name += Letters[Letter(Rng)];
         }
         // A time near the sign bit keeps the signed compare honest.
-        const std::int32_t t = time(Rng) == 2 ? INT32_MIN + (time(Rng) + 2) : time(Rng);
-        const bool dir = Kinds == 2 ? Rng() % 2 == 0 : Kinds == 1;
-        ListingEntry e = dir ? Dir(name, t) : File(name, t);
-        e.Attr |= Rng() % 2 == 0 ? 1u : 0u;
-        e.Extra = "#" + std::to_string(i);
-        list.push_back(e);
+        const std::int32_t T = Time(Rng) == 2 ? INT32_MIN + (Time(Rng) + 2) : Time(Rng);
+        const bool IsFolder = Kinds == 2 ? Rng() % 2 == 0 : Kinds == 1;
+        ListingEntry E = IsFolder ? Dir(Name, T) : File(Name, T);
+        E.Attr |= Rng() % 2 == 0 ? 1u : 0u;
+        E.Extra = "#" + std::to_string(I);
+        List.push_back(E);
     }
-    return list;
+    return List;
 }
 
 std::string Key(const ListingEntry& E) {
@@ -139,39 +139,39 @@ std::string Key(const ListingEntry& E) {
 }
 
 std::vector<std::string> KeysOf(const Entries& List) {
-    std::vector<std::string> keys;
-    for (const ListingEntry& e : List) {
-        keys.push_back(Key(e));
+    std::vector<std::string> Keys;
+    for (const ListingEntry& E : List) {
+        Keys.push_back(Key(E));
     }
-    return keys;
+    return Keys;
 }
 
 TEST(CompareNames, Cases) {
     struct Case {
-        const char* a;
-        const char* b;
-        int sign;
+        const char* A;
+        const char* B;
+        int Sign;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {"a", "A", 0},       {"abc", "ABC", 0}, {"b.exe", "C.EXE", -1},
         {"ab", "abc", -1},   {"abc", "ab", 1},  {"", "a", -1},
         {"", "", 0},         {"Z", "a", 1},     {"_", "a", 1},
         {"\xe9", "\xc9", 1}, {"\x80", "z", 1},  {"a1", "A2", -1},
     };
-    for (const Case& c : cases) {
-        const int r = CompareNames(c.a, c.b);
-        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+    for (const Case& C : Cases) {
+        const int R = CompareNames(C.A, C.B);
+        EXPECT_EQ((R > 0) - (R < 0), C.Sign) << C.A << " / " << C.B;
     }
 }
 
 TEST(OrderListing, Cases) {
     struct Case {
-        const char* what;
-        Entries reported;
-        int options;
-        Names expected;
+        const char* What;
+        Entries Reported;
+        int Options;
+        Names Expected;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {"same two-second step: by upper-cased name",
          {File("C.EXE", 100), File("b.exe", 100)},
          ldByDate,
@@ -245,83 +245,83 @@ TEST(OrderListing, Cases) {
          {"b", "a"}},
         {"nothing", {}, ldByDate, {}},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(NamesOf(OrderListing(c.reported, c.options)), c.expected) << c.what;
-        if (c.options != 0 && c.options != ldDirsOnly) {
-            EXPECT_EQ(NamesOf(OrderListingExact(c.reported, c.options)), c.expected) << c.what;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(NamesOf(OrderListing(C.Reported, C.Options)), C.Expected) << C.What;
+        if (C.Options != 0 && C.Options != ldDirsOnly) {
+            EXPECT_EQ(NamesOf(OrderListingExact(C.Reported, C.Options)), C.Expected) << C.What;
         }
     }
 }
 
 TEST(OrderListing, CarriesEveryField) {
-    ListingEntry a = File("a.txt", 7);
-    a.Size = 0xFFFFFFFFu;
-    a.Attr = 1 | 32;
-    a.Extra = "extra";
-    const Entries ordered = OrderListing({File("b.txt", 9), a}, ldByName);
-    ASSERT_EQ(ordered.size(), 2u);
-    EXPECT_EQ(ordered[0].Name, "a.txt");
-    EXPECT_EQ(ordered[0].Size, 0xFFFFFFFFu);
-    EXPECT_EQ(ordered[0].Time, 7);
-    EXPECT_EQ(ordered[0].Attr, 33u);
-    EXPECT_EQ(ordered[0].Extra, "extra");
+    ListingEntry A = File("a.txt", 7);
+    A.Size = 0xFFFFFFFFu;
+    A.Attr = 1 | 32;
+    A.Extra = "extra";
+    const Entries Ordered = OrderListing({File("b.txt", 9), A}, ldByName);
+    ASSERT_EQ(Ordered.size(), 2u);
+    EXPECT_EQ(Ordered[0].Name, "a.txt");
+    EXPECT_EQ(Ordered[0].Size, 0xFFFFFFFFu);
+    EXPECT_EQ(Ordered[0].Time, 7);
+    EXPECT_EQ(Ordered[0].Attr, 33u);
+    EXPECT_EQ(Ordered[0].Extra, "extra");
 }
 
 TEST(FastOrderApplies, Cases) {
-    const Entries files = {File("a"), File("b")};
-    const Entries dirs = {Dir("a"), Dir("b")};
-    const Entries mixed = {File("a"), Dir("b")};
-    EXPECT_TRUE(FastOrderApplies(files, ldByDate));
-    EXPECT_TRUE(FastOrderApplies(dirs, ldByDate | ldByName));
-    EXPECT_TRUE(FastOrderApplies(mixed, ldDirsFirst | ldByName));
+    const Entries Files = {File("a"), File("b")};
+    const Entries Dirs = {Dir("a"), Dir("b")};
+    const Entries Mixed = {File("a"), Dir("b")};
+    EXPECT_TRUE(FastOrderApplies(Files, ldByDate));
+    EXPECT_TRUE(FastOrderApplies(Dirs, ldByDate | ldByName));
+    EXPECT_TRUE(FastOrderApplies(Mixed, ldDirsFirst | ldByName));
     EXPECT_TRUE(FastOrderApplies({File("a")}, ldByDate | ldByName));
     EXPECT_TRUE(FastOrderApplies({}, ldByName));
-    EXPECT_FALSE(FastOrderApplies(mixed, ldByName));
-    EXPECT_FALSE(FastOrderApplies(files, ldByDate | ldByName));
+    EXPECT_FALSE(FastOrderApplies(Mixed, ldByName));
+    EXPECT_FALSE(FastOrderApplies(Files, ldByDate | ldByName));
     EXPECT_FALSE(
         FastOrderApplies({File("a"), Dir("b"), File("c")}, ldDirsFirst | ldByDate | ldByName));
 }
 
 TEST(OrderListingExact, MatchesARecursiveTreeOnRandomListings) {
-    std::mt19937 rng(3);
-    for (int i = 0; i < 20000; ++i) {
-        const Entries list = RandomEntries(rng, 2);
-        const int options = static_cast<int>(rng() % 32);
-        ASSERT_EQ(NamesOf(OrderListingExact(list, options)), ReferenceTree(list, options))
-            << "options " << options;
+    std::mt19937 Rng(3);
+    for (int I = 0; I < 20000; ++I) {
+        const Entries List = RandomEntries(Rng, 2);
+        const int Options = static_cast<int>(Rng() % 32);
+        ASSERT_EQ(NamesOf(OrderListingExact(List, Options)), ReferenceTree(List, Options))
+            << "options " << Options;
     }
 }
 
 TEST(OrderListingFast, MatchesTheTreeWhereverItApplies) {
-    std::mt19937 rng(5);
-    int compared = 0;
-    for (int i = 0; i < 20000; ++i) {
-        const int options = static_cast<int>(rng() % 32);
-        const int kinds = (options & ldDirsFirst) ? 2 : static_cast<int>(rng() % 2);
-        const Entries list = RandomEntries(rng, kinds);
-        if (!FastOrderApplies(list, options)) {
+    std::mt19937 Rng(5);
+    int Compared = 0;
+    for (int I = 0; I < 20000; ++I) {
+        const int Options = static_cast<int>(Rng() % 32);
+        const int Kinds = (Options & ldDirsFirst) ? 2 : static_cast<int>(Rng() % 2);
+        const Entries List = RandomEntries(Rng, Kinds);
+        if (!FastOrderApplies(List, Options)) {
             continue;
         }
-        ++compared;
-        ASSERT_EQ(KeysOf(OrderListingFast(list, options)), KeysOf(OrderListingExact(list, options)))
-            << "options " << options;
+        ++Compared;
+        ASSERT_EQ(KeysOf(OrderListingFast(List, Options)), KeysOf(OrderListingExact(List, Options)))
+            << "options " << Options;
     }
-    EXPECT_GT(compared, 10000);
+    EXPECT_GT(Compared, 10000);
 }
 
 // A listing already in order makes the tree a single chain as deep as the
 // listing is long.
 TEST(OrderListingExact, LongChainsNeedNoDeepRecursion) {
-    Entries list;
-    for (int i = 0; i < 3000; ++i) {
-        list.push_back(i % 2 == 0 ? File("f" + std::to_string(100000 + i))
-                                  : Dir("d" + std::to_string(100000 + i)));
+    Entries List;
+    for (int I = 0; I < 3000; ++I) {
+        List.push_back(I % 2 == 0 ? File("f" + std::to_string(100000 + I))
+                                  : Dir("d" + std::to_string(100000 + I)));
     }
-    const Entries ordered = OrderListing(list, ldByName);
+    const Entries Ordered = OrderListing(List, ldByName);
     // Each entry met the previous one first and went after it.
-    EXPECT_EQ(NamesOf(ordered), NamesOf(list));
-    const Entries reversed = OrderListing(list, ldByName | ldDescending);
-    ASSERT_EQ(reversed.size(), list.size());
+    EXPECT_EQ(NamesOf(Ordered), NamesOf(List));
+    const Entries Reversed = OrderListing(List, ldByName | ldDescending);
+    ASSERT_EQ(Reversed.size(), List.size());
 }
 
 } // namespace

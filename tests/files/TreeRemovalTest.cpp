@@ -1,8 +1,8 @@
 #include "files/TreeRemoval.h"
 
 #include "base/KernelHandles.h"
-#include "support/Fixture.h"
 #include "framework/SystemInfo.h"
+#include "support/Fixture.h"
 
 #include <windows.h>
 
@@ -22,106 +22,106 @@ using fixture::MakeFolder;
 using fixture::TempFolder;
 
 TEST(RemoveTree, RemovesATreeOfOrdinaryFilesAndFoldersCompletely) {
-    const TempFolder temp;
-    const std::string top = temp.Path() + "home\\";
-    MakeFolder(top);
-    MakeFile(top + "a.txt");
-    MakeFile(top + "b.dat");
-    MakeFile(top + "noextension");
-    MakeFolder(top + "s1");
-    MakeFile(top + "s1\\c.txt");
-    MakeFolder(top + "s1\\s11");
-    MakeFile(top + "s1\\s11\\d.txt");
-    MakeFolder(top + "s2");
-    MakeFile(temp.Path() + "beside.txt");
+    const TempFolder Temp;
+    const std::string Top = Temp.Path() + "home\\";
+    MakeFolder(Top);
+    MakeFile(Top + "a.txt");
+    MakeFile(Top + "b.dat");
+    MakeFile(Top + "noextension");
+    MakeFolder(Top + "s1");
+    MakeFile(Top + "s1\\c.txt");
+    MakeFolder(Top + "s1\\s11");
+    MakeFile(Top + "s1\\s11\\d.txt");
+    MakeFolder(Top + "s2");
+    MakeFile(Temp.Path() + "beside.txt");
 
-    EXPECT_TRUE(RemoveTree(top));
-    EXPECT_FALSE(Exists(top));
-    EXPECT_TRUE(Exists(temp.Path() + "beside.txt"));
+    EXPECT_TRUE(RemoveTree(Top));
+    EXPECT_FALSE(Exists(Top));
+    EXPECT_TRUE(Exists(Temp.Path() + "beside.txt"));
 }
 
 TEST(RemoveTree, DeletesReadOnlyHiddenAndSystemFiles) {
-    const TempFolder temp;
-    const std::string top = temp.Path() + "home\\";
-    MakeFolder(top);
-    MakeFolder(top + "sub");
-    const std::pair<const char*, DWORD> files[] = {
+    const TempFolder Temp;
+    const std::string Top = Temp.Path() + "home\\";
+    MakeFolder(Top);
+    MakeFolder(Top + "sub");
+    const std::pair<const char*, DWORD> Files[] = {
         {"ro.txt", FILE_ATTRIBUTE_READONLY},
         {"hidden.txt", FILE_ATTRIBUTE_HIDDEN},
         {"system.txt", FILE_ATTRIBUTE_SYSTEM},
         {"all.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
         {"sub\\ro.txt", FILE_ATTRIBUTE_READONLY},
     };
-    for (const auto& file : files) {
-        MakeFile(top + file.first);
-        fixture::SetAttributes(top + file.first, file.second);
+    for (const auto& File : Files) {
+        MakeFile(Top + File.first);
+        fixture::SetAttributes(Top + File.first, File.second);
     }
 
-    RemoveTree(top);
-    EXPECT_FALSE(Exists(top));
+    RemoveTree(Top);
+    EXPECT_FALSE(Exists(Top));
 }
 
 TEST(RemoveTree, HiddenOrSystemSubfolderSurvivesWithTheFoldersAboveIt) {
-    for (DWORD attribute : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
-        SCOPED_TRACE(attribute);
-        const TempFolder temp;
-        const std::string top = temp.Path() + "home\\";
-        MakeFolder(top);
-        MakeFile(top + "a.txt");
-        MakeFolder(top + "gone");
-        MakeFile(top + "gone\\g.txt");
-        MakeFolder(top + "mid");
-        MakeFile(top + "mid\\m.txt");
-        MakeFolder(top + "mid\\kept");
-        MakeFile(top + "mid\\kept\\k.txt");
-        MakeFolder(top + "mid\\kept\\inner");
-        fixture::SetAttributes(top + "mid\\kept", attribute);
+    for (DWORD Attribute : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
+        SCOPED_TRACE(Attribute);
+        const TempFolder Temp;
+        const std::string Top = Temp.Path() + "home\\";
+        MakeFolder(Top);
+        MakeFile(Top + "a.txt");
+        MakeFolder(Top + "gone");
+        MakeFile(Top + "gone\\g.txt");
+        MakeFolder(Top + "mid");
+        MakeFile(Top + "mid\\m.txt");
+        MakeFolder(Top + "mid\\kept");
+        MakeFile(Top + "mid\\kept\\k.txt");
+        MakeFolder(Top + "mid\\kept\\inner");
+        fixture::SetAttributes(Top + "mid\\kept", Attribute);
 
-        RemoveTree(top);
-        EXPECT_TRUE(Exists(top + "mid\\kept\\k.txt"));
-        EXPECT_TRUE(Exists(top + "mid\\kept\\inner"));
-        EXPECT_FALSE(Exists(top + "a.txt"));
-        EXPECT_FALSE(Exists(top + "gone"));
-        EXPECT_FALSE(Exists(top + "mid\\m.txt"));
+        RemoveTree(Top);
+        EXPECT_TRUE(Exists(Top + "mid\\kept\\k.txt"));
+        EXPECT_TRUE(Exists(Top + "mid\\kept\\inner"));
+        EXPECT_FALSE(Exists(Top + "a.txt"));
+        EXPECT_FALSE(Exists(Top + "gone"));
+        EXPECT_FALSE(Exists(Top + "mid\\m.txt"));
     }
 }
 
 TEST(RemoveTree, FileInUseSurvivesWithTheFilesListedAfterItAndTheFoldersOnItsPath) {
     // Held without delete sharing, the file cannot go even after its
     // attributes are cleared.
-    for (DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
-        SCOPED_TRACE(sharing);
-        const TempFolder temp;
-        const std::string top = temp.Path() + "home\\";
-        const std::string inner = top + "deep\\inner\\";
-        MakeFolder(top);
-        MakeFile(top + "top.txt");
-        MakeFolder(top + "side");
-        MakeFile(top + "side\\s.txt");
-        MakeFolder(top + "deep");
-        MakeFile(top + "deep\\d.txt");
-        MakeFolder(inner);
-        for (const char* name : {"n1.txt", "n2.txt", "n3.txt", "n4.txt", "n5.txt", "n6.txt"})
-            MakeFile(inner + name);
+    for (DWORD Sharing : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+        SCOPED_TRACE(Sharing);
+        const TempFolder Temp;
+        const std::string Top = Temp.Path() + "home\\";
+        const std::string Inner = Top + "deep\\inner\\";
+        MakeFolder(Top);
+        MakeFile(Top + "top.txt");
+        MakeFolder(Top + "side");
+        MakeFile(Top + "side\\s.txt");
+        MakeFolder(Top + "deep");
+        MakeFile(Top + "deep\\d.txt");
+        MakeFolder(Inner);
+        for (const char* Name : {"n1.txt", "n2.txt", "n3.txt", "n4.txt", "n5.txt", "n6.txt"})
+            MakeFile(Inner + Name);
 
         // The order in which the deletion meets the files.
-        const std::vector<std::string> order =
-            fixture::SystemOrder(inner + "*.*", [](const WIN32_FIND_DATAA&) { return true; });
-        ASSERT_EQ(order.size(), 6u);
-        const std::size_t held = 2;
+        const std::vector<std::string> Order =
+            fixture::SystemOrder(Inner + "*.*", [](const WIN32_FIND_DATAA&) { return true; });
+        ASSERT_EQ(Order.size(), 6u);
+        const std::size_t Held = 2;
         {
-            const FileHandle file(CreateFileA((inner + order[held]).c_str(), GENERIC_READ, sharing,
+            const FileHandle File(CreateFileA((Inner + Order[Held]).c_str(), GENERIC_READ, Sharing,
                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                               nullptr));
-            ASSERT_TRUE(file);
-            RemoveTree(top);
+            ASSERT_TRUE(File);
+            RemoveTree(Top);
         }
-        for (std::size_t i = 0; i < order.size(); ++i)
-            EXPECT_EQ(Exists(inner + order[i]), i >= held) << order[i];
-        EXPECT_FALSE(Exists(top + "top.txt"));
-        EXPECT_FALSE(Exists(top + "side"));
-        EXPECT_FALSE(Exists(top + "deep\\d.txt"));
-        EXPECT_TRUE(Exists(inner));
+        for (std::size_t I = 0; I < Order.size(); ++I)
+            EXPECT_EQ(Exists(Inner + Order[I]), I >= Held) << Order[I];
+        EXPECT_FALSE(Exists(Top + "top.txt"));
+        EXPECT_FALSE(Exists(Top + "side"));
+        EXPECT_FALSE(Exists(Top + "deep\\d.txt"));
+        EXPECT_TRUE(Exists(Inner));
     }
 }
 
@@ -129,123 +129,123 @@ TEST(RemoveTree, FileInUseSurvivesWithTheFilesListedAfterItAndTheFoldersOnItsPat
 // folder inside that resisted, with the system's error; for the folder
 // itself only the error.
 TEST(RemoveTree, ReportNamesTheFirstThingThatStayed) {
-    const TempFolder temp;
-    const std::string top = temp.Path() + "home\\";
-    MakeFolder(top);
-    MakeFolder(top + "deep");
-    MakeFile(top + "deep\\held.txt");
-    MakeFile(top + "a.txt");
-    RemovalReport report;
+    const TempFolder Temp;
+    const std::string Top = Temp.Path() + "home\\";
+    MakeFolder(Top);
+    MakeFolder(Top + "deep");
+    MakeFile(Top + "deep\\held.txt");
+    MakeFile(Top + "a.txt");
+    RemovalReport Report;
     {
-        const FileHandle held(CreateFileA((top + "deep\\held.txt").c_str(), GENERIC_READ, 0,
+        const FileHandle Held(CreateFileA((Top + "deep\\held.txt").c_str(), GENERIC_READ, 0,
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(held);
-        EXPECT_TRUE(RemoveTree(top, report));
+        ASSERT_TRUE(Held);
+        EXPECT_TRUE(RemoveTree(Top, Report));
     }
-    EXPECT_EQ(report.Refusal, "");
-    EXPECT_EQ(report.FirstLeft, top + "deep\\held.txt");
-    EXPECT_EQ(report.Error, DWORD{ERROR_SHARING_VIOLATION});
-    EXPECT_FALSE(Exists(top + "a.txt"));
+    EXPECT_EQ(Report.Refusal, "");
+    EXPECT_EQ(Report.FirstLeft, Top + "deep\\held.txt");
+    EXPECT_EQ(Report.Error, DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_FALSE(Exists(Top + "a.txt"));
 
     // A hidden folder is left on purpose: only the folder above it stays.
-    fixture::SetAttributes(top + "deep", FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_TRUE(RemoveTree(top, report));
-    EXPECT_EQ(report.FirstLeft, "");
-    EXPECT_EQ(report.Error, DWORD{ERROR_DIR_NOT_EMPTY});
-    EXPECT_TRUE(Exists(top + "deep\\held.txt"));
+    fixture::SetAttributes(Top + "deep", FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(RemoveTree(Top, Report));
+    EXPECT_EQ(Report.FirstLeft, "");
+    EXPECT_EQ(Report.Error, DWORD{ERROR_DIR_NOT_EMPTY});
+    EXPECT_TRUE(Exists(Top + "deep\\held.txt"));
 
-    fixture::SetAttributes(top + "deep", FILE_ATTRIBUTE_NORMAL);
-    EXPECT_TRUE(RemoveTree(top, report));
-    EXPECT_FALSE(Exists(top));
-    EXPECT_EQ(report.FirstLeft, "");
-    EXPECT_EQ(report.Error, 0u);
+    fixture::SetAttributes(Top + "deep", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(RemoveTree(Top, Report));
+    EXPECT_FALSE(Exists(Top));
+    EXPECT_EQ(Report.FirstLeft, "");
+    EXPECT_EQ(Report.Error, 0u);
 
     // Nothing there is nothing left.
-    EXPECT_TRUE(RemoveTree(top, report));
-    EXPECT_EQ(report.FirstLeft, "");
-    EXPECT_EQ(report.Error, 0u);
+    EXPECT_TRUE(RemoveTree(Top, Report));
+    EXPECT_EQ(Report.FirstLeft, "");
+    EXPECT_EQ(Report.Error, 0u);
 }
 
 TEST(RemoveTree, FolderNamedWithoutItsBackslashTouchesNothingBesideIt) {
-    const TempFolder temp;
-    const std::string top = temp.Path() + "Tamsel";
-    MakeFolder(top);
-    MakeFile(top + "\\inside.txt");
-    MakeFolder(top + "\\sub");
+    const TempFolder Temp;
+    const std::string Top = Temp.Path() + "Tamsel";
+    MakeFolder(Top);
+    MakeFile(Top + "\\inside.txt");
+    MakeFolder(Top + "\\sub");
     // Tamsel + a name that "Tamsel*.*" fits names another file beside it.
-    MakeFile(temp.Path() + "TamselA.txt");
-    MakeFile(temp.Path() + "TamselTamselA.txt");
-    MakeFolder(temp.Path() + "Tamsel2");
+    MakeFile(Temp.Path() + "TamselA.txt");
+    MakeFile(Temp.Path() + "TamselTamselA.txt");
+    MakeFolder(Temp.Path() + "Tamsel2");
 
-    EXPECT_TRUE(RemoveTree(top));
-    EXPECT_FALSE(Exists(top));
-    EXPECT_TRUE(Exists(temp.Path() + "TamselA.txt"));
-    EXPECT_TRUE(Exists(temp.Path() + "TamselTamselA.txt"));
-    EXPECT_TRUE(Exists(temp.Path() + "Tamsel2"));
+    EXPECT_TRUE(RemoveTree(Top));
+    EXPECT_FALSE(Exists(Top));
+    EXPECT_TRUE(Exists(Temp.Path() + "TamselA.txt"));
+    EXPECT_TRUE(Exists(Temp.Path() + "TamselTamselA.txt"));
+    EXPECT_TRUE(Exists(Temp.Path() + "Tamsel2"));
 }
 
 TEST(RemoveTree, FolderWithWildcardsIsRefused) {
-    const TempFolder temp;
-    for (const char* name : {"Tamsel", "Tamsel2", "Tamsel3"}) {
-        MakeFolder(temp.Path() + name);
-        MakeFile(temp.Path() + name + "\\a.txt");
+    const TempFolder Temp;
+    for (const char* Name : {"Tamsel", "Tamsel2", "Tamsel3"}) {
+        MakeFolder(Temp.Path() + Name);
+        MakeFile(Temp.Path() + Name + "\\a.txt");
     }
-    const std::string folders[] = {"Tam*",    "Tam*\\",     "Tams?l\\",
+    const std::string Folders[] = {"Tam*",    "Tam*\\",     "Tams?l\\",
                                    "Tamsel<", "Tamsel\"\\", "*\\Tamsel\\"};
-    for (const std::string& folder : folders) {
-        SCOPED_TRACE(folder);
-        EXPECT_EQ(CheckHomeFolder(temp.Path() + folder), HomeFolderVerdict::Wildcards);
-        EXPECT_FALSE(RemoveTree(temp.Path() + folder));
+    for (const std::string& Folder : Folders) {
+        SCOPED_TRACE(Folder);
+        EXPECT_EQ(CheckHomeFolder(Temp.Path() + Folder), HomeFolderVerdict::Wildcards);
+        EXPECT_FALSE(RemoveTree(Temp.Path() + Folder));
     }
-    for (const char* name : {"Tamsel", "Tamsel2", "Tamsel3"})
-        EXPECT_TRUE(Exists(temp.Path() + name + "\\a.txt")) << name;
+    for (const char* Name : {"Tamsel", "Tamsel2", "Tamsel3"})
+        EXPECT_TRUE(Exists(Temp.Path() + Name + "\\a.txt")) << Name;
 }
 
 TEST(RemoveTree, MissingFolderChangesNothing) {
-    const TempFolder temp;
-    MakeFile(temp.Path() + "beside.txt");
-    EXPECT_TRUE(RemoveTree(temp.Path() + "missing\\"));
-    EXPECT_TRUE(Exists(temp.Path() + "beside.txt"));
-    EXPECT_TRUE(Exists(temp.Path()));
+    const TempFolder Temp;
+    MakeFile(Temp.Path() + "beside.txt");
+    EXPECT_TRUE(RemoveTree(Temp.Path() + "missing\\"));
+    EXPECT_TRUE(Exists(Temp.Path() + "beside.txt"));
+    EXPECT_TRUE(Exists(Temp.Path()));
 }
 
 TEST(DeleteFiles, FolderWithoutFilesGivesTrue) {
-    const TempFolder temp;
-    MakeFolder(temp.Path() + "sub");
-    EXPECT_TRUE(DeleteFiles(temp.Path(), "*.*", 0));
-    EXPECT_TRUE(DeleteFiles(temp.Path() + "missing\\", "*.*", 0));
-    EXPECT_TRUE(Exists(temp.Path() + "sub"));
+    const TempFolder Temp;
+    MakeFolder(Temp.Path() + "sub");
+    EXPECT_TRUE(DeleteFiles(Temp.Path(), "*.*", 0));
+    EXPECT_TRUE(DeleteFiles(Temp.Path() + "missing\\", "*.*", 0));
+    EXPECT_TRUE(Exists(Temp.Path() + "sub"));
 }
 
 TEST(DeleteFiles, OnlyFilesFittingTheMask) {
-    const TempFolder temp;
-    MakeFile(temp.Path() + "a.tmp");
-    MakeFile(temp.Path() + "b.tmp");
-    MakeFile(temp.Path() + "c.txt");
-    EXPECT_TRUE(DeleteFiles(temp.Path(), "*.tmp", 0));
-    EXPECT_FALSE(Exists(temp.Path() + "a.tmp"));
-    EXPECT_FALSE(Exists(temp.Path() + "b.tmp"));
-    EXPECT_TRUE(Exists(temp.Path() + "c.txt"));
+    const TempFolder Temp;
+    MakeFile(Temp.Path() + "a.tmp");
+    MakeFile(Temp.Path() + "b.tmp");
+    MakeFile(Temp.Path() + "c.txt");
+    EXPECT_TRUE(DeleteFiles(Temp.Path(), "*.tmp", 0));
+    EXPECT_FALSE(Exists(Temp.Path() + "a.tmp"));
+    EXPECT_FALSE(Exists(Temp.Path() + "b.tmp"));
+    EXPECT_TRUE(Exists(Temp.Path() + "c.txt"));
 }
 
 // Four files whose names run against their dates; day 38061 is 15 March 2004.
 class DeleteOlder : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::pair<const char*, WORD> files[] = {
+        const std::pair<const char*, WORD> Files[] = {
             {"d.txt", 13}, {"c.txt", 14}, {"b.txt", 15}, {"a.txt", 16}};
-        for (const auto& file : files) {
-            MakeFile(Path(file.first));
-            fixture::StampLocal(Path(file.first), 2004, 3, file.second, 0, 0, 0);
+        for (const auto& File : Files) {
+            MakeFile(Path(File.first));
+            fixture::StampLocal(Path(File.first), 2004, 3, File.second, 0, 0, 0);
         }
     }
-    std::string Path(const char* Name) const { return temp_.Path() + Name; }
+    std::string Path(const char* Name) const { return FTemp.Path() + Name; }
 
-    TempFolder temp_;
+    TempFolder FTemp;
 };
 
 TEST_F(DeleteOlder, DeletesFilesStrictlyOlderThanTheMoment) {
-    EXPECT_TRUE(DeleteFiles(temp_.Path(), "*.*", 38061.0));
+    EXPECT_TRUE(DeleteFiles(FTemp.Path(), "*.*", 38061.0));
     EXPECT_FALSE(Exists(Path("d.txt")));
     EXPECT_FALSE(Exists(Path("c.txt")));
     EXPECT_TRUE(Exists(Path("b.txt"))); // written at that very moment
@@ -253,56 +253,56 @@ TEST_F(DeleteOlder, DeletesFilesStrictlyOlderThanTheMoment) {
 }
 
 TEST_F(DeleteOlder, GoesOldestFirstAndStopsAtAFileThatResists) {
-    const FileHandle held(CreateFileA(Path("d.txt").c_str(), GENERIC_READ, 0, nullptr,
+    const FileHandle Held(CreateFileA(Path("d.txt").c_str(), GENERIC_READ, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(held);
-    EXPECT_FALSE(DeleteFiles(temp_.Path(), "*.*", 38062.0));
+    ASSERT_TRUE(Held);
+    EXPECT_FALSE(DeleteFiles(FTemp.Path(), "*.*", 38062.0));
     EXPECT_TRUE(Exists(Path("c.txt")));
     EXPECT_TRUE(Exists(Path("b.txt")));
 }
 
 TEST(RemoveTree, LinkInsideIsNotFollowed) {
-    const TempFolder temp;
-    const std::string home = temp.Path() + "home\\";
-    const std::string outside = temp.Path() + "outside\\";
-    const std::string emptyOutside = temp.Path() + "empty outside";
-    MakeFolder(outside);
-    MakeFile(outside + "keep.txt");
-    MakeFolder(outside + "inner");
-    MakeFile(outside + "inner\\keep2.txt");
-    MakeFolder(emptyOutside);
-    MakeFolder(home);
-    MakeFile(home + "a.txt");
-    MakeFolder(home + "sub");
-    MakeFile(home + "sub\\b.txt");
-    fixture::MakeFolderLink(temp.Path() + "outside", home + "link");
-    fixture::MakeFolderLink(emptyOutside, home + "sub\\empty link");
-    ASSERT_NE(GetFileAttributesA((home + "link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    const TempFolder Temp;
+    const std::string Home = Temp.Path() + "home\\";
+    const std::string Outside = Temp.Path() + "outside\\";
+    const std::string EmptyOutside = Temp.Path() + "empty outside";
+    MakeFolder(Outside);
+    MakeFile(Outside + "keep.txt");
+    MakeFolder(Outside + "inner");
+    MakeFile(Outside + "inner\\keep2.txt");
+    MakeFolder(EmptyOutside);
+    MakeFolder(Home);
+    MakeFile(Home + "a.txt");
+    MakeFolder(Home + "sub");
+    MakeFile(Home + "sub\\b.txt");
+    fixture::MakeFolderLink(Temp.Path() + "outside", Home + "link");
+    fixture::MakeFolderLink(EmptyOutside, Home + "sub\\empty link");
+    ASSERT_NE(GetFileAttributesA((Home + "link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 
-    EXPECT_TRUE(RemoveTree(home));
-    EXPECT_TRUE(Exists(outside + "keep.txt"));
-    EXPECT_TRUE(Exists(outside + "inner\\keep2.txt"));
-    EXPECT_TRUE(Exists(emptyOutside));
-    EXPECT_FALSE(Exists(home + "a.txt"));
-    EXPECT_FALSE(Exists(home + "sub\\b.txt"));
+    EXPECT_TRUE(RemoveTree(Home));
+    EXPECT_TRUE(Exists(Outside + "keep.txt"));
+    EXPECT_TRUE(Exists(Outside + "inner\\keep2.txt"));
+    EXPECT_TRUE(Exists(EmptyOutside));
+    EXPECT_FALSE(Exists(Home + "a.txt"));
+    EXPECT_FALSE(Exists(Home + "sub\\b.txt"));
 }
 
 TEST(RemoveTree, HomeFolderThatIsALinkLeavesItsTargetAlone) {
-    const TempFolder temp;
-    const std::string outside = temp.Path() + "outside\\";
-    MakeFolder(outside);
-    MakeFile(outside + "keep.txt");
-    MakeFolder(outside + "inner");
-    fixture::MakeFolderLink(temp.Path() + "outside", temp.Path() + "home");
+    const TempFolder Temp;
+    const std::string Outside = Temp.Path() + "outside\\";
+    MakeFolder(Outside);
+    MakeFile(Outside + "keep.txt");
+    MakeFolder(Outside + "inner");
+    fixture::MakeFolderLink(Temp.Path() + "outside", Temp.Path() + "home");
 
-    EXPECT_TRUE(RemoveTree(temp.Path() + "home\\"));
-    EXPECT_TRUE(Exists(outside + "keep.txt"));
-    EXPECT_TRUE(Exists(outside + "inner"));
+    EXPECT_TRUE(RemoveTree(Temp.Path() + "home\\"));
+    EXPECT_TRUE(Exists(Outside + "keep.txt"));
+    EXPECT_TRUE(Exists(Outside + "inner"));
 }
 
 std::string KnownFolder(int Id) {
-    char path[MAX_PATH];
-    return SHGetFolderPathA(nullptr, Id, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK ? path : "";
+    char Path[MAX_PATH];
+    return SHGetFolderPathA(nullptr, Id, nullptr, SHGFP_TYPE_CURRENT, Path) == S_OK ? Path : "";
 }
 
 std::string WithoutSlash(std::string Path) {
@@ -316,8 +316,8 @@ std::string ParentOf(const std::string& Path) {
 }
 
 struct Dangerous {
-    std::string folder;
-    HomeFolderVerdict verdict;
+    std::string Folder;
+    HomeFolderVerdict Verdict;
 };
 
 // Every spelling of every folder no application owns, and the marker that a
@@ -327,17 +327,17 @@ class DangerousHomeFolders : public ::testing::Test {
     void SetUp() override {
         // Relative paths and "\" then point into the test's own folder and
         // drive, never at the root of the Linux file system.
-        char current[MAX_PATH];
-        GetCurrentDirectoryA(MAX_PATH, current);
-        saved_ = current;
-        MakeFolder(temp_.Path() + "relative");
-        ASSERT_TRUE(SetCurrentDirectoryA(temp_.Path().c_str()));
+        char Current[MAX_PATH];
+        GetCurrentDirectoryA(MAX_PATH, Current);
+        FSaved = Current;
+        MakeFolder(FTemp.Path() + "relative");
+        ASSERT_TRUE(SetCurrentDirectoryA(FTemp.Path().c_str()));
     }
-    void TearDown() override { SetCurrentDirectoryA(saved_.c_str()); }
+    void TearDown() override { SetCurrentDirectoryA(FSaved.c_str()); }
 
     std::vector<Dangerous> Cases() const {
         using V = HomeFolderVerdict;
-        std::vector<Dangerous> cases = {
+        std::vector<Dangerous> Cases = {
             {"", V::Empty},
             {"\\", V::Relative},
             {"relative\\", V::Relative},
@@ -353,14 +353,14 @@ class DangerousHomeFolders : public ::testing::Test {
             {"//server/share/", V::NetworkRoot},
             {"\\\\?\\C:\\windows\\", V::DevicePath},
         };
-        const std::string profile = KnownFolder(CSIDL_PROFILE);
-        const std::pair<std::string, V> system[] = {
+        const std::string Profile = KnownFolder(CSIDL_PROFILE);
+        const std::pair<std::string, V> System[] = {
             {KnownFolder(CSIDL_WINDOWS), V::SystemFolder},
             {KnownFolder(CSIDL_SYSTEM), V::SystemFolder},
             {SystemFolder(), V::SystemFolder},
-            {profile, V::SystemFolder},
-            {ParentOf(profile) + "\\Public", V::SystemFolder},
-            {ParentOf(profile), V::HoldsSystemFolder},
+            {Profile, V::SystemFolder},
+            {ParentOf(Profile) + "\\Public", V::SystemFolder},
+            {ParentOf(Profile), V::HoldsSystemFolder},
             {KnownFolder(CSIDL_PROGRAM_FILES), V::SystemFolder},
             {KnownFolder(CSIDL_DESKTOPDIRECTORY), V::SystemFolder},
             {CommonDesktopFolder(), V::SystemFolder},
@@ -369,90 +369,90 @@ class DangerousHomeFolders : public ::testing::Test {
             {KnownFolder(CSIDL_COMMON_STARTMENU), V::SystemFolder},
             {CommonProgramsFolder(), V::SystemFolder},
         };
-        for (const auto& entry : system) {
-            const std::string folder = WithoutSlash(entry.first);
-            if (folder.empty() || folder == "\\")
+        for (const auto& Entry : System) {
+            const std::string Folder = WithoutSlash(Entry.first);
+            if (Folder.empty() || Folder == "\\")
                 continue;
-            cases.push_back({folder, entry.second});
-            cases.push_back({folder + "\\", entry.second});
+            Cases.push_back({Folder, Entry.second});
+            Cases.push_back({Folder + "\\", Entry.second});
         }
-        const std::string windows = KnownFolder(CSIDL_WINDOWS);
-        std::string upper = windows;
-        CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
-        std::string slashes = windows + "/";
-        std::replace(slashes.begin(), slashes.end(), '\\', '/');
-        char shortName[MAX_PATH];
-        const std::string programFiles = KnownFolder(CSIDL_PROGRAM_FILES);
-        const DWORD length = GetShortPathNameA(programFiles.c_str(), shortName, MAX_PATH);
-        cases.insert(cases.end(), {
-                                      {upper + "\\", V::SystemFolder},
-                                      {slashes, V::SystemFolder},
-                                      {windows + "\\.\\", V::SystemFolder},
-                                      {windows + ".", V::SystemFolder},
-                                      {windows + "\\system32\\..\\", V::SystemFolder},
+        const std::string Windows = KnownFolder(CSIDL_WINDOWS);
+        std::string Upper = Windows;
+        CharUpperBuffA(&Upper[0], static_cast<DWORD>(Upper.size()));
+        std::string Slashes = Windows + "/";
+        std::replace(Slashes.begin(), Slashes.end(), '\\', '/');
+        char ShortName[MAX_PATH];
+        const std::string ProgramFiles = KnownFolder(CSIDL_PROGRAM_FILES);
+        const DWORD Length = GetShortPathNameA(ProgramFiles.c_str(), ShortName, MAX_PATH);
+        Cases.insert(Cases.end(), {
+                                      {Upper + "\\", V::SystemFolder},
+                                      {Slashes, V::SystemFolder},
+                                      {Windows + "\\.\\", V::SystemFolder},
+                                      {Windows + ".", V::SystemFolder},
+                                      {Windows + "\\system32\\..\\", V::SystemFolder},
                                       {KnownFolder(CSIDL_SYSTEM) + "\\\\", V::SystemFolder},
-                                      {programFiles + "\\..\\Program Files\\", V::SystemFolder},
+                                      {ProgramFiles + "\\..\\Program Files\\", V::SystemFolder},
                                   });
-        if (length > 0 && length < MAX_PATH)
-            cases.push_back({std::string(shortName) + "\\", V::SystemFolder});
-        return cases;
+        if (Length > 0 && Length < MAX_PATH)
+            Cases.push_back({std::string(ShortName) + "\\", V::SystemFolder});
+        return Cases;
     }
 
-    TempFolder temp_;
-    std::string saved_;
+    TempFolder FTemp;
+    std::string FSaved;
 };
 
 TEST_F(DangerousHomeFolders, AreRefusedAndNothingInThemIsRemoved) {
-    const std::string markerName =
+    const std::string MarkerName =
         "tovrin-marker-" + std::to_string(GetCurrentProcessId()) + ".txt";
-    for (const Dangerous& c : Cases()) {
-        SCOPED_TRACE("folder \"" + c.folder + "\"");
-        EXPECT_EQ(CheckHomeFolder(c.folder), c.verdict);
+    for (const Dangerous& C : Cases()) {
+        SCOPED_TRACE("folder \"" + C.Folder + "\"");
+        EXPECT_EQ(CheckHomeFolder(C.Folder), C.Verdict);
         // A folder the check lets through is not handed to RemoveTree.
-        if (IsRemovableHomeFolder(c.folder))
+        if (IsRemovableHomeFolder(C.Folder))
             continue;
 
         // The marker goes where the folder resolves to; a network path has
         // no folder here to put one into.
-        std::string marker;
-        const bool network = c.folder.size() >= 2 && (c.folder[1] == '\\' || c.folder[1] == '/');
-        if (!c.folder.empty() && !network) {
-            char full[MAX_PATH];
-            ASSERT_GT(GetFullPathNameA(c.folder.c_str(), MAX_PATH, full, nullptr), 0u);
-            marker = full;
-            marker.erase(marker.find_last_not_of("\\. ") + 1);
-            marker += "\\" + markerName;
-            if (!Exists(marker))
-                MakeFile(marker);
-            ASSERT_TRUE(Exists(marker)) << marker;
+        std::string Marker;
+        const bool Network = C.Folder.size() >= 2 && (C.Folder[1] == '\\' || C.Folder[1] == '/');
+        if (!C.Folder.empty() && !Network) {
+            char Full[MAX_PATH];
+            ASSERT_GT(GetFullPathNameA(C.Folder.c_str(), MAX_PATH, Full, nullptr), 0u);
+            Marker = Full;
+            Marker.erase(Marker.find_last_not_of("\\. ") + 1);
+            Marker += "\\" + MarkerName;
+            if (!Exists(Marker))
+                MakeFile(Marker);
+            ASSERT_TRUE(Exists(Marker)) << Marker;
         }
 
-        std::string refusal;
-        EXPECT_FALSE(RemoveTree(c.folder, refusal));
-        EXPECT_EQ(refusal, VerdictText(c.verdict));
-        EXPECT_FALSE(refusal.empty());
-        if (!marker.empty()) {
-            EXPECT_TRUE(Exists(marker)) << marker;
-            DeleteFileA(marker.c_str());
+        std::string Refusal;
+        EXPECT_FALSE(RemoveTree(C.Folder, Refusal));
+        EXPECT_EQ(Refusal, VerdictText(C.Verdict));
+        EXPECT_FALSE(Refusal.empty());
+        if (!Marker.empty()) {
+            EXPECT_TRUE(Exists(Marker)) << Marker;
+            DeleteFileA(Marker.c_str());
         }
     }
-    EXPECT_TRUE(Exists(temp_.Path() + "relative"));
+    EXPECT_TRUE(Exists(FTemp.Path() + "relative"));
 }
 
 TEST(CheckHomeFolder, ApplicationFoldersAreRemovable) {
-    const TempFolder temp;
-    const std::string programFiles = KnownFolder(CSIDL_PROGRAM_FILES);
-    const std::string removable[] = {
-        temp.Path() + "app\\",
-        temp.Path() + "app",
-        temp.Path() + "other\\..\\app\\",
-        programFiles + "\\Tamsel App\\",
+    const TempFolder Temp;
+    const std::string ProgramFiles = KnownFolder(CSIDL_PROGRAM_FILES);
+    const std::string Removable[] = {
+        Temp.Path() + "app\\",
+        Temp.Path() + "app",
+        Temp.Path() + "other\\..\\app\\",
+        ProgramFiles + "\\Tamsel App\\",
         KnownFolder(CSIDL_WINDOWS) + "\\..\\Tamsel\\",
         "\\\\server\\share\\app\\",
     };
-    for (const std::string& folder : removable) {
-        SCOPED_TRACE(folder);
-        EXPECT_EQ(CheckHomeFolder(folder), HomeFolderVerdict::Removable);
+    for (const std::string& Folder : Removable) {
+        SCOPED_TRACE(Folder);
+        EXPECT_EQ(CheckHomeFolder(Folder), HomeFolderVerdict::Removable);
     }
 }
 

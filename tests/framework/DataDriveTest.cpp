@@ -25,14 +25,14 @@ bool DrivePresent(char Letter) {
 class DataDrive : public testing::Test {
   protected:
     void SetUp() override {
-        Saved = Framework();
-        Folder = Temp.Path();
-        CreateDirectoryA((Folder + "Sub\\").c_str(), nullptr);
+        FSaved = Framework();
+        FFolder = FTemp.Path();
+        CreateDirectoryA((FFolder + "Sub\\").c_str(), nullptr);
         // The framework state as the start-up leaves it for a program in Folder.
-        SplitProgramPath(Folder + "Tovrin.exe", Framework().ProgramDrive,
+        SplitProgramPath(FFolder + "Tovrin.exe", Framework().ProgramDrive,
                          Framework().ProgramFolder);
     }
-    void TearDown() override { Framework() = Saved; }
+    void TearDown() override { Framework() = FSaved; }
     void WriteSetting(const std::string& In, const std::string& Text) {
         const FileHandle File(CreateFileA((In + "DATADRV.INI").c_str(), GENERIC_WRITE, 0, nullptr,
                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -41,9 +41,9 @@ class DataDrive : public testing::Test {
         WriteFile(File.Get(), Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
     }
 
-    FrameworkState Saved;
-    const fixture::TempFolder Temp;
-    std::string Folder;
+    FrameworkState FSaved;
+    const fixture::TempFolder FTemp;
+    std::string FFolder;
 };
 
 TEST_F(DataDrive, NamedDriveThatExistsBecomesThePrefixOfTheSettingsFile) {
@@ -64,9 +64,9 @@ TEST_F(DataDrive, NamedDriveThatExistsBecomesThePrefixOfTheSettingsFile) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Ini ? Case.Ini : "no file");
-        DeleteFileA((Folder + "DATADRV.INI").c_str());
+        DeleteFileA((FFolder + "DATADRV.INI").c_str());
         if (Case.Ini)
-            WriteSetting(Folder, Case.Ini);
+            WriteSetting(FFolder, Case.Ini);
         Framework().DataDrive = "unset";
         CheckDataDrive();
         const std::string Expected = Case.DataDrive ? Case.DataDrive : ProgramDrive;
@@ -80,11 +80,11 @@ TEST_F(DataDrive, NamedDriveThatExistsBecomesThePrefixOfTheSettingsFile) {
 // A drive the installer wrote in lower case is the same drive: the setting
 // is kept as written and the program runs on.
 TEST_F(DataDrive, DriveWrittenInLowerCaseExists) {
-    const MappedDrive D('D', Folder + "Sub\\");
+    const MappedDrive D('D', FFolder + "Sub\\");
     ASSERT_TRUE(D.Mapped());
     for (const char* Drive : {"d:", "D:", "d:\\Data"}) {
         SCOPED_TRACE(Drive);
-        WriteSetting(Folder, std::string("[ApplicationData]\r\nDrive=") + Drive + "\r\n");
+        WriteSetting(FFolder, std::string("[ApplicationData]\r\nDrive=") + Drive + "\r\n");
         // A drive found missing would end the test program with a message.
         ASSERT_TRUE(DriveExists(Drive[0]));
         EXPECT_NO_THROW(CheckDataDrive());
@@ -94,17 +94,17 @@ TEST_F(DataDrive, DriveWrittenInLowerCaseExists) {
 
 TEST_F(DataDrive, SettingInAnotherFolderIsNotSeen) {
     ASSERT_FALSE(DrivePresent('Q'));
-    WriteSetting(Folder + "Sub\\", "[ApplicationData]\r\nDrive=Q:\r\n");
+    WriteSetting(FFolder + "Sub\\", "[ApplicationData]\r\nDrive=Q:\r\n");
     CheckDataDrive();
     EXPECT_EQ(Framework().DataDrive, Framework().ProgramDrive);
-    EXPECT_EQ(ReadDataDriveSetting(Folder + "Sub\\"), "Q:");
-    EXPECT_EQ(ReadDataDriveSetting(Folder), "");
+    EXPECT_EQ(ReadDataDriveSetting(FFolder + "Sub\\"), "Q:");
+    EXPECT_EQ(ReadDataDriveSetting(FFolder), "");
 }
 
 TEST_F(DataDrive, LongValueIsReadWhole) {
     const std::string Long = "Z:" + std::string(600, 'd');
-    WriteSetting(Folder, "[ApplicationData]\r\nDrive=" + Long + "\r\n");
-    EXPECT_EQ(ReadDataDriveSetting(Folder), Long);
+    WriteSetting(FFolder, "[ApplicationData]\r\nDrive=" + Long + "\r\n");
+    EXPECT_EQ(ReadDataDriveSetting(FFolder), Long);
 }
 
 TEST(DriveExists, LettersAreComparedInEitherCase) {

@@ -10,20 +10,20 @@ TEST(FrameworkState, AccessorsAreEmptyBeforeStartUp) {
 }
 
 TEST(FrameworkState, AccessorsReturnTheHomeFiles) {
-    FrameworkState saved = Framework();
+    FrameworkState Saved = Framework();
     Framework().PositionFile = "C:\\Apps\\UPHOME.ini";
     Framework().SettingsFile = "D:\\Apps\\UPHOME.ini";
     EXPECT_EQ(PositionFileName(), "C:\\Apps\\UPHOME.ini");
     EXPECT_EQ(SettingsFileName(), "D:\\Apps\\UPHOME.ini");
-    Framework() = saved;
+    Framework() = Saved;
 }
 
 TEST(SplitProgramPath, DriveAndFolder) {
     const struct {
-        const char* path;
-        const char* drive;
-        const char* folder;
-    } cases[] = {
+        const char* Path;
+        const char* Drive;
+        const char* Folder;
+    } Cases[] = {
         {"C:\\Apps\\Tovrin.exe", "C:", "\\Apps\\"},
         {"c:\\Apps\\Tovrin.exe", "C:", "\\Apps\\"},
         {"\\\\server\\share\\Apps\\Tovrin.exe", "\\\\", "server\\share\\Apps\\"},
@@ -31,15 +31,15 @@ TEST(SplitProgramPath, DriveAndFolder) {
         {"Tovrin.exe", "TO", ""},
         {"", "", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        std::string drive, folder;
-        SplitProgramPath(c.path, drive, folder);
-        EXPECT_EQ(drive, c.drive);
-        EXPECT_EQ(folder, c.folder);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        std::string Drive, Folder;
+        SplitProgramPath(C.Path, Drive, Folder);
+        EXPECT_EQ(Drive, C.Drive);
+        EXPECT_EQ(Folder, C.Folder);
         // Drive and folder put back together name the program's folder.
-        if (std::string(c.path).find('\\') != std::string::npos) {
-            EXPECT_EQ(drive.size() + folder.size(), std::string(c.path).rfind('\\') + 1);
+        if (std::string(C.Path).find('\\') != std::string::npos) {
+            EXPECT_EQ(Drive.size() + Folder.size(), std::string(C.Path).rfind('\\') + 1);
         }
     }
 }

@@ -20,26 +20,26 @@ namespace {
 class HandOff : public testing::Test {
   protected:
     void SetUp() override {
-        SavedTitle = Application().Title();
+        FSavedTitle = Application().Title();
         NewTitle();
     }
     void TearDown() override {
         RemoveHandOff();
-        Application().SetTitle(SavedTitle);
+        Application().SetTitle(FSavedTitle);
     }
 
     // A title of its own for each case, so no block or message is shared.
     void NewTitle() {
         RemoveHandOff();
         static int Count = 0;
-        Title = "Hand-off Test " + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(++Count);
-        Application().SetTitle(Title);
+        FTitle = "Hand-off Test " + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(++Count);
+        Application().SetTitle(FTitle);
     }
 
     void Install(bool WithCallback) {
         if (WithCallback)
-            InstallHandOff([this](const std::string& Params) { Received = Params; });
+            InstallHandOff([this](const std::string& Params) { FReceived = Params; });
         else
             InstallHandOff(nullptr);
     }
@@ -47,7 +47,7 @@ class HandOff : public testing::Test {
     // Writes the block as another copy of the program would, Size bytes long.
     MappingHandle WriteBlock(const std::string& Bytes, DWORD Size) {
         MappingHandle Block(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                               Size, ("ParamsFor" + Title).c_str()));
+                                               Size, ("ParamsFor" + FTitle).c_str()));
         EXPECT_TRUE(Block);
         MappedView View(MapViewOfFile(Block.Get(), FILE_MAP_WRITE, 0, 0, Size));
         EXPECT_TRUE(View);
@@ -57,30 +57,30 @@ class HandOff : public testing::Test {
     }
 
     LRESULT Send(WPARAM WParam) {
-        return SendMessageA(Application().Handle(), RegisterWindowMessageA(Title.c_str()), WParam,
+        return SendMessageA(Application().Handle(), RegisterWindowMessageA(FTitle.c_str()), WParam,
                             0);
     }
 
-    std::string SavedTitle;
-    std::string Title;
-    std::optional<std::string> Received;
+    std::string FSavedTitle;
+    std::string FTitle;
+    std::optional<std::string> FReceived;
 };
 
 TEST_F(HandOff, MessageIsRegisteredUnderTheTitleAndOthersPassThrough) {
     Install(true);
     EXPECT_NE(HandOffMessage(), 0u);
-    EXPECT_EQ(HandOffMessage(), RegisterWindowMessageA(Title.c_str()));
+    EXPECT_EQ(HandOffMessage(), RegisterWindowMessageA(FTitle.c_str()));
     EXPECT_TRUE(Application().InChain(HandOffService));
     char Text[128] = {};
     GetWindowTextA(Application().Handle(), Text, sizeof Text);
-    EXPECT_EQ(std::string(Text), Title);
+    EXPECT_EQ(std::string(Text), FTitle);
     // Another message reaches the window's own procedure, through the chain
     // and through the hand-off called as a window procedure.
     EXPECT_EQ(SendMessageA(Application().Handle(), WM_GETTEXTLENGTH, 0, 0),
-              static_cast<LRESULT>(Title.size()));
+              static_cast<LRESULT>(FTitle.size()));
     EXPECT_EQ(HandOffWindowProc(Application().Handle(), WM_GETTEXTLENGTH, 0, 0),
-              static_cast<LRESULT>(Title.size()));
-    EXPECT_FALSE(Received);
+              static_cast<LRESULT>(FTitle.size()));
+    EXPECT_FALSE(FReceived);
 }
 
 TEST_F(HandOff, ParametersArriveThroughTheBlock) {
@@ -104,13 +104,13 @@ TEST_F(HandOff, ParametersArriveThroughTheBlock) {
             MappingHandle Block;
             if (Case.Size)
                 Block = WriteBlock(Case.Bytes, Case.Size);
-            Received.reset();
+            FReceived.reset();
             EXPECT_EQ(Send(1), 0);
-            ASSERT_TRUE(Received);
-            EXPECT_EQ(*Received, Case.Text);
+            ASSERT_TRUE(FReceived);
+            EXPECT_EQ(*FReceived, Case.Text);
         }
         // Nothing of the block stays open once the sender has let go.
-        MappingHandle Left(OpenFileMappingA(FILE_MAP_READ, FALSE, ("ParamsFor" + Title).c_str()));
+        MappingHandle Left(OpenFileMappingA(FILE_MAP_READ, FALSE, ("ParamsFor" + FTitle).c_str()));
         EXPECT_FALSE(Left);
     }
 }
@@ -131,9 +131,9 @@ TEST_F(HandOff, WParamZeroOrNoCallbackOnlyRestoresAndRaises) {
         Main->Show();
         ShowWindow(Main->Handle(), SW_MINIMIZE);
         ASSERT_TRUE(IsIconic(Main->Handle()));
-        Received.reset();
+        FReceived.reset();
         EXPECT_EQ(Send(Case.WParam), 0);
-        EXPECT_FALSE(Received);
+        EXPECT_FALSE(FReceived);
         EXPECT_FALSE(IsIconic(Main->Handle()));
         EXPECT_EQ(GetForegroundWindow(), Main->Handle());
     }
@@ -148,9 +148,9 @@ TEST_F(HandOff, RemovalTakesItOutOfTheChain) {
     EXPECT_FALSE(HandOffInstalled());
     EXPECT_FALSE(Application().InChain(HandOffService));
     EXPECT_EQ(GetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC), Before);
-    Received.reset();
+    FReceived.reset();
     Send(1);
-    EXPECT_FALSE(Received);
+    EXPECT_FALSE(FReceived);
     // A second removal changes nothing.
     RemoveHandOff();
     EXPECT_EQ(GetWindowLongPtrA(Application().Handle(), GWLP_WNDPROC), Before);

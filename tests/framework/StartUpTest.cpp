@@ -18,14 +18,14 @@ namespace {
 class WindowPosition : public testing::Test {
   protected:
     void SetUp() override {
-        File = Temp.Path() + "UPHOME.ini";
-        Form = NewForm<TForm>(nullptr, TestFormDesign("Window Position Test"));
-        Form->SetBounds(100, 120, Form->Width(), Form->Height());
-        Form->SetPosition(poScreenCenter);
+        FFile = FTemp.Path() + "UPHOME.ini";
+        FForm = NewForm<TForm>(nullptr, TestFormDesign("Window Position Test"));
+        FForm->SetBounds(100, 120, FForm->Width(), FForm->Height());
+        FForm->SetPosition(poScreenCenter);
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override { FForm.reset(); }
     void WriteFile(const std::string& Text) {
-        const FileHandle Handle(CreateFileA(File.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        const FileHandle Handle(CreateFileA(FFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(Handle);
         DWORD Written = 0;
@@ -33,13 +33,13 @@ class WindowPosition : public testing::Test {
     }
     std::string Read(const char* Section, const char* Key) {
         char Buffer[64] = {};
-        GetPrivateProfileStringA(Section, Key, "<none>", Buffer, sizeof Buffer, File.c_str());
+        GetPrivateProfileStringA(Section, Key, "<none>", Buffer, sizeof Buffer, FFile.c_str());
         return Buffer;
     }
 
-    const fixture::TempFolder Temp;
-    std::string File;
-    std::unique_ptr<TForm> Form;
+    const fixture::TempFolder FTemp;
+    std::string FFile;
+    std::unique_ptr<TForm> FForm;
 };
 
 TEST_F(WindowPosition, StoredTopAboveMinus1000MovesTheWindow) {
@@ -64,24 +64,24 @@ TEST_F(WindowPosition, StoredTopAboveMinus1000MovesTheWindow) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Ini ? Case.Ini : "no file");
-        Form->SetBounds(100, 120, Form->Width(), Form->Height());
-        Form->SetPosition(poScreenCenter);
-        DeleteFileA(File.c_str());
+        FForm->SetBounds(100, 120, FForm->Width(), FForm->Height());
+        FForm->SetPosition(poScreenCenter);
+        DeleteFileA(FFile.c_str());
         if (Case.Ini)
             WriteFile(Case.Ini);
-        RestoreWindowPosition(*Form, File, Case.Key);
-        EXPECT_EQ(Form->Top(), Case.Top);
-        EXPECT_EQ(Form->Left(), Case.Left);
-        EXPECT_EQ(Form->Position(), Case.Moved ? poDesigned : poScreenCenter);
+        RestoreWindowPosition(*FForm, FFile, Case.Key);
+        EXPECT_EQ(FForm->Top(), Case.Top);
+        EXPECT_EQ(FForm->Left(), Case.Left);
+        EXPECT_EQ(FForm->Position(), Case.Moved ? poDesigned : poScreenCenter);
     }
 }
 
 TEST_F(WindowPosition, RestoredWindowIsNotCentredWhenShown) {
     WriteFile("[WINDOW]\r\nTop=33\r\nLeft=44\r\n");
-    RestoreWindowPosition(*Form, File, "");
-    Form->Show();
-    EXPECT_EQ(Form->Top(), 33);
-    EXPECT_EQ(Form->Left(), 44);
+    RestoreWindowPosition(*FForm, FFile, "");
+    FForm->Show();
+    EXPECT_EQ(FForm->Top(), 33);
+    EXPECT_EQ(FForm->Left(), 44);
 }
 
 TEST_F(WindowPosition, OnlyANormalWindowIsStored) {
@@ -92,34 +92,34 @@ TEST_F(WindowPosition, OnlyANormalWindowIsStored) {
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.State);
         WriteFile("[WINDOW]\r\nTop=7\r\nLeft=8\r\n");
-        Form = NewForm<TForm>(nullptr, TestFormDesign("Window Position Test"));
-        Form->SetBounds(111, 122, Form->Width(), Form->Height());
-        Form->SetPosition(poDesigned);
-        Form->SetWindowState(Case.State);
-        Form->Show();
-        ASSERT_EQ(Form->WindowState(), Case.State);
-        StoreWindowPosition(Form.get(), File, "");
+        FForm = NewForm<TForm>(nullptr, TestFormDesign("Window Position Test"));
+        FForm->SetBounds(111, 122, FForm->Width(), FForm->Height());
+        FForm->SetPosition(poDesigned);
+        FForm->SetWindowState(Case.State);
+        FForm->Show();
+        ASSERT_EQ(FForm->WindowState(), Case.State);
+        StoreWindowPosition(FForm.get(), FFile, "");
         EXPECT_EQ(Read("WINDOW", "Top"), Case.Stored ? "122" : "7");
         EXPECT_EQ(Read("WINDOW", "Left"), Case.Stored ? "111" : "8");
     }
 }
 
 TEST_F(WindowPosition, StoringWritesBothKeysInTheKeyedSectionAlsoWhenUnchanged) {
-    Form->Show();
-    const std::string Top = std::to_string(Form->Top()), Left = std::to_string(Form->Left());
+    FForm->Show();
+    const std::string Top = std::to_string(FForm->Top()), Left = std::to_string(FForm->Left());
     WriteFile("[WINDOWEditor]\r\nTop=" + Top + "\r\n");
-    StoreWindowPosition(Form.get(), File, "Editor");
+    StoreWindowPosition(FForm.get(), FFile, "Editor");
     EXPECT_EQ(Read("WINDOWEditor", "Top"), Top);
     EXPECT_EQ(Read("WINDOWEditor", "Left"), Left);
     EXPECT_EQ(Read("WINDOW", "Top"), "<none>");
 }
 
 TEST_F(WindowPosition, NothingIsStoredWithoutAFileNameOrAForm) {
-    Form->Show();
-    StoreWindowPosition(nullptr, File, "");
-    EXPECT_EQ(GetFileAttributesA(File.c_str()), INVALID_FILE_ATTRIBUTES);
-    StoreWindowPosition(Form.get(), "", "");
-    EXPECT_EQ(GetFileAttributesA(File.c_str()), INVALID_FILE_ATTRIBUTES);
+    FForm->Show();
+    StoreWindowPosition(nullptr, FFile, "");
+    EXPECT_EQ(GetFileAttributesA(FFile.c_str()), INVALID_FILE_ATTRIBUTES);
+    StoreWindowPosition(FForm.get(), "", "");
+    EXPECT_EQ(GetFileAttributesA(FFile.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(HomeFiles, ComposedFromDrivesFolderAndCode) {

@@ -15,14 +15,14 @@
 namespace {
 
 struct VersionCase {
-    WindowsVersionRecord record;
-    const char* text;
-    TWindowsKind kind;
+    WindowsVersionRecord Record;
+    const char* Text;
+    TWindowsKind Kind;
 };
 
 TEST(WindowsVersion, TextAndKindOfEachRelease) {
-    const VersionRecordScope scope;
-    const VersionCase cases[] = {
+    const VersionRecordScope Scope;
+    const VersionCase Cases[] = {
         {{1, 4, 0, 950, ""}, "Windows 95 4.0 ", wk95},
         {{1, 4, 0, 1111, " B"}, "Windows 95 4.0  B", wk95},
         {{1, 4, 10, 1998, ""}, "Windows 98 4.10 (First edition) ", wk98},
@@ -42,27 +42,27 @@ TEST(WindowsVersion, TextAndKindOfEachRelease) {
          "Windows NT 4294967295.4294967295 (WindowsXP) ",
          wkXP},
     };
-    for (const VersionCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        WindowsVersion() = c.record;
-        EXPECT_EQ(WindowsVersionText(), c.text);
-        EXPECT_EQ(GetWindowsKind(), c.kind);
+    for (const VersionCase& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        WindowsVersion() = C.Record;
+        EXPECT_EQ(WindowsVersionText(), C.Text);
+        EXPECT_EQ(GetWindowsKind(), C.Kind);
     }
 }
 
 TEST(WindowsVersion, ReadFromTheSystemAtStart) {
-    OSVERSIONINFOA info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    ASSERT_TRUE(GetVersionExA(&info));
-    const WindowsVersionRecord& record = WindowsVersion();
-    EXPECT_EQ(record.PlatformId, info.dwPlatformId);
-    EXPECT_EQ(record.MajorVersion, info.dwMajorVersion);
-    EXPECT_EQ(record.MinorVersion, info.dwMinorVersion);
-    EXPECT_EQ(record.ServicePack, info.szCSDVersion);
+    OSVERSIONINFOA Info{};
+    Info.dwOSVersionInfoSize = sizeof(Info);
+    ASSERT_TRUE(GetVersionExA(&Info));
+    const WindowsVersionRecord& Record = WindowsVersion();
+    EXPECT_EQ(Record.PlatformId, Info.dwPlatformId);
+    EXPECT_EQ(Record.MajorVersion, Info.dwMajorVersion);
+    EXPECT_EQ(Record.MinorVersion, Info.dwMinorVersion);
+    EXPECT_EQ(Record.ServicePack, Info.szCSDVersion);
     // Wine reports Windows 7 unless told otherwise.
-    if (info.dwMajorVersion == 6 && info.dwMinorVersion == 1) {
+    if (Info.dwMajorVersion == 6 && Info.dwMinorVersion == 1) {
         EXPECT_EQ(WindowsVersionText(),
-                  std::string("Windows NT 6.1 (WindowsXP) ") + info.szCSDVersion);
+                  std::string("Windows NT 6.1 (WindowsXP) ") + Info.szCSDVersion);
         EXPECT_EQ(GetWindowsKind(), wkXP);
     }
 }
@@ -73,15 +73,15 @@ class RegistryText : public ::testing::Test {
     static constexpr const char* kPath = "Software\\Tovrin Tests\\Registry Text";
 
     void Set(const char* Name, DWORD Type, const void* Data, DWORD Size) {
-        const RegistryKey key = scratch_.Open(KEY_SET_VALUE);
-        ASSERT_EQ(RegSetValueExA(key.Get(), Name, 0, Type, static_cast<const BYTE*>(Data), Size),
+        const RegistryKey Key = FScratch.Open(KEY_SET_VALUE);
+        ASSERT_EQ(RegSetValueExA(Key.Get(), Name, 0, Type, static_cast<const BYTE*>(Data), Size),
                   ERROR_SUCCESS);
     }
     void SetText(const char* Name, const char* Text, DWORD Type = REG_SZ) {
         Set(Name, Type, Text, static_cast<DWORD>(std::strlen(Text) + 1));
     }
 
-    const fixture::ScratchKey scratch_{HKEY_CURRENT_USER, kPath};
+    const fixture::ScratchKey FScratch{HKEY_CURRENT_USER, kPath};
 };
 
 TEST_F(RegistryText, TextValuesAsStored) {
@@ -91,8 +91,8 @@ TEST_F(RegistryText, TextValuesAsStored) {
     SetText("Empty", "");
     Set("Unended", REG_SZ, "abc", 3);
     Set("Inner", REG_SZ, "ab\0cd", 6);
-    const std::string long1252(5000, '\xE9');
-    SetText("Long", long1252.c_str());
+    const std::string Long1252(5000, '\xE9');
+    SetText("Long", Long1252.c_str());
 
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Name"), "Tamsel Accounts");
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, std::string("\\") + kPath, "Name"),
@@ -102,7 +102,7 @@ TEST_F(RegistryText, TextValuesAsStored) {
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Empty"), "");
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Unended"), "abc");
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Inner"), "ab");
-    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Long"), long1252);
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Long"), Long1252);
 }
 
 TEST_F(RegistryText, MissingKeyOrValueGivesEmptyText) {
@@ -112,23 +112,23 @@ TEST_F(RegistryText, MissingKeyOrValueGivesEmptyText) {
 }
 
 TEST_F(RegistryText, ValueThatIsNotTextRaisesTheErrorNamingIt) {
-    const DWORD number = 7;
-    const unsigned char bytes[] = {1, 2, 3, 4};
-    Set("Count", REG_DWORD, &number, sizeof(number));
-    Set("Blob", REG_BINARY, bytes, sizeof(bytes));
+    const DWORD Number = 7;
+    const unsigned char Bytes[] = {1, 2, 3, 4};
+    Set("Count", REG_DWORD, &Number, sizeof(Number));
+    Set("Blob", REG_BINARY, Bytes, sizeof(Bytes));
     Set("Lines", REG_MULTI_SZ, "a\0b\0", 5);
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char*, const char*> Cases[] = {
         {"Count", "Invalid data type for 'Count'"},
         {"Blob", "Invalid data type for 'Blob'"},
         {"Lines", "Invalid data type for 'Lines'"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.first);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.first);
         try {
-            ReadRegistryText(HKEY_CURRENT_USER, kPath, c.first);
+            ReadRegistryText(HKEY_CURRENT_USER, kPath, C.first);
             ADD_FAILURE() << "no error raised";
-        } catch (const RegistryError& error) {
-            EXPECT_STREQ(error.what(), c.second);
+        } catch (const RegistryError& Error) {
+            EXPECT_STREQ(Error.what(), C.second);
         }
     }
 }
@@ -137,15 +137,15 @@ TEST_F(RegistryText, ValueThatIsNotTextRaisesTheErrorNamingIt) {
 // without administrator rights.
 TEST_F(RegistryText, KeyThatGrantsReadingOnlyIsRead) {
     SetText("Name", "readable");
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PSECURITY_DESCRIPTOR Descriptor = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
-        "D:P(A;;KR;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
-    const LONG set =
-        RegSetKeySecurity(scratch_.Open(WRITE_DAC).Get(), DACL_SECURITY_INFORMATION, descriptor);
-    LocalFree(descriptor);
-    ASSERT_EQ(set, ERROR_SUCCESS);
-    RegistryKey probe;
-    ASSERT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, kPath, 0, KEY_ALL_ACCESS, probe.Receive()),
+        "D:P(A;;KR;;;WD)", SDDL_REVISION_1, &Descriptor, nullptr));
+    const LONG Set =
+        RegSetKeySecurity(FScratch.Open(WRITE_DAC).Get(), DACL_SECURITY_INFORMATION, Descriptor);
+    LocalFree(Descriptor);
+    ASSERT_EQ(Set, ERROR_SUCCESS);
+    RegistryKey Probe;
+    ASSERT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, kPath, 0, KEY_ALL_ACCESS, Probe.Receive()),
               ERROR_SUCCESS)
         << "the key still grants full access";
 
@@ -153,38 +153,38 @@ TEST_F(RegistryText, KeyThatGrantsReadingOnlyIsRead) {
 }
 
 bool IsFolder(const std::string& Path) {
-    const DWORD attributes = GetFileAttributesA(Path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const DWORD Attributes = GetFileAttributesA(Path.c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::string ShellFolderValue(const char* Name) {
-    char value[MAX_PATH] = {};
-    DWORD size = sizeof(value);
+    char Value[MAX_PATH] = {};
+    DWORD Size = sizeof(Value);
     RegGetValueA(HKEY_LOCAL_MACHINE,
                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", Name,
-                 RRF_RT_REG_SZ, nullptr, value, &size);
-    return value;
+                 RRF_RT_REG_SZ, nullptr, Value, &Size);
+    return Value;
 }
 
 TEST(ShellFolders, AllUsersDesktopAndProgramsFromTheRegistry) {
-    const std::string desktop = CommonDesktopFolder();
-    const std::string programs = CommonProgramsFolder();
-    EXPECT_EQ(desktop, ShellFolderValue("Common Desktop") + "\\");
-    EXPECT_EQ(programs, ShellFolderValue("Common Programs") + "\\");
-    EXPECT_GT(desktop.size(), 3u);
-    EXPECT_GT(programs.size(), 3u);
-    EXPECT_TRUE(IsFolder(desktop)) << desktop;
-    EXPECT_TRUE(IsFolder(programs)) << programs;
+    const std::string Desktop = CommonDesktopFolder();
+    const std::string Programs = CommonProgramsFolder();
+    EXPECT_EQ(Desktop, ShellFolderValue("Common Desktop") + "\\");
+    EXPECT_EQ(Programs, ShellFolderValue("Common Programs") + "\\");
+    EXPECT_GT(Desktop.size(), 3u);
+    EXPECT_GT(Programs.size(), 3u);
+    EXPECT_TRUE(IsFolder(Desktop)) << Desktop;
+    EXPECT_TRUE(IsFolder(Programs)) << Programs;
 }
 
 TEST(ShellFolders, SystemFolderAndItsDrive) {
-    const std::string folder = SystemFolder();
-    ASSERT_GT(folder.size(), 3u);
-    EXPECT_EQ(folder.back(), '\\');
-    EXPECT_EQ(GetFileAttributesA((folder + "kernel32.dll").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    char windows[MAX_PATH];
-    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 2u);
-    EXPECT_EQ(SystemDrive(), std::string(windows, 2));
+    const std::string Folder = SystemFolder();
+    ASSERT_GT(Folder.size(), 3u);
+    EXPECT_EQ(Folder.back(), '\\');
+    EXPECT_EQ(GetFileAttributesA((Folder + "kernel32.dll").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    char Windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(Windows, MAX_PATH), 2u);
+    EXPECT_EQ(SystemDrive(), std::string(Windows, 2));
     EXPECT_EQ(SystemDrive()[1], ':');
 }
 

@@ -5,11 +5,11 @@
 // Puts the program-wide version record back when the test ends.
 class VersionRecordScope {
   public:
-    VersionRecordScope() : saved_(WindowsVersion()) {}
+    VersionRecordScope() : FSaved(WindowsVersion()) {}
     VersionRecordScope(const VersionRecordScope&) = delete;
     VersionRecordScope& operator=(const VersionRecordScope&) = delete;
-    ~VersionRecordScope() { WindowsVersion() = saved_; }
+    ~VersionRecordScope() { WindowsVersion() = FSaved; }
 
   private:
-    WindowsVersionRecord saved_;
+    WindowsVersionRecord FSaved;
 };

@@ -5,13 +5,13 @@
 namespace {
 
 struct KindCase {
-    const char* text;
-    TWindowsKind kind;
+    const char* Text;
+    TWindowsKind Kind;
 };
 
 // The first rule that fits decides, and every comparison is exact.
 TEST(WindowsKindOf, FirstFittingRuleDecides) {
-    const KindCase cases[] = {
+    const KindCase Cases[] = {
         {"Windows 95 4.0 ", wk95},
         {"Windows 98 4.10 (Second edition) ", wk98},
         {"Windows ME 4.90 ", wkME},
@@ -28,9 +28,9 @@ TEST(WindowsKindOf, FirstFittingRuleDecides) {
         {"", wkUnknown},
         {"OS/2 (WindowsXP)", wkXP},
     };
-    for (const KindCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(WindowsKindOf(c.text), c.kind);
+    for (const KindCase& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(WindowsKindOf(C.Text), C.Kind);
     }
 }
 

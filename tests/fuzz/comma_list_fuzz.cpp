@@ -19,12 +19,12 @@ namespace {
 using Entries = std::vector<std::string>;
 
 void CheckAnyList(const std::string& List, bool Squeeze) {
-    const std::string quoted = QuoteCommaList(List, Squeeze);
-    if (quoted.size() > 3 * (List.size() + 1) + 1) {
+    const std::string Quoted = QuoteCommaList(List, Squeeze);
+    if (Quoted.size() > 3 * (List.size() + 1) + 1) {
         abort();
     }
-    const Entries entries = SplitCommaText(quoted);
-    if (entries.size() > quoted.size() + 1) {
+    const Entries Entries = SplitCommaText(Quoted);
+    if (Entries.size() > Quoted.size() + 1) {
         abort();
     }
 }
@@ -33,25 +33,25 @@ void CheckPlainList(const std::string& List, bool Squeeze) {
     if (List.find('"') != std::string::npos || List.find('\0') != std::string::npos) {
         return;
     }
-    Entries fields;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= List.size(); ++i) {
-        if (i == List.size() || List[i] == ',') {
-            fields.push_back(List.substr(start, i - start));
-            start = i + 1;
+    Entries Fields;
+    std::size_t Start = 0;
+    for (std::size_t I = 0; I <= List.size(); ++I) {
+        if (I == List.size() || List[I] == ',') {
+            Fields.push_back(List.substr(Start, I - Start));
+            Start = I + 1;
         }
     }
     // An empty list has no field, and a trailing comma closes the last one
     // rather than opening another.
     if (List.empty() || List.back() == ',') {
-        fields.pop_back();
+        Fields.pop_back();
     }
     if (Squeeze) {
-        for (std::string& field : fields) {
-            field.erase(field.find_last_not_of(' ') + 1);
+        for (std::string& Field : Fields) {
+            Field.erase(Field.find_last_not_of(' ') + 1);
         }
     }
-    if (SplitCommaText(QuoteCommaList(List, Squeeze)) != fields) {
+    if (SplitCommaText(QuoteCommaList(List, Squeeze)) != Fields) {
         abort();
     }
 }
@@ -60,42 +60,42 @@ void CheckPlainList(const std::string& List, bool Squeeze) {
 // quote, comma or null; quoted entries double their quotes and may have
 // white space around them.
 void CheckWrittenList(FuzzedDataProvider& Input) {
-    static const char kWhite[] = {'\t', '\n', '\f', '\r', ' '};
-    std::string list;
-    Entries expected;
-    const int count = Input.ConsumeIntegralInRange(1, 8);
-    for (int i = 0; i < count; ++i) {
-        std::string content = Input.ConsumeRandomLengthString(12);
-        std::string written;
+    static const char Blanks[] = {'\t', '\n', '\f', '\r', ' '};
+    std::string List;
+    Entries Expected;
+    const int Count = Input.ConsumeIntegralInRange(1, 8);
+    for (int I = 0; I < Count; ++I) {
+        std::string Content = Input.ConsumeRandomLengthString(12);
+        std::string Written;
         if (Input.ConsumeBool()) {
-            content.erase(std::remove(content.begin(), content.end(), '\0'), content.end());
-            written = "\"";
-            for (const char c : content) {
-                written += c == '"' ? std::string("\"\"") : std::string(1, c);
+            Content.erase(std::remove(Content.begin(), Content.end(), '\0'), Content.end());
+            Written = "\"";
+            for (const char C : Content) {
+                Written += C == '"' ? std::string("\"\"") : std::string(1, C);
             }
-            written += '"';
-            for (int k = Input.ConsumeIntegralInRange(0, 2); k > 0; --k) {
-                written.insert(0, 1, kWhite[Input.ConsumeIntegralInRange(0, 4)]);
+            Written += '"';
+            for (int K = Input.ConsumeIntegralInRange(0, 2); K > 0; --K) {
+                Written.insert(0, 1, Blanks[Input.ConsumeIntegralInRange(0, 4)]);
             }
-            for (int k = Input.ConsumeIntegralInRange(0, 2); k > 0; --k) {
-                written += kWhite[Input.ConsumeIntegralInRange(0, 4)];
+            for (int K = Input.ConsumeIntegralInRange(0, 2); K > 0; --K) {
+                Written += Blanks[Input.ConsumeIntegralInRange(0, 4)];
             }
         } else {
-            std::string plain;
-            for (const char c : content) {
-                if (c != '"' && c != ',' && c != '\0') {
-                    plain += c;
+            std::string Plain;
+            for (const char C : Content) {
+                if (C != '"' && C != ',' && C != '\0') {
+                    Plain += C;
                 }
             }
-            content = written = plain;
+            Content = Written = Plain;
         }
-        list += (i > 0 ? "," : "") + written;
-        expected.push_back(content);
+        List += (I > 0 ? "," : "") + Written;
+        Expected.push_back(Content);
     }
-    if (list.empty() || list.back() == ',') {
-        expected.pop_back();
+    if (List.empty() || List.back() == ',') {
+        Expected.pop_back();
     }
-    if (SplitCommaText(QuoteCommaList(list, false)) != expected) {
+    if (SplitCommaText(QuoteCommaList(List, false)) != Expected) {
         abort();
     }
 }
@@ -103,14 +103,14 @@ void CheckWrittenList(FuzzedDataProvider& Input) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    FuzzedDataProvider input(Data, Size);
-    if (input.ConsumeBool()) {
-        CheckWrittenList(input);
+    FuzzedDataProvider Input(Data, Size);
+    if (Input.ConsumeBool()) {
+        CheckWrittenList(Input);
         return 0;
     }
-    const bool squeeze = input.ConsumeBool();
-    const std::string list = input.ConsumeRemainingBytesAsString();
-    CheckAnyList(list, squeeze);
-    CheckPlainList(list, squeeze);
+    const bool Squeeze = Input.ConsumeBool();
+    const std::string List = Input.ConsumeRemainingBytesAsString();
+    CheckAnyList(List, Squeeze);
+    CheckPlainList(List, Squeeze);
     return 0;
 }

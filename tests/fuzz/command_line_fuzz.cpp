@@ -10,16 +10,17 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    const std::string line(reinterpret_cast<const char*>(Data), Size);
-    const std::vector<std::string> args = SplitCommandLine(line);
+    const std::string Line(reinterpret_cast<const char*>(Data), Size);
+    const std::vector<std::string> Args = SplitCommandLine(Line);
 
-    std::string requoted;
-    for (const std::string& arg : args) {
-        if (arg.empty() || arg.find('"') != std::string::npos || arg.find('\0') != std::string::npos)
+    std::string Requoted;
+    for (const std::string& Arg : Args) {
+        if (Arg.empty() || Arg.find('"') != std::string::npos ||
+            Arg.find('\0') != std::string::npos)
             abort();
-        requoted += "\"" + arg + "\" ";
+        Requoted += "\"" + Arg + "\" ";
     }
-    if (SplitCommandLine(requoted) != args)
+    if (SplitCommandLine(Requoted) != Args)
         abort();
     return 0;
 }

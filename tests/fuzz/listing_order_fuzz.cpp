@@ -14,53 +14,53 @@ namespace {
 
 // Entries are told apart by Extra, which holds the order of discovery.
 std::vector<std::string> Keys(const std::vector<ListingEntry>& List) {
-    std::vector<std::string> keys;
-    for (const ListingEntry& e : List) {
-        keys.push_back(e.Name + '#' + e.Extra);
+    std::vector<std::string> Keys;
+    for (const ListingEntry& E : List) {
+        Keys.push_back(E.Name + '#' + E.Extra);
     }
-    return keys;
+    return Keys;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    FuzzedDataProvider input(Data, Size);
-    const int options =
-        input.ConsumeBool() ? input.ConsumeIntegralInRange(0, 31) : input.ConsumeIntegral<int>();
+    FuzzedDataProvider Input(Data, Size);
+    const int Options =
+        Input.ConsumeBool() ? Input.ConsumeIntegralInRange(0, 31) : Input.ConsumeIntegral<int>();
     // 0: files only, 1: directories only, 2: both.
-    const int kinds = input.ConsumeIntegralInRange(0, 2);
-    std::vector<ListingEntry> list;
+    const int Kinds = Input.ConsumeIntegralInRange(0, 2);
+    std::vector<ListingEntry> List;
     // The tree takes quadratic time on ordered input; a few hundred entries
     // cover every shape.
-    while (input.remaining_bytes() > 0 && list.size() < 300) {
-        ListingEntry e;
-        e.Name = input.ConsumeRandomLengthString(6);
-        e.Time = input.ConsumeBool() ? input.ConsumeIntegralInRange(-2, 2)
-                                     : input.ConsumeIntegral<std::int32_t>();
-        e.Attr = input.ConsumeIntegral<std::uint8_t>();
-        if (kinds == 0) {
-            e.Attr &= ~kDirectoryAttr;
-        } else if (kinds == 1) {
-            e.Attr |= kDirectoryAttr;
+    while (Input.remaining_bytes() > 0 && List.size() < 300) {
+        ListingEntry E;
+        E.Name = Input.ConsumeRandomLengthString(6);
+        E.Time = Input.ConsumeBool() ? Input.ConsumeIntegralInRange(-2, 2)
+                                     : Input.ConsumeIntegral<std::int32_t>();
+        E.Attr = Input.ConsumeIntegral<std::uint8_t>();
+        if (Kinds == 0) {
+            E.Attr &= ~kDirectoryAttr;
+        } else if (Kinds == 1) {
+            E.Attr |= kDirectoryAttr;
         }
-        e.Size = static_cast<std::uint32_t>(list.size());
-        e.Extra = std::to_string(list.size());
-        list.push_back(e);
+        E.Size = static_cast<std::uint32_t>(List.size());
+        E.Extra = std::to_string(List.size());
+        List.push_back(E);
     }
 
-    const std::vector<ListingEntry> exact = OrderListingExact(list, options);
-    if (exact.size() != list.size()) {
+    const std::vector<ListingEntry> Exact = OrderListingExact(List, Options);
+    if (Exact.size() != List.size()) {
         abort();
     }
-    if (FastOrderApplies(list, options) && Keys(OrderListingFast(list, options)) != Keys(exact)) {
+    if (FastOrderApplies(List, Options) && Keys(OrderListingFast(List, Options)) != Keys(Exact)) {
         abort();
     }
-    const std::vector<ListingEntry> chosen = OrderListing(list, options);
-    if (options == 0 || options == ldDirsOnly) {
-        if (Keys(chosen) != Keys(list)) {
+    const std::vector<ListingEntry> Chosen = OrderListing(List, Options);
+    if (Options == 0 || Options == ldDirsOnly) {
+        if (Keys(Chosen) != Keys(List)) {
             abort();
         }
-    } else if (Keys(chosen) != Keys(exact)) {
+    } else if (Keys(Chosen) != Keys(Exact)) {
         abort();
     }
     return 0;

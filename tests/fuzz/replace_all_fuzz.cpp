@@ -1,5 +1,6 @@
 // ReplaceAll and RemoveChars against plain reference loops on arbitrary
 // texts, patterns and replacements.
+#include "support/ReferenceReplace.h"
 #include "text/TextReplace.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -11,57 +12,44 @@
 
 namespace {
 
-std::string ReferenceReplaceAll(const std::string& Source, const std::string& Pattern,
-                                const std::string& Replacement) {
-    std::string out;
-    std::size_t pos = 0;
-    for (std::size_t hit; (hit = Source.find(Pattern, pos)) != std::string::npos;
-         pos = hit + Pattern.size()) {
-        out.append(Source, pos, hit - pos);
-        out += Replacement;
-    }
-    out.append(Source, pos, std::string::npos);
-    return out;
-}
-
 std::string ReferenceRemoveChars(const std::string& Chars, const std::string& Text) {
-    std::string out;
-    for (const char c : Text) {
-        if (Chars.find(c) == std::string::npos) {
-            out += c;
+    std::string Out;
+    for (const char C : Text) {
+        if (Chars.find(C) == std::string::npos) {
+            Out += C;
         }
     }
-    return out;
+    return Out;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    FuzzedDataProvider input(Data, Size);
-    const std::string pattern = input.ConsumeRandomLengthString(16);
-    const std::string replacement = input.ConsumeRandomLengthString(32);
-    const std::string source = input.ConsumeRemainingBytesAsString();
+    FuzzedDataProvider Input(Data, Size);
+    const std::string Pattern = Input.ConsumeRandomLengthString(16);
+    const std::string Replacement = Input.ConsumeRandomLengthString(32);
+    const std::string Source = Input.ConsumeRemainingBytesAsString();
 
-    if (ReferenceRemoveChars(pattern, source) != RemoveChars(pattern, source)) {
+    if (ReferenceRemoveChars(Pattern, Source) != RemoveChars(Pattern, Source)) {
         abort();
     }
-    if (pattern.empty()) {
-        bool raised = false;
+    if (Pattern.empty()) {
+        bool Raised = false;
         try {
-            if (!ReplaceAll(source, pattern, replacement).empty()) {
+            if (!ReplaceAll(Source, Pattern, Replacement).empty()) {
                 abort();
             }
         } catch (const BufferLenError&) {
-            raised = true;
+            Raised = true;
         }
         // Only an empty source gets through without the guard error.
-        if (raised == source.empty()) {
+        if (Raised == Source.empty()) {
             abort();
         }
         return 0;
     }
-    if (ReplaceAll(source, pattern, replacement) !=
-        ReferenceReplaceAll(source, pattern, replacement)) {
+    if (ReplaceAll(Source, Pattern, Replacement) !=
+        ReferenceReplaceAll(Source, Pattern, Replacement)) {
         abort();
     }
     return 0;

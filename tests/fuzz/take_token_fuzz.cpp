@@ -10,39 +10,40 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size < 2)
         return 0;
-    const bool skipRuns = Data[0] & 1;
-    const size_t separatorCount = Data[1] % 8;
-    if (Size < 2 + separatorCount)
+    const bool SkipRuns = Data[0] & 1;
+    const size_t SeparatorCount = Data[1] % 8;
+    if (Size < 2 + SeparatorCount)
         return 0;
-    const std::string separators(reinterpret_cast<const char*>(Data + 2), separatorCount);
-    std::string text(reinterpret_cast<const char*>(Data + 2 + separatorCount),
-                     Size - 2 - separatorCount);
+    const std::string Separators(reinterpret_cast<const char*>(Data + 2), SeparatorCount);
+    std::string Text(reinterpret_cast<const char*>(Data + 2 + SeparatorCount),
+                     Size - 2 - SeparatorCount);
 
-    const std::string input = text;
-    std::string separator;
-    std::string token;
-    TakeToken(text, separators, skipRuns, separator, token);
+    const std::string Input = Text;
+    std::string Separator;
+    std::string Token;
+    TakeToken(Text, Separators, SkipRuns, Separator, Token);
 
-    if (separator.empty()) {
-        if (token != input || !text.empty())
+    if (Separator.empty()) {
+        if (Token != Input || !Text.empty())
             abort();
         return 0;
     }
-    if (separator.size() != 1 || separators.find(separator[0]) == std::string::npos)
+    if (Separator.size() != 1 || Separators.find(Separator[0]) == std::string::npos)
         abort();
-    if (token.find_first_of(separators) != std::string::npos)
+    if (Token.find_first_of(Separators) != std::string::npos)
         abort(); // the cut is at the first separator
-    const std::string joined = token + separator;
-    if (input.compare(0, joined.size(), joined) != 0)
+    const std::string Joined = Token + Separator;
+    if (Input.compare(0, Joined.size(), Joined) != 0)
         abort();
-    const std::string skipped = input.substr(joined.size(), input.size() - joined.size() - text.size());
-    if (input.substr(input.size() - text.size()) != text)
+    const std::string Skipped =
+        Input.substr(Joined.size(), Input.size() - Joined.size() - Text.size());
+    if (Input.substr(Input.size() - Text.size()) != Text)
         abort();
-    if (!skipRuns && !skipped.empty())
+    if (!SkipRuns && !Skipped.empty())
         abort();
-    if (skipped.find_first_not_of(separators) != std::string::npos)
+    if (Skipped.find_first_not_of(Separators) != std::string::npos)
         abort(); // only separators are skipped
-    if (skipRuns && !text.empty() && separators.find(text[0]) != std::string::npos)
+    if (SkipRuns && !Text.empty() && Separators.find(Text[0]) != std::string::npos)
         abort(); // and all of the run is skipped
     return 0;
 }

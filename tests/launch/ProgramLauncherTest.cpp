@@ -4,11 +4,11 @@
 #include "launch/ProgramLauncher.h"
 
 #include "base/KernelHandles.h"
-#include "support/Fixture.h"
-#include "support/WinDriver.h"
 #include "forms/Application.h"
 #include "framework/SystemInfo.h"
 #include "framework/VersionRecordScope.h"
+#include "support/Fixture.h"
+#include "support/WinDriver.h"
 
 #include <windows.h>
 
@@ -37,15 +37,15 @@ using fixture::TempFolder;
 const char Probe[] = "probe.exe";
 
 std::string ReadAll(const std::string& File) {
-    std::ifstream in(File, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::ifstream In(File, std::ios::binary);
+    std::ostringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
 }
 
 void WriteAll(const std::string& File, const std::string& Text) {
-    std::ofstream out(File, std::ios::binary | std::ios::trunc);
-    out << Text;
+    std::ofstream Out(File, std::ios::binary | std::ios::trunc);
+    Out << Text;
 }
 
 // One start as the probe recorded it.
@@ -57,30 +57,30 @@ struct ProbeRun {
 };
 
 std::vector<ProbeRun> RunsIn(const std::string& Log) {
-    std::vector<ProbeRun> runs;
-    std::istringstream in(ReadAll(Log));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "[run]") {
-            runs.emplace_back();
+    std::vector<ProbeRun> Seen;
+    std::istringstream In(ReadAll(Log));
+    for (std::string Line; std::getline(In, Line);) {
+        if (!Line.empty() && Line.back() == '\r')
+            Line.pop_back();
+        if (Line == "[run]") {
+            Seen.emplace_back();
             continue;
         }
-        const std::size_t equals = line.find('=');
-        if (runs.empty() || equals == std::string::npos)
+        const std::size_t Equals = Line.find('=');
+        if (Seen.empty() || Equals == std::string::npos)
             continue;
-        const std::string key = line.substr(0, equals);
-        const std::string value = line.substr(equals + 1);
-        if (key == "command_line")
-            runs.back().CommandLine = value;
-        else if (key == "working_folder")
-            runs.back().Folder = value;
-        else if (key == "show_window")
-            runs.back().Show = value;
-        else if (key == "startup_flags")
-            runs.back().Flags = value;
+        const std::string Key = Line.substr(0, Equals);
+        const std::string Value = Line.substr(Equals + 1);
+        if (Key == "command_line")
+            Seen.back().CommandLine = Value;
+        else if (Key == "working_folder")
+            Seen.back().Folder = Value;
+        else if (Key == "show_window")
+            Seen.back().Show = Value;
+        else if (Key == "startup_flags")
+            Seen.back().Flags = Value;
     }
-    return runs;
+    return Seen;
 }
 
 std::vector<std::string> NamesIn(const std::string& Folder) {
@@ -92,12 +92,12 @@ const WindowsVersionRecord WinXP{2, 5, 1, 2600, "Service Pack 2"};
 // File in Folder started directly and shown, and waited for.
 ProgramRequest WaitedFor(const std::string& File, const std::string& Params,
                          const std::string& Folder) {
-    ProgramRequest request;
-    request.FileName = File;
-    request.Params = Params;
-    request.Folder = Folder;
-    request.Wait = true;
-    return request;
+    ProgramRequest Request;
+    Request.FileName = File;
+    Request.Params = Params;
+    Request.Folder = Folder;
+    Request.Wait = true;
+    return Request;
 }
 
 // Each test gets its own folders; the probe writes its records and takes its
@@ -107,11 +107,11 @@ class ProgramLauncherTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Application().SetTitle("Tamsel Self-Updater");
-        codes_ = temp_.Path() + "codes\\";
-        log_ = temp_.Path() + "probe.log";
-        CreateDirectoryA(codes_.c_str(), nullptr);
-        SetEnvironmentVariableA("TOVRIN_PROBE_CODES", codes_.c_str());
-        SetEnvironmentVariableA("TOVRIN_PROBE_OUT", log_.c_str());
+        FCodes = FTemp.Path() + "codes\\";
+        FLog = FTemp.Path() + "probe.log";
+        CreateDirectoryA(FCodes.c_str(), nullptr);
+        SetEnvironmentVariableA("TOVRIN_PROBE_CODES", FCodes.c_str());
+        SetEnvironmentVariableA("TOVRIN_PROBE_OUT", FLog.c_str());
     }
     void TearDown() override {
         SetEnvironmentVariableA("TOVRIN_PROBE_CODES", nullptr);
@@ -121,35 +121,35 @@ class ProgramLauncherTest : public ::testing::Test {
     // A folder below the test's folder holding a copy of the probe; Name may
     // hold several levels.
     std::string ProgramFolder(const std::string& Name) {
-        std::string folder = temp_.Path();
-        for (std::size_t start = 0; start < Name.size();) {
-            const std::size_t end = Name.find('\\', start);
-            folder += Name.substr(start, end - start) + "\\";
-            CreateDirectoryA(folder.c_str(), nullptr);
-            start = end == std::string::npos ? Name.size() : end + 1;
+        std::string Folder = FTemp.Path();
+        for (std::size_t Start = 0; Start < Name.size();) {
+            const std::size_t End = Name.find('\\', Start);
+            Folder += Name.substr(Start, End - Start) + "\\";
+            CreateDirectoryA(Folder.c_str(), nullptr);
+            Start = End == std::string::npos ? Name.size() : End + 1;
         }
         EXPECT_TRUE(CopyFileA(WinDriver::BesideProgram("probe_child.exe").c_str(),
-                              (folder + Probe).c_str(), FALSE))
-            << folder;
-        return folder;
+                              (Folder + Probe).c_str(), FALSE))
+            << Folder;
+        return Folder;
     }
 
     // The probe's next runs end with these "CODE [MS]" lines.
-    void SetCodes(const std::string& Lines) { WriteAll(codes_ + Probe + ".code", Lines); }
+    void SetCodes(const std::string& Lines) { WriteAll(FCodes + Probe + ".code", Lines); }
 
-    std::vector<ProbeRun> Runs() const { return RunsIn(log_); }
+    std::vector<ProbeRun> Runs() const { return RunsIn(FLog); }
 
-    TempFolder temp_;
-    std::string codes_;
-    std::string log_;
+    TempFolder FTemp;
+    std::string FCodes;
+    std::string FLog;
 };
 
 TEST_F(ProgramLauncherTest, ExitCodeComesBackAsASignedNumber) {
-    const std::string folder = ProgramFolder("app");
+    const std::string Folder = ProgramFolder("app");
     const struct {
-        const char* code;
-        int result;
-    } cases[] = {
+        const char* Code;
+        int Result;
+    } Cases[] = {
         {"0", 0},
         {"3", 3},
         // Only the handle tells a program that ended with this code from one
@@ -158,94 +158,94 @@ TEST_F(ProgramLauncherTest, ExitCodeComesBackAsASignedNumber) {
         {"4294967295", -1},
         {"2147483648", INT_MIN},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
-        SetCodes(c.code);
-        const ProgramResult result = RunProgram(WaitedFor(Probe, "C:\\Home\\ -MV", folder));
-        EXPECT_EQ(result.ExitCode, c.result);
-        EXPECT_TRUE(result.Started);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Code);
+        SetCodes(C.Code);
+        const ProgramResult Result = RunProgram(WaitedFor(Probe, "C:\\Home\\ -MV", Folder));
+        EXPECT_EQ(Result.ExitCode, C.Result);
+        EXPECT_TRUE(Result.Started);
     }
-    EXPECT_EQ(Runs().size(), std::size(cases));
+    EXPECT_EQ(Runs().size(), std::size(Cases));
 }
 
 TEST_F(ProgramLauncherTest, WithoutWaitReturnsZeroWhileTheProgramRuns) {
-    const std::string folder = ProgramFolder("app");
+    const std::string Folder = ProgramFolder("app");
     SetCodes("5 30000");
-    ProgramRequest request;
-    request.FileName = Probe;
-    request.Params = "-MV";
-    request.Folder = folder;
-    const ProgramResult result = RunProgram(request);
-    EXPECT_EQ(result.ExitCode, 0);
-    EXPECT_TRUE(result.Started);
+    ProgramRequest Request;
+    Request.FileName = Probe;
+    Request.Params = "-MV";
+    Request.Folder = Folder;
+    const ProgramResult Result = RunProgram(Request);
+    EXPECT_EQ(Result.ExitCode, 0);
+    EXPECT_TRUE(Result.Started);
 
-    const DWORD id = WinDriver::ChildProcess(GetCurrentProcessId(), Probe);
-    ASSERT_NE(id, 0u) << "the program is not running";
-    const ProcessHandle child(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
-    ASSERT_TRUE(child);
-    EXPECT_EQ(WaitForSingleObject(child.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    const DWORD Id = WinDriver::ChildProcess(GetCurrentProcessId(), Probe);
+    ASSERT_NE(Id, 0u) << "the program is not running";
+    const ProcessHandle Child(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, Id));
+    ASSERT_TRUE(Child);
+    EXPECT_EQ(WaitForSingleObject(Child.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_TRUE(WinDriver::WaitFor([&] { return Runs().size() == 1; }, 20000));
-    TerminateProcess(child.Get(), 1);
-    WaitForSingleObject(child.Get(), 10000);
+    TerminateProcess(Child.Get(), 1);
+    WaitForSingleObject(Child.Get(), 10000);
 }
 
 TEST_F(ProgramLauncherTest, DirectStartGetsTheShowStateFolderAndParameters) {
-    const std::string folder = ProgramFolder("app");
-    std::string workingFolder = folder;
-    workingFolder.pop_back();
+    const std::string Folder = ProgramFolder("app");
+    std::string WorkingFolder = Folder;
+    WorkingFolder.pop_back();
     const struct {
-        bool showNormal;
-        const char* show;
-    } cases[] = {{true, "1"}, {false, "7"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.show);
+        bool ShowNormal;
+        const char* Show;
+    } Cases[] = {{true, "1"}, {false, "7"}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Show);
         SetCodes("0");
-        const std::size_t before = Runs().size();
-        ProgramRequest request = WaitedFor(Probe, "C:\\Home\\ -MV", folder);
-        request.ShowNormal = c.showNormal;
-        EXPECT_EQ(RunProgram(request).ExitCode, 0);
-        const std::vector<ProbeRun> runs = Runs();
-        ASSERT_EQ(runs.size(), before + 1);
-        EXPECT_EQ(runs.back().Show, c.show);
-        EXPECT_EQ(std::stoul(runs.back().Flags) & STARTF_USESHOWWINDOW,
+        const std::size_t Before = Runs().size();
+        ProgramRequest Request = WaitedFor(Probe, "C:\\Home\\ -MV", Folder);
+        Request.ShowNormal = C.ShowNormal;
+        EXPECT_EQ(RunProgram(Request).ExitCode, 0);
+        const std::vector<ProbeRun> Seen = Runs();
+        ASSERT_EQ(Seen.size(), Before + 1);
+        EXPECT_EQ(Seen.back().Show, C.Show);
+        EXPECT_EQ(std::stoul(Seen.back().Flags) & STARTF_USESHOWWINDOW,
                   static_cast<unsigned long>(STARTF_USESHOWWINDOW));
-        EXPECT_EQ(runs.back().Folder, workingFolder);
-        EXPECT_EQ(runs.back().CommandLine, "\"" + folder + Probe + "\" C:\\Home\\ -MV");
+        EXPECT_EQ(Seen.back().Folder, WorkingFolder);
+        EXPECT_EQ(Seen.back().CommandLine, "\"" + Folder + Probe + "\" C:\\Home\\ -MV");
     }
 }
 
 TEST_F(ProgramLauncherTest, StartFailureIsShownToTheUserAndReturnsZero) {
-    const std::string folder = ProgramFolder("app");
-    const std::string missingFolder = temp_.Path() + "gone\\";
+    const std::string Folder = ProgramFolder("app");
+    const std::string MissingFolder = FTemp.Path() + "gone\\";
     const struct {
-        const char* name;
-        std::string folder;
-        std::string file;
-        std::string message;
-    } cases[] = {
-        {"missing file", folder, "Setup.exe",
-         "Execution error 2 trying to run " + folder + "Setup.exe C:\\Home\\ -MV"},
-        {"missing folder", missingFolder, Probe,
-         "Execution error 3 trying to run " + missingFolder + Probe + " C:\\Home\\ -MV"},
+        const char* Name;
+        std::string Folder;
+        std::string File;
+        std::string Message;
+    } Cases[] = {
+        {"missing file", Folder, "Setup.exe",
+         "Execution error 2 trying to run " + Folder + "Setup.exe C:\\Home\\ -MV"},
+        {"missing folder", MissingFolder, Probe,
+         "Execution error 3 trying to run " + MissingFolder + Probe + " C:\\Home\\ -MV"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        DialogView view;
-        DialogDriver driver([&](HWND Dialog) {
-            view = ViewOf(Dialog);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        DialogView View;
+        DialogDriver Driver([&](HWND Dialog) {
+            View = ViewOf(Dialog);
             ClickButton(Dialog, "OK");
         });
-        const ProgramResult result = RunProgram(WaitedFor(c.file, "C:\\Home\\ -MV", c.folder));
-        ASSERT_TRUE(driver.Finish());
-        EXPECT_EQ(result.ExitCode, 0);
-        EXPECT_FALSE(result.Started);
-        EXPECT_EQ(view.Caption, "Tamsel Self-Updater - Information");
-        EXPECT_EQ(view.Message, c.message);
-        ASSERT_EQ(view.Buttons.size(), 1u);
-        EXPECT_EQ(view.Buttons[0].Caption, "OK");
+        const ProgramResult Result = RunProgram(WaitedFor(C.File, "C:\\Home\\ -MV", C.Folder));
+        ASSERT_TRUE(Driver.Finish());
+        EXPECT_EQ(Result.ExitCode, 0);
+        EXPECT_FALSE(Result.Started);
+        EXPECT_EQ(View.Caption, "Tamsel Self-Updater - Information");
+        EXPECT_EQ(View.Message, C.Message);
+        ASSERT_EQ(View.Buttons.size(), 1u);
+        EXPECT_EQ(View.Buttons[0].Caption, "OK");
     }
     EXPECT_TRUE(Runs().empty());
-    EXPECT_FALSE(Exists(missingFolder));
+    EXPECT_FALSE(Exists(MissingFolder));
 }
 
 enum class Leave { ByCloseBox, ByTypingExit };
@@ -261,21 +261,21 @@ class ConsoleUser {
   public:
     ConsoleUser(std::function<bool()> ProgramRan, Leave How, const std::atomic<bool>& Returned) {
         FThread = std::thread([this, ProgramRan, How, &Returned] {
-            const bool ran = WinDriver::WaitFor(ProgramRan, 20000);
-            const DWORD self = GetCurrentProcessId();
-            DWORD interpreter = 0;
+            const bool Ran = WinDriver::WaitFor(ProgramRan, 20000);
+            const DWORD Self = GetCurrentProcessId();
+            DWORD Interpreter = 0;
             WinDriver::WaitFor(
-                [&] { return (interpreter = WinDriver::ChildProcess(self, "cmd.exe")) != 0; },
+                [&] { return (Interpreter = WinDriver::ChildProcess(Self, "cmd.exe")) != 0; },
                 10000);
-            const ProcessHandle process(
-                OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, interpreter));
-            if (!process)
+            const ProcessHandle Process(
+                OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, Interpreter));
+            if (!Process)
                 return;
-            if (ran)
-                LeaveConsole(interpreter, process.Get(), How, Returned);
-            if (WaitForSingleObject(process.Get(), 0) != WAIT_OBJECT_0) {
-                TerminateProcess(process.Get(), 1);
-                WaitForSingleObject(process.Get(), 10000);
+            if (Ran)
+                LeaveConsole(Interpreter, Process.Get(), How, Returned);
+            if (WaitForSingleObject(Process.Get(), 0) != WAIT_OBJECT_0) {
+                TerminateProcess(Process.Get(), 1);
+                WaitForSingleObject(Process.Get(), 10000);
             }
         });
     }
@@ -298,24 +298,24 @@ class ConsoleUser {
   private:
     void LeaveConsole(DWORD Interpreter, HANDLE Process, Leave How,
                       const std::atomic<bool>& Returned) {
-        if (const DWORD program = WinDriver::ChildProcess(Interpreter, Probe)) {
-            const ProcessHandle running(OpenProcess(SYNCHRONIZE, FALSE, program));
-            if (running)
-                WaitForSingleObject(running.Get(), 30000);
+        if (const DWORD Program = WinDriver::ChildProcess(Interpreter, Probe)) {
+            const ProcessHandle Running(OpenProcess(SYNCHRONIZE, FALSE, Program));
+            if (Running)
+                WaitForSingleObject(Running.Get(), 30000);
         }
-        HWND console = nullptr;
+        HWND Console = nullptr;
         WinDriver::WaitFor(
-            [&] { return (console = WinDriver::ConsoleWindowOf(Interpreter)) != nullptr; }, 10000);
+            [&] { return (Console = WinDriver::ConsoleWindowOf(Interpreter)) != nullptr; }, 10000);
         FOutlivedProgram = !Returned;
-        if (!console)
+        if (!Console)
             return;
         FSeen = true;
         if (How == Leave::ByCloseBox)
-            PostMessageA(console, WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessageA(Console, WM_SYSCOMMAND, SC_CLOSE, 0);
         else
-            WinDriver::PostKeys(console, "exit 7\r");
+            WinDriver::PostKeys(Console, "exit 7\r");
         FClosed = WaitForSingleObject(Process, 20000) == WAIT_OBJECT_0 &&
-                  WinDriver::WaitFor([console] { return !IsWindow(console); }, 10000);
+                  WinDriver::WaitFor([Console] { return !IsWindow(Console); }, 10000);
     }
 
     std::thread FThread;
@@ -328,13 +328,13 @@ class ConsoleUser {
 // direct start, whatever the folder and that text hold, and the wait lasts
 // until the user leaves the console.
 TEST_F(ProgramLauncherTest, KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt) {
-    const VersionRecordScope scope;
+    const VersionRecordScope Scope;
     WindowsVersion() = WinXP;
     const struct {
-        const char* folder;
-        const char* params;
-        Leave how;
-    } cases[] = {
+        const char* Folder;
+        const char* Params;
+        Leave How;
+    } Cases[] = {
         {"app", "C:\\Home\\ -MV", Leave::ByCloseBox},
         {"Program Files\\Sample App", "C:\\Sample Home\\ -MV", Leave::ByTypingExit},
         {"R&D ^2", "-MV", Leave::ByTypingExit},
@@ -342,45 +342,45 @@ TEST_F(ProgramLauncherTest, KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt) {
         {"app", "a|b <c> (d) ^e !f! 50% \"g & h\"", Leave::ByTypingExit},
         {"app", "", Leave::ByTypingExit},
     };
-    int number = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.folder) + " | " + c.params);
-        const std::string folder = ProgramFolder(std::to_string(++number) + "\\" + c.folder);
-        std::string workingFolder = folder;
-        workingFolder.pop_back();
+    int Number = 0;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Folder) + " | " + C.Params);
+        const std::string Folder = ProgramFolder(std::to_string(++Number) + "\\" + C.Folder);
+        std::string WorkingFolder = Folder;
+        WorkingFolder.pop_back();
         SetCodes("0\r\n0\r\n");
-        const std::size_t before = Runs().size();
+        const std::size_t Before = Runs().size();
 
-        EXPECT_EQ(RunProgram(WaitedFor(Probe, c.params, folder)).ExitCode, 0);
-        std::vector<ProbeRun> runs = Runs();
-        ASSERT_EQ(runs.size(), before + 1);
-        const ProbeRun direct = runs.back();
+        EXPECT_EQ(RunProgram(WaitedFor(Probe, C.Params, Folder)).ExitCode, 0);
+        std::vector<ProbeRun> Seen = Runs();
+        ASSERT_EQ(Seen.size(), Before + 1);
+        const ProbeRun Direct = Seen.back();
 
-        std::atomic<bool> returned{false};
-        ConsoleUser user([&] { return Runs().size() == before + 2; }, c.how, returned);
-        ProgramRequest keptOpen = WaitedFor(Probe, c.params, folder);
-        keptOpen.KeepOpen = true;
-        const ProgramResult result = RunProgram(keptOpen);
-        returned = true;
-        ASSERT_TRUE(user.Finish());
-        EXPECT_TRUE(user.OutlivedProgram()) << "the wait ended with the program, not the console";
-        EXPECT_TRUE(result.Started);
-        if (c.how == Leave::ByTypingExit) {
-            EXPECT_EQ(result.ExitCode, 7) << "not the interpreter's exit code";
+        std::atomic<bool> Returned{false};
+        ConsoleUser User([&] { return Runs().size() == Before + 2; }, C.How, Returned);
+        ProgramRequest KeptOpen = WaitedFor(Probe, C.Params, Folder);
+        KeptOpen.KeepOpen = true;
+        const ProgramResult Result = RunProgram(KeptOpen);
+        Returned = true;
+        ASSERT_TRUE(User.Finish());
+        EXPECT_TRUE(User.OutlivedProgram()) << "the wait ended with the program, not the console";
+        EXPECT_TRUE(Result.Started);
+        if (C.How == Leave::ByTypingExit) {
+            EXPECT_EQ(Result.ExitCode, 7) << "not the interpreter's exit code";
         }
 
         // The parameter text as given, after the quoted program path; with
         // none, the interpreter's command line keeps the blank before it.
-        const std::string program = "\"" + folder + Probe + "\"";
-        runs = Runs();
-        ASSERT_EQ(runs.size(), before + 2);
-        EXPECT_EQ(runs.back().CommandLine, program + " " + c.params);
-        EXPECT_EQ(direct.CommandLine, *c.params ? program + " " + c.params : program);
-        EXPECT_EQ(runs.back().Folder, workingFolder);
-        EXPECT_EQ(direct.Folder, workingFolder);
+        const std::string Program = "\"" + Folder + Probe + "\"";
+        Seen = Runs();
+        ASSERT_EQ(Seen.size(), Before + 2);
+        EXPECT_EQ(Seen.back().CommandLine, Program + " " + C.Params);
+        EXPECT_EQ(Direct.CommandLine, *C.Params ? Program + " " + C.Params : Program);
+        EXPECT_EQ(Seen.back().Folder, WorkingFolder);
+        EXPECT_EQ(Direct.Folder, WorkingFolder);
         // Nothing but the program is left in its folder or the test's.
-        EXPECT_EQ(NamesIn(folder), std::vector<std::string>{Probe});
-        EXPECT_FALSE(Exists(temp_.Path() + "marker.txt"));
+        EXPECT_EQ(NamesIn(Folder), std::vector<std::string>{Probe});
+        EXPECT_FALSE(Exists(FTemp.Path() + "marker.txt"));
         EXPECT_FALSE(Exists("marker.txt"));
     }
 }
@@ -388,51 +388,51 @@ TEST_F(ProgramLauncherTest, KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt) {
 // The record RunProgram hands to the shell on each kind of system; the 95
 // family's interpreter cannot run here, so only its record is checked.
 TEST(ExecuteRecord, InterpreterFollowsTheWindowsKind) {
-    const VersionRecordScope scope;
-    const WindowsVersionRecord win95{1, 4, 0, 950, ""};
-    const WindowsVersionRecord win98{1, 4, 10, 2222, " A "};
-    const WindowsVersionRecord winME{1, 4, 90, 3000, " "};
+    const VersionRecordScope Scope;
+    const WindowsVersionRecord Win95{1, 4, 0, 950, ""};
+    const WindowsVersionRecord Win98{1, 4, 10, 2222, " A "};
+    const WindowsVersionRecord WinMe{1, 4, 90, 3000, " "};
     const struct {
-        const char* name;
-        WindowsVersionRecord version;
-        bool showNormal;
-        bool useShell;
-        bool keepOpen;
-        const char* params;
-        const char* file;
-        const char* parameters;
-    } cases[] = {
-        {"98, kept open", win98, true, false, true, "C:\\Home\\ -MV", "COMMAND.COM",
+        const char* Name;
+        WindowsVersionRecord Version;
+        bool ShowNormal;
+        bool UseShell;
+        bool KeepOpen;
+        const char* Params;
+        const char* File;
+        const char* Parameters;
+    } Cases[] = {
+        {"98, kept open", Win98, true, false, true, "C:\\Home\\ -MV", "COMMAND.COM",
          "/K C:\\Patches\\01Patch1.exe C:\\Home\\ -MV"},
-        {"98, kept open, no parameters", win98, true, false, true, "", "COMMAND.COM",
+        {"98, kept open, no parameters", Win98, true, false, true, "", "COMMAND.COM",
          "/K C:\\Patches\\01Patch1.exe "},
-        {"98, kept open and shell", win98, false, true, true, "C:\\Home\\ -MV", "COMMAND.COM",
+        {"98, kept open and shell", Win98, false, true, true, "C:\\Home\\ -MV", "COMMAND.COM",
          "/K C:\\Patches\\01Patch1.exe C:\\Home\\ -MV"},
-        {"95, shell", win95, true, true, false, "C:\\Home\\ -MV", "COMMAND.COM",
+        {"95, shell", Win95, true, true, false, "C:\\Home\\ -MV", "COMMAND.COM",
          "/C C:\\Patches\\01Patch1.exe C:\\Home\\ -MV"},
-        {"ME, direct", winME, true, false, false, "C:\\Home\\ -MV", "C:\\Patches\\01Patch1.exe",
+        {"ME, direct", WinMe, true, false, false, "C:\\Home\\ -MV", "C:\\Patches\\01Patch1.exe",
          "C:\\Home\\ -MV"},
         {"XP, shell alone is direct", WinXP, true, true, false, "C:\\Home\\ -MV",
          "C:\\Patches\\01Patch1.exe", "C:\\Home\\ -MV"},
         {"XP, kept open", WinXP, false, false, true, "C:\\Home\\ -MV", "CMD.EXE",
          "/K \"\"C:\\Patches\\01Patch1.exe\" C:\\Home\\ -MV\""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        WindowsVersion() = c.version;
-        ProgramRequest request;
-        request.FileName = "01Patch1.exe";
-        request.Params = c.params;
-        request.Folder = "C:\\Patches\\";
-        request.ShowNormal = c.showNormal;
-        request.UseShell = c.useShell;
-        request.KeepOpen = c.keepOpen;
-        const ExecuteRecord record =
-            BuildExecuteRecord(request, static_cast<int>(GetWindowsKind()));
-        EXPECT_EQ(record.File, c.file);
-        EXPECT_EQ(record.Parameters, c.parameters);
-        EXPECT_EQ(record.Directory, "C:\\Patches\\");
-        EXPECT_EQ(record.Show, c.showNormal ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WindowsVersion() = C.Version;
+        ProgramRequest Request;
+        Request.FileName = "01Patch1.exe";
+        Request.Params = C.Params;
+        Request.Folder = "C:\\Patches\\";
+        Request.ShowNormal = C.ShowNormal;
+        Request.UseShell = C.UseShell;
+        Request.KeepOpen = C.KeepOpen;
+        const ExecuteRecord Record =
+            BuildExecuteRecord(Request, static_cast<int>(GetWindowsKind()));
+        EXPECT_EQ(Record.File, C.File);
+        EXPECT_EQ(Record.Parameters, C.Parameters);
+        EXPECT_EQ(Record.Directory, "C:\\Patches\\");
+        EXPECT_EQ(Record.Show, C.ShowNormal ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE);
     }
 }
 

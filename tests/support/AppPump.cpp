@@ -1,5 +1,6 @@
 #include "support/AppPump.h"
 
+#include "base/KernelHandles.h"
 #include "forms/Application.h"
 
 #include <chrono>
@@ -14,19 +15,20 @@ class Waker {
         FThread = std::thread([this, Thread, Message] {
             do
                 PostThreadMessageA(Thread, Message, 0, 0);
-            while (WaitForSingleObject(FStop, 5) == WAIT_TIMEOUT);
+            while (WaitForSingleObject(FStop.Get(), 5) == WAIT_TIMEOUT);
         });
     }
     Waker(const Waker&) = delete;
     Waker& operator=(const Waker&) = delete;
     ~Waker() {
-        SetEvent(FStop);
+        SetEvent(FStop.Get());
         FThread.join();
-        CloseHandle(FStop);
     }
 
   private:
-    HANDLE FStop;
+    // Declared before the thread, so it is still open when the thread is
+    // joined and closed only after.
+    KernelObject FStop;
     std::thread FThread;
 };
 

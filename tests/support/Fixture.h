@@ -25,11 +25,11 @@ inline void MakeFolder(const std::string& Path) {
 }
 
 inline void MakeFile(const std::string& Path, const std::string& Content = "x") {
-    const FileHandle file(CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const FileHandle File(CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(file) << Path << " " << GetLastError();
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file.Get(), Content.data(), static_cast<DWORD>(Content.size()), &written,
+    ASSERT_TRUE(File) << Path << " " << GetLastError();
+    DWORD Written = 0;
+    ASSERT_TRUE(WriteFile(File.Get(), Content.data(), static_cast<DWORD>(Content.size()), &Written,
                           nullptr));
 }
 
@@ -40,78 +40,78 @@ inline void SetAttributes(const std::string& Path, DWORD Attributes) {
 // Sets the last-write time to a moment given in local time.
 inline void StampLocal(const std::string& Path, WORD Year, WORD Month, WORD Day, WORD Hour,
                        WORD Minute, WORD Second) {
-    SYSTEMTIME local{};
-    local.wYear = Year;
-    local.wMonth = Month;
-    local.wDay = Day;
-    local.wHour = Hour;
-    local.wMinute = Minute;
-    local.wSecond = Second;
-    FILETIME localTime;
-    FILETIME utc;
-    ASSERT_TRUE(SystemTimeToFileTime(&local, &localTime));
-    ASSERT_TRUE(LocalFileTimeToFileTime(&localTime, &utc));
-    const FileHandle file(CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES,
+    SYSTEMTIME Local{};
+    Local.wYear = Year;
+    Local.wMonth = Month;
+    Local.wDay = Day;
+    Local.wHour = Hour;
+    Local.wMinute = Minute;
+    Local.wSecond = Second;
+    FILETIME LocalTime;
+    FILETIME Utc;
+    ASSERT_TRUE(SystemTimeToFileTime(&Local, &LocalTime));
+    ASSERT_TRUE(LocalFileTimeToFileTime(&LocalTime, &Utc));
+    const FileHandle File(CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    ASSERT_TRUE(file) << Path << " " << GetLastError();
-    ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &utc));
+    ASSERT_TRUE(File) << Path << " " << GetLastError();
+    ASSERT_TRUE(SetFileTime(File.Get(), nullptr, nullptr, &Utc));
 }
 
 // The names FindFirstFile reports for SearchPath, in its order, without "."
 // and "..", filtered by Keep.
 template <class Filter>
 std::vector<std::string> SystemOrder(const std::string& SearchPath, Filter Keep) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const FindHandle search(FindFirstFileA(SearchPath.c_str(), &found));
-    if (!search)
-        return names;
+    std::vector<std::string> Names;
+    WIN32_FIND_DATAA Found;
+    const FindHandle Search(FindFirstFileA(SearchPath.c_str(), &Found));
+    if (!Search)
+        return Names;
     do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != ".." && Keep(found))
-            names.push_back(name);
-    } while (FindNextFileA(search.Get(), &found));
-    return names;
+        const std::string Name = Found.cFileName;
+        if (Name != "." && Name != ".." && Keep(Found))
+            Names.push_back(Name);
+    } while (FindNextFileA(Search.Get(), &Found));
+    return Names;
 }
 
 // The Unix path of a Windows path, through Wine's own export.
 inline std::string UnixPath(const std::string& WindowsPath) {
     using UnixName = char*(CDECL*)(const WCHAR*);
-    const auto toUnix = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+    const auto ToUnix = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (toUnix == nullptr)
+    if (ToUnix == nullptr)
         return {};
-    std::wstring wide(WindowsPath.size(), L'\0');
-    for (std::size_t i = 0; i < WindowsPath.size(); ++i)
-        wide[i] = static_cast<unsigned char>(WindowsPath[i]);
-    char* unix = toUnix(wide.c_str());
-    if (unix == nullptr)
+    std::wstring Wide(WindowsPath.size(), L'\0');
+    for (std::size_t I = 0; I < WindowsPath.size(); ++I)
+        Wide[I] = static_cast<unsigned char>(WindowsPath[I]);
+    char* Unix = ToUnix(Wide.c_str());
+    if (Unix == nullptr)
         return {};
-    std::string result = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
+    std::string Result = Unix;
+    HeapFree(GetProcessHeap(), 0, Unix);
+    return Result;
 }
 
 // Runs a Linux program (Wine starts ELF files as Unix processes) and waits.
 inline void RunUnix(const std::string& Program, const std::string& Arguments) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    std::string commandLine = "\"" + Program + "\" " + Arguments;
-    const std::string image = "Z:" + Program;
-    ASSERT_TRUE(CreateProcessA(image.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process))
+    STARTUPINFOA Startup{};
+    Startup.cb = sizeof(Startup);
+    PROCESS_INFORMATION Process{};
+    std::string CommandLine = "\"" + Program + "\" " + Arguments;
+    const std::string Image = "Z:" + Program;
+    ASSERT_TRUE(CreateProcessA(Image.c_str(), &CommandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &Startup, &Process))
         << GetLastError();
-    const ProcessHandle owned(process.hProcess);
-    const ProcessHandle thread(process.hThread);
-    WaitForSingleObject(owned.Get(), 10000);
+    const ProcessHandle Owned(Process.hProcess);
+    const ProcessHandle Thread(Process.hThread);
+    WaitForSingleObject(Owned.Get(), 10000);
 }
 
 // Waits until Path's existence is as wanted; a Unix process may still be
 // at work when its Windows handle reports it done.
 inline bool AwaitExists(const std::string& Path, bool Wanted) {
-    for (int i = 0; i < 200; ++i) {
+    for (int I = 0; I < 200; ++I) {
         if (Exists(Path) == Wanted)
             return true;
         Sleep(25);
@@ -122,42 +122,42 @@ inline bool AwaitExists(const std::string& Path, bool Wanted) {
 // A Unix symbolic link at Link to the folder Target (both Windows paths);
 // Wine reports it as a folder that is a reparse point.
 inline void MakeFolderLink(const std::string& Target, const std::string& Link) {
-    const std::string target = UnixPath(Target);
-    const std::string parent = UnixPath(Link.substr(0, Link.find_last_of('\\')));
-    ASSERT_FALSE(target.empty() || parent.empty()) << "not running under Wine";
-    const std::string link = parent + "/" + Link.substr(Link.find_last_of('\\') + 1);
-    RunUnix("/bin/ln", "-s \"" + target + "\" \"" + link + "\"");
+    const std::string UnixTarget = UnixPath(Target);
+    const std::string Parent = UnixPath(Link.substr(0, Link.find_last_of('\\')));
+    ASSERT_FALSE(UnixTarget.empty() || Parent.empty()) << "not running under Wine";
+    const std::string UnixLink = Parent + "/" + Link.substr(Link.find_last_of('\\') + 1);
+    RunUnix("/bin/ln", "-s \"" + UnixTarget + "\" \"" + UnixLink + "\"");
     ASSERT_TRUE(AwaitExists(Link, true)) << Link;
 }
 
 // Removes a link made by MakeFolderLink, leaving its target alone.
 inline void RemoveFolderLink(const std::string& Link) {
-    const std::string link = UnixPath(Link);
-    if (!link.empty())
-        RunUnix("/bin/rm", "-f \"" + link + "\"");
+    const std::string UnixLink = UnixPath(Link);
+    if (!UnixLink.empty())
+        RunUnix("/bin/rm", "-f \"" + UnixLink + "\"");
 }
 
 // Removes Folder with everything in it; links are removed, never followed.
 inline void RemoveAll(const std::string& Folder) {
-    const std::string path = Folder.back() == '\\' ? Folder.substr(0, Folder.size() - 1) : Folder;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    const std::string Path = Folder.back() == '\\' ? Folder.substr(0, Folder.size() - 1) : Folder;
+    const DWORD Attributes = GetFileAttributesA(Path.c_str());
+    if (Attributes == INVALID_FILE_ATTRIBUTES)
         return;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        RemoveFolderLink(path);
-        AwaitExists(path, false);
-        return;
-    }
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        DeleteFileA(path.c_str());
+    if ((Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        RemoveFolderLink(Path);
+        AwaitExists(Path, false);
         return;
     }
-    const std::vector<std::string> names =
-        SystemOrder(path + "\\*", [](const WIN32_FIND_DATAA&) { return true; });
-    for (const std::string& name : names)
-        RemoveAll(path + "\\" + name);
-    RemoveDirectoryA(path.c_str());
+    SetFileAttributesA(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if ((Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        DeleteFileA(Path.c_str());
+        return;
+    }
+    const std::vector<std::string> Names =
+        SystemOrder(Path + "\\*", [](const WIN32_FIND_DATAA&) { return true; });
+    for (const std::string& Name : Names)
+        RemoveAll(Path + "\\" + Name);
+    RemoveDirectoryA(Path.c_str());
 }
 
 // A fresh, empty folder under the temporary folder; Path() ends with "\".
@@ -165,31 +165,31 @@ inline void RemoveAll(const std::string& Folder) {
 class TempFolder {
   public:
     TempFolder() {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        static int counter = 0;
-        path_ = std::string(temp) + "tovrin-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(++counter) + "\\";
-        RemoveAll(path_);
-        CreateDirectoryA(path_.c_str(), nullptr);
+        char Temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, Temp);
+        static int Counter = 0;
+        FPath = std::string(Temp) + "tovrin-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(++Counter) + "\\";
+        RemoveAll(FPath);
+        CreateDirectoryA(FPath.c_str(), nullptr);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder() {
-        RemoveAll(path_);
+        RemoveAll(FPath);
         // A link whose target a faulty removal took is no longer listed;
         // Unix rm removes it without following it.
-        if (Exists(path_)) {
-            const std::string unix = UnixPath(path_);
-            if (unix.find("tovrin-") != std::string::npos)
-                RunUnix("/bin/rm", "-rf \"" + unix + "\"");
+        if (Exists(FPath)) {
+            const std::string Unix = UnixPath(FPath);
+            if (Unix.find("tovrin-") != std::string::npos)
+                RunUnix("/bin/rm", "-rf \"" + Unix + "\"");
         }
     }
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return FPath; }
 
   private:
-    std::string path_;
+    std::string FPath;
 };
 
 // A registry key of the test's own, deleted with everything below it before
@@ -209,12 +209,12 @@ class ScratchKey {
     // The key (made again if something deleted it), or below it SubKey,
     // opened with Access; a failure fails the test.
     RegistryKey Open(REGSAM Access, const std::string& SubKey = {}) const {
-        const std::string path = SubKey.empty() ? FPath : FPath + "\\" + SubKey;
-        RegistryKey key;
-        const LONG created = RegCreateKeyExA(FRoot, path.c_str(), 0, nullptr, 0, Access, nullptr,
-                                             key.Receive(), nullptr);
-        EXPECT_EQ(created, ERROR_SUCCESS) << path;
-        return key;
+        const std::string Path = SubKey.empty() ? FPath : FPath + "\\" + SubKey;
+        RegistryKey Key;
+        const LONG Created = RegCreateKeyExA(FRoot, Path.c_str(), 0, nullptr, 0, Access, nullptr,
+                                             Key.Receive(), nullptr);
+        EXPECT_EQ(Created, ERROR_SUCCESS) << Path;
+        return Key;
     }
 
   private:

@@ -7,6 +7,8 @@
 // request.
 // It exports nothing: a program that loaded it would fail soon after, but
 // the line is written first.
+#include "base/KernelHandles.h"
+
 #include <windows.h>
 
 #include <string>
@@ -28,13 +30,12 @@ void Record(HMODULE Self, bool ForImport) {
                              (ForImport ? "import" : "load") + "\r\n";
     // One appending write, so lines of processes that load it at the same
     // time do not mix.
-    HANDLE File = CreateFileA(Log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (File == INVALID_HANDLE_VALUE)
+    const FileHandle File(CreateFileA(Log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!File)
         return;
     DWORD Written = 0;
-    WriteFile(File, Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
-    CloseHandle(File);
+    WriteFile(File.Get(), Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
 }
 
 } // namespace

@@ -38,23 +38,23 @@
 namespace {
 
 struct Options {
-    bool hasExit = false;
-    DWORD exitCode = 0;
-    DWORD sleepMs = 0;
-    bool hasSleep = false;
-    std::string out;
-    bool hasWindow = false;
-    std::string caption;
-    std::string hold;
-    std::string load;
-    DWORD lingerMs = 0;
+    bool HasExit = false;
+    DWORD ExitCode = 0;
+    DWORD SleepMs = 0;
+    bool HasSleep = false;
+    std::string Out;
+    bool HasWindow = false;
+    std::string Caption;
+    std::string Hold;
+    std::string Load;
+    DWORD LingerMs = 0;
 };
 
 bool TakeOption(const std::string& Argument, const char* Name, std::string& Value) {
-    const std::string prefix = std::string("--") + Name + "=";
-    if (Argument.compare(0, prefix.size(), prefix) != 0)
+    const std::string Prefix = std::string("--") + Name + "=";
+    if (Argument.compare(0, Prefix.size(), Prefix) != 0)
         return false;
-    Value = Argument.substr(prefix.size());
+    Value = Argument.substr(Prefix.size());
     return true;
 }
 
@@ -64,63 +64,63 @@ DWORD ParseNumber(const std::string& Text) {
 }
 
 Options ParseOptions() {
-    Options options;
-    for (int i = 1; i < __argc; ++i) {
-        const std::string argument = __argv[i];
-        std::string value;
-        if (TakeOption(argument, "exit", value)) {
-            options.hasExit = true;
-            options.exitCode = ParseNumber(value);
-        } else if (TakeOption(argument, "sleep", value)) {
-            options.hasSleep = true;
-            options.sleepMs = ParseNumber(value);
-        } else if (TakeOption(argument, "out", value)) {
-            options.out = value;
-        } else if (TakeOption(argument, "window", value)) {
-            options.hasWindow = true;
-            options.caption = value;
-        } else if (TakeOption(argument, "hold", value)) {
-            options.hold = value;
-        } else if (TakeOption(argument, "load", value)) {
-            options.load = value;
-        } else if (TakeOption(argument, "linger", value)) {
-            options.lingerMs = ParseNumber(value);
+    Options Options;
+    for (int I = 1; I < __argc; ++I) {
+        const std::string Argument = __argv[I];
+        std::string Value;
+        if (TakeOption(Argument, "exit", Value)) {
+            Options.HasExit = true;
+            Options.ExitCode = ParseNumber(Value);
+        } else if (TakeOption(Argument, "sleep", Value)) {
+            Options.HasSleep = true;
+            Options.SleepMs = ParseNumber(Value);
+        } else if (TakeOption(Argument, "out", Value)) {
+            Options.Out = Value;
+        } else if (TakeOption(Argument, "window", Value)) {
+            Options.HasWindow = true;
+            Options.Caption = Value;
+        } else if (TakeOption(Argument, "hold", Value)) {
+            Options.Hold = Value;
+        } else if (TakeOption(Argument, "load", Value)) {
+            Options.Load = Value;
+        } else if (TakeOption(Argument, "linger", Value)) {
+            Options.LingerMs = ParseNumber(Value);
         }
     }
-    return options;
+    return Options;
 }
 
 std::string OwnPath() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, length < MAX_PATH ? length : 0);
+    char Path[MAX_PATH];
+    const DWORD Length = GetModuleFileNameA(nullptr, Path, MAX_PATH);
+    return std::string(Path, Length < MAX_PATH ? Length : 0);
 }
 
 // The first line of the code file; with more lines, the rest stays for the
 // next run.
 bool ExitCodeFromFile(const std::string& CodeFile, DWORD& Code, DWORD& SleepMs) {
-    std::ifstream in(CodeFile, std::ios::binary);
-    if (!in)
+    std::ifstream In(CodeFile, std::ios::binary);
+    if (!In)
         return false;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
+    std::vector<std::string> Lines;
+    for (std::string Line; std::getline(In, Line);) {
+        if (!Line.empty() && Line.back() == '\r')
+            Line.pop_back();
+        if (!Line.empty())
+            Lines.push_back(Line);
     }
-    in.close();
-    if (lines.empty())
+    In.close();
+    if (Lines.empty())
         return false;
-    Code = ParseNumber(lines.front());
+    Code = ParseNumber(Lines.front());
     // "CODE MS": sleep MS milliseconds before ending.
-    const std::size_t blank = lines.front().find(' ');
-    if (blank != std::string::npos)
-        SleepMs = ParseNumber(lines.front().substr(blank + 1));
-    if (lines.size() > 1) {
-        std::ofstream rest(CodeFile, std::ios::binary | std::ios::trunc);
-        for (std::size_t i = 1; i < lines.size(); ++i)
-            rest << lines[i] << "\r\n";
+    const std::size_t Blank = Lines.front().find(' ');
+    if (Blank != std::string::npos)
+        SleepMs = ParseNumber(Lines.front().substr(Blank + 1));
+    if (Lines.size() > 1) {
+        std::ofstream Rest(CodeFile, std::ios::binary | std::ios::trunc);
+        for (std::size_t I = 1; I < Lines.size(); ++I)
+            Rest << Lines[I] << "\r\n";
     }
     return true;
 }
@@ -128,47 +128,47 @@ bool ExitCodeFromFile(const std::string& CodeFile, DWORD& Code, DWORD& SleepMs) 
 // Patch programs must leave nothing else in their folder, so their code
 // files may live in the folder named by TOVRIN_PROBE_CODES, by file name.
 std::string CodeFileFor(const std::string& Self) {
-    char folder[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableA("TOVRIN_PROBE_CODES", folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    char Folder[MAX_PATH];
+    const DWORD Length = GetEnvironmentVariableA("TOVRIN_PROBE_CODES", Folder, MAX_PATH);
+    if (Length == 0 || Length >= MAX_PATH)
         return Self + ".code";
-    return std::string(folder, length) + Self.substr(Self.find_last_of("\\/") + 1) + ".code";
+    return std::string(Folder, Length) + Self.substr(Self.find_last_of("\\/") + 1) + ".code";
 }
 
 std::string LogFile(const Options& Given, const std::string& Self) {
-    if (!Given.out.empty())
-        return Given.out;
-    char named[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableA("TOVRIN_PROBE_OUT", named, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        return std::string(named, length);
+    if (!Given.Out.empty())
+        return Given.Out;
+    char Named[MAX_PATH];
+    const DWORD Length = GetEnvironmentVariableA("TOVRIN_PROBE_OUT", Named, MAX_PATH);
+    if (Length > 0 && Length < MAX_PATH)
+        return std::string(Named, Length);
     return Self + ".log";
 }
 
 void AppendLog(const std::string& File, DWORD ExitCode) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    GetStartupInfoA(&startup);
-    char folder[MAX_PATH];
-    const DWORD folderLength = GetCurrentDirectoryA(MAX_PATH, folder);
+    STARTUPINFOA Startup{};
+    Startup.cb = sizeof(Startup);
+    GetStartupInfoA(&Startup);
+    char Folder[MAX_PATH];
+    const DWORD FolderLength = GetCurrentDirectoryA(MAX_PATH, Folder);
 
-    std::ostringstream text;
-    text << "[run]\r\n"
+    std::ostringstream Text;
+    Text << "[run]\r\n"
          << "command_line=" << GetCommandLineA() << "\r\n"
-         << "working_folder=" << std::string(folder, folderLength < MAX_PATH ? folderLength : 0)
+         << "working_folder=" << std::string(Folder, FolderLength < MAX_PATH ? FolderLength : 0)
          << "\r\n"
-         << "show_window=" << startup.wShowWindow << "\r\n"
-         << "startup_flags=" << startup.dwFlags << "\r\n"
+         << "show_window=" << Startup.wShowWindow << "\r\n"
+         << "startup_flags=" << Startup.dwFlags << "\r\n"
          << "exit_code=" << ExitCode << "\r\n";
-    const std::string block = text.str();
+    const std::string Block = Text.str();
 
     // Appended in one write, so a reader never sees half a block.
-    const FileHandle out(CreateFileA(File.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+    const FileHandle Out(CreateFileA(File.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out)
+    if (!Out)
         return;
-    DWORD written = 0;
-    WriteFile(out.Get(), block.data(), static_cast<DWORD>(block.size()), &written, nullptr);
+    DWORD Written = 0;
+    WriteFile(Out.Get(), Block.data(), static_cast<DWORD>(Block.size()), &Written, nullptr);
 }
 
 LRESULT CALLBACK ProbeWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
@@ -185,56 +185,56 @@ LRESULT CALLBACK ProbeWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARA
 }
 
 void ShowProbeWindow(const Options& Given, HINSTANCE Instance, int ShowCommand) {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = ProbeWindowProc;
-    windowClass.hInstance = Instance;
-    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = "TovrinProbeChild";
-    RegisterClassA(&windowClass);
-    const HWND window = CreateWindowExA(0, windowClass.lpszClassName, Given.caption.c_str(),
+    WNDCLASSA WindowClass{};
+    WindowClass.lpfnWndProc = ProbeWindowProc;
+    WindowClass.hInstance = Instance;
+    WindowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    WindowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    WindowClass.lpszClassName = "TovrinProbeChild";
+    RegisterClassA(&WindowClass);
+    const HWND Window = CreateWindowExA(0, WindowClass.lpszClassName, Given.Caption.c_str(),
                                         WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 320, 200,
                                         nullptr, nullptr, Instance, nullptr);
-    if (window == nullptr)
+    if (Window == nullptr)
         return;
-    ShowWindow(window, ShowCommand);
-    if (Given.hasSleep)
-        SetTimer(window, 1, Given.sleepMs, nullptr);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+    ShowWindow(Window, ShowCommand);
+    if (Given.HasSleep)
+        SetTimer(Window, 1, Given.SleepMs, nullptr);
+    MSG Message;
+    while (GetMessageA(&Message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&Message);
+        DispatchMessageA(&Message);
     }
 }
 
 } // namespace
 
 int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int ShowCommand) {
-    const Options given = ParseOptions();
-    const std::string self = OwnPath();
+    const Options Given = ParseOptions();
+    const std::string Self = OwnPath();
 
-    DWORD exitCode = 0;
-    DWORD sleepMs = 0;
-    if (given.hasExit)
-        exitCode = given.exitCode;
+    DWORD ExitCode = 0;
+    DWORD SleepMs = 0;
+    if (Given.HasExit)
+        ExitCode = Given.ExitCode;
     else
-        ExitCodeFromFile(CodeFileFor(self), exitCode, sleepMs);
+        ExitCodeFromFile(CodeFileFor(Self), ExitCode, SleepMs);
 
-    const FileHandle held(given.hold.empty()
+    const FileHandle Held(Given.Hold.empty()
                               ? INVALID_HANDLE_VALUE
-                              : CreateFileA(given.hold.c_str(), GENERIC_READ, 0, nullptr,
+                              : CreateFileA(Given.Hold.c_str(), GENERIC_READ, 0, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 
-    AppendLog(LogFile(given, self), exitCode);
-    if (!given.load.empty())
-        LoadLibraryA(given.load.c_str());
+    AppendLog(LogFile(Given, Self), ExitCode);
+    if (!Given.Load.empty())
+        LoadLibraryA(Given.Load.c_str());
 
-    if (given.hasWindow) {
-        ShowProbeWindow(given, Instance, ShowCommand);
-        Sleep(given.lingerMs);
-    } else if (given.hasSleep)
-        Sleep(given.sleepMs);
-    else if (sleepMs > 0)
-        Sleep(sleepMs);
-    return static_cast<int>(exitCode);
+    if (Given.HasWindow) {
+        ShowProbeWindow(Given, Instance, ShowCommand);
+        Sleep(Given.LingerMs);
+    } else if (Given.HasSleep)
+        Sleep(Given.SleepMs);
+    else if (SleepMs > 0)
+        Sleep(SleepMs);
+    return static_cast<int>(ExitCode);
 }

@@ -13,14 +13,12 @@
 namespace WinDriver {
 
 Process::Process(Process&& Other) noexcept
-    : FProcess(std::exchange(Other.FProcess, nullptr)), FId(std::exchange(Other.FId, 0)) {}
+    : FProcess(std::move(Other.FProcess)), FId(std::exchange(Other.FId, 0)) {}
 
 Process& Process::operator=(Process&& Other) noexcept {
     if (this != &Other) {
         Terminate();
-        if (FProcess)
-            CloseHandle(FProcess);
-        FProcess = std::exchange(Other.FProcess, nullptr);
+        FProcess = std::move(Other.FProcess);
         FId = std::exchange(Other.FId, 0);
     }
     return *this;
@@ -28,8 +26,6 @@ Process& Process::operator=(Process&& Other) noexcept {
 
 Process::~Process() {
     Terminate();
-    if (FProcess)
-        CloseHandle(FProcess);
 }
 
 Process Process::Start(const std::string& Program, const std::string& Arguments) {
@@ -55,27 +51,27 @@ Process Process::Start(const std::string& Program, const std::string& Arguments)
     if (!Started)
         throw std::runtime_error("cannot start " + Program + ": error " +
                                  std::to_string(GetLastError()));
-    CloseHandle(Info.hThread);
+    const ThreadHandle Thread(Info.hThread);
     Process Result;
-    Result.FProcess = Info.hProcess;
+    Result.FProcess.Reset(Info.hProcess);
     Result.FId = Info.dwProcessId;
     return Result;
 }
 
 bool Process::Running() const {
-    return FProcess && WaitForSingleObject(FProcess, 0) == WAIT_TIMEOUT;
+    return FProcess && WaitForSingleObject(FProcess.Get(), 0) == WAIT_TIMEOUT;
 }
 
 bool Process::WaitForExit(DWORD TimeoutMs, DWORD& ExitCode) {
-    if (!FProcess || WaitForSingleObject(FProcess, TimeoutMs) != WAIT_OBJECT_0)
+    if (!FProcess || WaitForSingleObject(FProcess.Get(), TimeoutMs) != WAIT_OBJECT_0)
         return false;
-    return GetExitCodeProcess(FProcess, &ExitCode) != 0;
+    return GetExitCodeProcess(FProcess.Get(), &ExitCode) != 0;
 }
 
 void Process::Terminate() {
     if (Running()) {
-        TerminateProcess(FProcess, 1);
-        WaitForSingleObject(FProcess, 5000);
+        TerminateProcess(FProcess.Get(), 1);
+        WaitForSingleObject(FProcess.Get(), 5000);
     }
 }
 
@@ -397,17 +393,17 @@ bool DialogAnswerer::Wait() {
 }
 
 DWORD ChildProcess(DWORD Parent, const std::string& ExeName) {
-    HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (Snapshot == INVALID_HANDLE_VALUE)
+    // Empty, like a file's handle, when INVALID_HANDLE_VALUE.
+    const FileHandle Snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!Snapshot)
         return 0;
     DWORD Found = 0;
     PROCESSENTRY32 Entry{};
     Entry.dwSize = sizeof Entry;
-    for (BOOL More = Process32First(Snapshot, &Entry); More && !Found;
-         More = Process32Next(Snapshot, &Entry))
+    for (BOOL More = Process32First(Snapshot.Get(), &Entry); More && !Found;
+         More = Process32Next(Snapshot.Get(), &Entry))
         if (Entry.th32ParentProcessID == Parent && lstrcmpiA(Entry.szExeFile, ExeName.c_str()) == 0)
             Found = Entry.th32ProcessID;
-    CloseHandle(Snapshot);
     return Found;
 }
 
@@ -420,8 +416,8 @@ HWND ConsoleWindowOf(DWORD ProcessId) {
 }
 
 void PostKeys(HWND Window, const std::string& Text) {
-    for (char c : Text) {
-        const WORD Key = c == '\r' ? VK_RETURN : LOBYTE(VkKeyScanA(c));
+    for (char C : Text) {
+        const WORD Key = C == '\r' ? VK_RETURN : LOBYTE(VkKeyScanA(C));
         const LPARAM Scan = static_cast<LPARAM>(MapVirtualKeyA(Key, MAPVK_VK_TO_VSC)) << 16;
         PostMessageA(Window, WM_KEYDOWN, Key, Scan | 1);
         PostMessageA(Window, WM_KEYUP, Key, Scan | 1 | (3u << 30));
@@ -519,6 +515,14 @@ void ClickButton(HWND Dialog, const std::string& Caption) {
 
 void ClickCloseBox(HWND Dialog) {
     PostMessageA(Dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+DialogAction Key(WORD VirtualKey) {
+    return [VirtualKey](HWND Dialog) { PressKeyIn(Dialog, VirtualKey); };
+}
+
+DialogAction Click(const std::string& Caption) {
+    return [Caption](HWND Dialog) { ClickButton(Dialog, Caption); };
 }
 
 bool WaitForFocusOn(HWND Dialog, const std::string& Caption) {

@@ -4,6 +4,8 @@
 // types and closes. Nothing here sleeps a fixed time: waits poll with short
 // pauses until their condition holds or their time-out ends.
 
+#include "base/KernelHandles.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -28,7 +30,7 @@ class Process {
     // Throws std::runtime_error when the process cannot be started.
     static Process Start(const std::string& Program, const std::string& Arguments = {});
 
-    HANDLE Handle() const { return FProcess; }
+    HANDLE Handle() const { return FProcess.Get(); }
     DWORD Id() const { return FId; }
     bool Running() const;
     // True with the exit code once the process has ended within Timeout.
@@ -36,7 +38,7 @@ class Process {
     void Terminate();
 
   private:
-    HANDLE FProcess = nullptr;
+    ProcessHandle FProcess;
     DWORD FId = 0;
 };
 
@@ -205,6 +207,11 @@ class DialogDriver {
 void PressKeyIn(HWND Dialog, WORD Key);
 void ClickButton(HWND Dialog, const std::string& Caption);
 void ClickCloseBox(HWND Dialog);
+// The same as values, for tables of cases.
+using DialogAction = std::function<void(HWND Dialog)>;
+DialogAction Key(WORD VirtualKey);
+DialogAction Click(const std::string& Caption);
+inline const DialogAction CloseBox = ClickCloseBox;
 // Waits until the focus is on the button with that caption.
 bool WaitForFocusOn(HWND Dialog, const std::string& Caption);
 HWND ChildOfClass(HWND Dialog, const std::string& ClassName);

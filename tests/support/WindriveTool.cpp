@@ -20,8 +20,8 @@
 
 namespace {
 
-DWORD TimeoutArg(int argc, char** argv, int Index) {
-    return argc > Index ? static_cast<DWORD>(std::strtoul(argv[Index], nullptr, 10)) : 20000;
+DWORD TimeoutArg(int Argc, char** Argv, int Index) {
+    return Argc > Index ? static_cast<DWORD>(std::strtoul(Argv[Index], nullptr, 10)) : 20000;
 }
 
 WORD KeyCode(const std::string& Name) {

@@ -13,136 +13,136 @@ using Entries = std::vector<std::string>;
 // The quoting steps done the slow, literal way: edits in place at a 1-based
 // position, blanks squeezed by repeated search and replace. Marked lines keep
 // empty and blank entries apart from their quoted neighbours.
-std::string LiteralQuoteCommaList(std::string s, bool squeeze) {
-    auto white = [](char c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; };
-    auto at = [&](std::size_t p) { return s[p - 1]; };
-    auto nextNonBlank = [&](std::size_t p) {
-        for (std::size_t q = p + 1; q <= s.size(); ++q) {
-            if (!white(at(q))) {
-                return at(q);
+std::string LiteralQuoteCommaList(std::string S, bool Squeeze) {
+    auto White = [](char C) { return C == 9 || C == 10 || C == 12 || C == 13 || C == 32; };
+    auto At = [&](std::size_t P) { return S[P - 1]; };
+    auto NextNonBlank = [&](std::size_t P) {
+        for (std::size_t Q = P + 1; Q <= S.size(); ++Q) {
+            if (!White(At(Q))) {
+                return At(Q);
             }
         }
         return '\0';
     };
-    if (!s.empty() && s.back() != ',') {
-        s += ',';
+    if (!S.empty() && S.back() != ',') {
+        S += ',';
     }
-    if (s.find('"') == std::string::npos) {
-        std::string quoted = "\"";
-        for (char c : s) {
-            quoted += c == ',' ? std::string("\",\"") : std::string(1, c);
+    if (S.find('"') == std::string::npos) {
+        std::string Quoted = "\"";
+        for (char C : S) {
+            Quoted += C == ',' ? std::string("\",\"") : std::string(1, C);
         }
-        s = quoted;
+        S = Quoted;
     } else {
-        char prev = '\0';
-        for (std::size_t p = 1; p <= s.size(); ++p) {
-            bool inserted = false;
-            if (p == 1 && (at(1) == ',' /* marked */ || (at(1) != '"' && nextNonBlank(1) != '"'))) {
-                s.insert(0, 1, '"');
-                inserted = true;
+        char Prev = '\0';
+        for (std::size_t P = 1; P <= S.size(); ++P) {
+            bool Inserted = false;
+            if (P == 1 && (At(1) == ',' /* marked */ || (At(1) != '"' && NextNonBlank(1) != '"'))) {
+                S.insert(0, 1, '"');
+                Inserted = true;
             }
-            if (!inserted && at(p) == ',') {
-                const bool pq = prev == '"';
-                const bool nq = nextNonBlank(p) == '"';
-                const std::string r = !pq && !nq ? "\",\"" : !pq ? "\"," : !nq ? ",\"" : ",";
-                s.replace(p - 1, 1, r);
-                p += r.size() - 1;
-                prev = ','; // marked
+            if (!Inserted && At(P) == ',') {
+                const bool Pq = Prev == '"';
+                const bool Nq = NextNonBlank(P) == '"';
+                const std::string R = !Pq && !Nq ? "\",\"" : !Pq ? "\"," : !Nq ? ",\"" : ",";
+                S.replace(P - 1, 1, R);
+                P += R.size() - 1;
+                Prev = ','; // marked
                 continue;
-            } else if (!inserted && at(p) == '"') {
-                std::size_t q = p + 1;
-                while (q <= s.size()) {
-                    if (at(q) == '"') {
-                        if (q + 1 <= s.size() && at(q + 1) == '"') {
-                            q += 2;
+            } else if (!Inserted && At(P) == '"') {
+                std::size_t Q = P + 1;
+                while (Q <= S.size()) {
+                    if (At(Q) == '"') {
+                        if (Q + 1 <= S.size() && At(Q + 1) == '"') {
+                            Q += 2;
                             continue;
                         }
                         break;
                     }
-                    ++q;
+                    ++Q;
                 }
-                p = q <= s.size() ? q : s.size();
+                P = Q <= S.size() ? Q : S.size();
             }
-            if (inserted) {
+            if (Inserted) {
                 continue; // marked: the inserted quote opens, it does not close
             }
-            if (!white(at(p))) {
-                prev = at(p);
+            if (!White(At(P))) {
+                Prev = At(P);
             }
         }
     }
-    if (squeeze) {
-        for (std::size_t i; (i = s.find(" \",\"")) != std::string::npos;) {
-            s.erase(i, 1);
+    if (Squeeze) {
+        for (std::size_t I; (I = S.find(" \",\"")) != std::string::npos;) {
+            S.erase(I, 1);
         }
     }
-    return s.size() >= 2 ? s.substr(0, s.size() - 2) : std::string();
+    return S.size() >= 2 ? S.substr(0, S.size() - 2) : std::string();
 }
 
 // Every text up to MaxLen characters long over Alphabet.
 std::vector<std::string> AllTexts(const std::string& Alphabet, std::size_t MaxLen) {
-    std::vector<std::string> texts{""};
-    for (std::size_t begin = 0, len = 1; len <= MaxLen; ++len) {
-        const std::size_t end = texts.size();
-        for (std::size_t i = begin; i < end; ++i) {
-            for (char c : Alphabet) {
-                texts.push_back(texts[i] + c);
+    std::vector<std::string> Texts{""};
+    for (std::size_t Begin = 0, Len = 1; Len <= MaxLen; ++Len) {
+        const std::size_t End = Texts.size();
+        for (std::size_t I = Begin; I < End; ++I) {
+            for (char C : Alphabet) {
+                Texts.push_back(Texts[I] + C);
             }
         }
-        begin = end;
+        Begin = End;
     }
-    return texts;
+    return Texts;
 }
 
 // The fields between the commas of a list without double quotes, less the
 // empty one after a trailing comma: the buttons the caller meant.
 Entries Fields(const std::string& List) {
-    Entries fields;
+    Entries WantedFields;
     if (List.empty()) {
-        return fields;
+        return WantedFields;
     }
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= List.size(); ++i) {
-        if (i == List.size() || List[i] == ',') {
-            fields.push_back(List.substr(start, i - start));
-            start = i + 1;
+    std::size_t Start = 0;
+    for (std::size_t I = 0; I <= List.size(); ++I) {
+        if (I == List.size() || List[I] == ',') {
+            WantedFields.push_back(List.substr(Start, I - Start));
+            Start = I + 1;
         }
     }
     if (List.back() == ',') {
-        fields.pop_back();
+        WantedFields.pop_back();
     }
-    return fields;
+    return WantedFields;
 }
 
 TEST(IsWhiteSpace, ExactlyTabLineFeedFormFeedReturnAndSpace) {
-    for (int c = 0; c < 256; ++c) {
-        const bool expected = c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-        EXPECT_EQ(IsWhiteSpace(static_cast<unsigned char>(c)), expected) << c;
+    for (int C = 0; C < 256; ++C) {
+        const bool Expected = C == 9 || C == 10 || C == 12 || C == 13 || C == 32;
+        EXPECT_EQ(IsWhiteSpace(static_cast<unsigned char>(C)), Expected) << C;
     }
 }
 
 TEST(NextNonBlank, Cases) {
     struct Case {
-        std::string list;
-        std::size_t pos;
-        char expected;
+        std::string List;
+        std::size_t Pos;
+        char Expected;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {"a  b", 0, 'b'},  {"a \t\n\f\r\"", 0, '"'}, {"a  ", 0, '\0'}, {"ab", 1, '\0'},
         {"a\vb", 0, '\v'}, {",\"x", 0, '"'},         {"", 0, '\0'},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(NextNonBlank(c.list, c.pos), c.expected) << c.list << " @ " << c.pos;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(NextNonBlank(C.List, C.Pos), C.Expected) << C.List << " @ " << C.Pos;
     }
 }
 
 TEST(QuoteCommaList, Cases) {
     struct Case {
-        std::string list;
-        bool squeeze;
-        std::string expected;
+        std::string List;
+        bool Squeeze;
+        std::string Expected;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {"", false, ""},
         {"x", false, "\"x\""},
         {"x,", false, "\"x\""},
@@ -166,26 +166,26 @@ TEST(QuoteCommaList, Cases) {
         {",\"b\"", false, "\"\",\"b\""},
         {" ,\"b\"", false, "\" \",\"b\""},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(QuoteCommaList(c.list, c.squeeze), c.expected) << c.list;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(QuoteCommaList(C.List, C.Squeeze), C.Expected) << C.List;
     }
 }
 
 TEST(QuoteCommaList, MatchesTheStepsDoneLiterallyOnEveryShortList) {
-    for (const std::string& list : AllTexts("a ,\"\t", 7)) {
-        for (const bool squeeze : {false, true}) {
-            ASSERT_EQ(QuoteCommaList(list, squeeze), LiteralQuoteCommaList(list, squeeze))
-                << "[" << list << "] squeeze " << squeeze;
+    for (const std::string& List : AllTexts("a ,\"\t", 7)) {
+        for (const bool Squeeze : {false, true}) {
+            ASSERT_EQ(QuoteCommaList(List, Squeeze), LiteralQuoteCommaList(List, Squeeze))
+                << "[" << List << "] squeeze " << Squeeze;
         }
     }
 }
 
 TEST(SplitCommaText, Cases) {
     struct Case {
-        std::string text;
-        Entries expected;
+        std::string Text;
+        Entries Expected;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {"", {}},
         {" \t ", {}},
         {"a", {"a"}},
@@ -208,8 +208,8 @@ TEST(SplitCommaText, Cases) {
         {std::string("a\0b,c", 5), {"a"}},
         {std::string("\"a\0b\"", 5), {"a"}},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(SplitCommaText(c.text), c.expected) << c.text;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(SplitCommaText(C.Text), C.Expected) << C.Text;
     }
 }
 
@@ -224,14 +224,14 @@ TEST(SplitCommaText, QuotedListKeepsEmptyEntriesAndBlanks) {
 // A list without double quotes comes back as the caller's fields, blanks
 // inside kept; squeezing drops only the spaces that end a field.
 TEST(SplitCommaText, ListsWithoutQuotesComeBackAsTheirFields) {
-    for (const std::string& list : AllTexts("a ,\t\v\xe9", 6)) {
-        const Entries fields = Fields(list);
-        ASSERT_EQ(SplitCommaText(QuoteCommaList(list, false)), fields) << "[" << list << "]";
-        Entries squeezed = fields;
-        for (std::string& field : squeezed) {
-            field.erase(field.find_last_not_of(' ') + 1);
+    for (const std::string& List : AllTexts("a ,\t\v\xe9", 6)) {
+        const Entries WantedFields = Fields(List);
+        ASSERT_EQ(SplitCommaText(QuoteCommaList(List, false)), WantedFields) << "[" << List << "]";
+        Entries Squeezed = WantedFields;
+        for (std::string& Field : Squeezed) {
+            Field.erase(Field.find_last_not_of(' ') + 1);
         }
-        ASSERT_EQ(SplitCommaText(QuoteCommaList(list, true)), squeezed) << "[" << list << "]";
+        ASSERT_EQ(SplitCommaText(QuoteCommaList(List, true)), Squeezed) << "[" << List << "]";
     }
 }
 
@@ -239,10 +239,10 @@ TEST(SplitCommaText, ListsWithoutQuotesComeBackAsTheirFields) {
 // (blanks around the quotes, doubled quotes inside) come back as meant.
 TEST(SplitCommaText, WellFormedListsComeBackAsTheirEntries) {
     struct Written {
-        std::string text;
-        std::string entry;
+        std::string Text;
+        std::string Entry;
     };
-    const Written pool[] = {
+    const Written Pool[] = {
         {"", ""},
         {" ", " "},
         {"a", "a"},
@@ -256,37 +256,37 @@ TEST(SplitCommaText, WellFormedListsComeBackAsTheirEntries) {
         {"\"say \"\"hi\"\"\"", "say \"hi\""},
         {"\t\"x\"\r\n", "x"},
     };
-    const std::size_t n = std::size(pool);
-    for (std::size_t count = 1; count <= 4; ++count) {
-        std::size_t combinations = 1;
-        for (std::size_t i = 0; i < count; ++i) {
-            combinations *= n;
+    const std::size_t N = std::size(Pool);
+    for (std::size_t Count = 1; Count <= 4; ++Count) {
+        std::size_t Combinations = 1;
+        for (std::size_t I = 0; I < Count; ++I) {
+            Combinations *= N;
         }
-        for (std::size_t code = 0; code < combinations; ++code) {
-            std::string list;
-            Entries expected;
-            for (std::size_t i = 0, rest = code; i < count; ++i, rest /= n) {
-                const Written& w = pool[rest % n];
-                list += (i > 0 ? "," : "") + w.text;
-                expected.push_back(w.entry);
+        for (std::size_t Code = 0; Code < Combinations; ++Code) {
+            std::string List;
+            Entries Expected;
+            for (std::size_t I = 0, Rest = Code; I < Count; ++I, Rest /= N) {
+                const Written& W = Pool[Rest % N];
+                List += (I > 0 ? "," : "") + W.Text;
+                Expected.push_back(W.Entry);
             }
             // A trailing comma closes the last entry rather than adding one.
-            if (list.empty() || list.back() == ',') {
-                expected.pop_back();
+            if (List.empty() || List.back() == ',') {
+                Expected.pop_back();
             }
-            ASSERT_EQ(SplitCommaText(QuoteCommaList(list, false)), expected) << "[" << list << "]";
+            ASSERT_EQ(SplitCommaText(QuoteCommaList(List, false)), Expected) << "[" << List << "]";
         }
     }
 }
 
 TEST(QuoteCommaList, BadButtonListsDoNotBreakIt) {
-    std::string manyQuoted;
-    std::string manyPlain;
-    for (int i = 0; i < 100000; ++i) {
-        manyQuoted += "\"b\",";
-        manyPlain += "b ,";
+    std::string ManyQuoted;
+    std::string ManyPlain;
+    for (int I = 0; I < 100000; ++I) {
+        ManyQuoted += "\"b\",";
+        ManyPlain += "b ,";
     }
-    const std::string lists[] = {
+    const std::string Lists[] = {
         "\"",
         "\"\"\"",
         "\",",
@@ -303,22 +303,22 @@ TEST(QuoteCommaList, BadButtonListsDoNotBreakIt) {
         " , , ",
         "\"\",\"",
         "\"a\"x",
-        manyQuoted,
-        manyPlain,
+        ManyQuoted,
+        ManyPlain,
         std::string("a\0b,\"c", 6),
         "\"\v\",\v",
     };
-    for (const std::string& list : lists) {
-        for (const bool squeeze : {false, true}) {
-            const std::string quoted = QuoteCommaList(list, squeeze);
+    for (const std::string& List : Lists) {
+        for (const bool Squeeze : {false, true}) {
+            const std::string Quoted = QuoteCommaList(List, Squeeze);
             // One opening quote, at most three characters per comma.
-            EXPECT_LE(quoted.size(), 3 * (list.size() + 1) + 1) << list;
-            const Entries entries = SplitCommaText(quoted);
-            EXPECT_LE(entries.size(), quoted.size() + 1) << list;
+            EXPECT_LE(Quoted.size(), 3 * (List.size() + 1) + 1) << List;
+            const Entries Split = SplitCommaText(Quoted);
+            EXPECT_LE(Split.size(), Quoted.size() + 1) << List;
         }
     }
-    EXPECT_EQ(SplitCommaText(QuoteCommaList(manyPlain, true)).size(), 100000u);
-    EXPECT_EQ(SplitCommaText(QuoteCommaList(manyQuoted + "c", false)).size(), 100001u);
+    EXPECT_EQ(SplitCommaText(QuoteCommaList(ManyPlain, true)).size(), 100000u);
+    EXPECT_EQ(SplitCommaText(QuoteCommaList(ManyQuoted + "c", false)).size(), 100001u);
 }
 
 } // namespace

@@ -11,9 +11,9 @@ using Args = std::vector<std::string>;
 
 TEST(SplitCommandLine, Table) {
     const struct {
-        std::string line;
-        Args args;
-    } cases[] = {
+        std::string Line;
+        Args Given;
+    } Cases[] = {
         {"", {}},
         {"   ", {}},
         {"Tovrin.exe", {"Tovrin.exe"}},
@@ -30,26 +30,29 @@ TEST(SplitCommandLine, Table) {
         // an unterminated quote runs to the end
         {"p \"open ended", {"p", "open ended"}},
         // control characters separate like blanks
-        {"p\ta\r\nb\x01" "c", {"p", "a", "b", "c"}},
+        {"p\ta\r\nb\x01"
+         "c",
+         {"p", "a", "b", "c"}},
         // the mode keywords are single Windows-1252 bytes
-        {"p App.exe \xABPOKED\xBB C:\\Home\\ My App", {"p", "App.exe", "\xABPOKED\xBB", "C:\\Home\\", "My", "App"}},
+        {"p App.exe \xABPOKED\xBB C:\\Home\\ My App",
+         {"p", "App.exe", "\xABPOKED\xBB", "C:\\Home\\", "My", "App"}},
         // a quoted blank is a real argument
         {"p \" \"", {"p", " "}},
         // a zero ends the command line
         {std::string("p a\0b", 5), {"p", "a"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(SplitCommandLine(c.line), c.args);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Line);
+        EXPECT_EQ(SplitCommandLine(C.Line), C.Given);
     }
 }
 
 TEST(SplitCommandLine, QuotedArgumentsRoundTrip) {
-    const Args args = {"prog", "a b", "\xABRESTART\xBB", "C:\\With Blanks\\", "x\ty", "end"};
-    std::string line;
-    for (const std::string& a : args)
-        line += "\"" + a + "\" ";
-    EXPECT_EQ(SplitCommandLine(line), args);
+    const Args Given = {"prog", "a b", "\xABRESTART\xBB", "C:\\With Blanks\\", "x\ty", "end"};
+    std::string Line;
+    for (const std::string& A : Given)
+        Line += "\"" + A + "\" ";
+    EXPECT_EQ(SplitCommandLine(Line), Given);
 }
 
 } // namespace

@@ -21,9 +21,9 @@ namespace {
 
 // Steps one calendar day forward by the plain month-length rule.
 void NextDay(CalendarDate& D) {
-    const bool leap = (D.Year % 4 == 0 && D.Year % 100 != 0) || D.Year % 400 == 0;
-    const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (++D.Day > lengths[D.Month - 1]) {
+    const bool Leap = (D.Year % 4 == 0 && D.Year % 100 != 0) || D.Year % 400 == 0;
+    const int Lengths[] = {31, Leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (++D.Day > Lengths[D.Month - 1]) {
         D.Day = 1;
         if (++D.Month > 12) {
             D.Month = 1;
@@ -33,35 +33,35 @@ void NextDay(CalendarDate& D) {
 }
 
 std::int32_t Pack(int Year, int Month, int Day, int Hour, int Minute, int Second) {
-    const std::uint32_t date = static_cast<std::uint32_t>((Year - 1980) << 9 | Month << 5 | Day);
-    const std::uint32_t time = static_cast<std::uint32_t>(Hour << 11 | Minute << 5 | Second / 2);
-    return static_cast<std::int32_t>(date << 16 | time);
+    const std::uint32_t Date = static_cast<std::uint32_t>((Year - 1980) << 9 | Month << 5 | Day);
+    const std::uint32_t Time = static_cast<std::uint32_t>(Hour << 11 | Minute << 5 | Second / 2);
+    return static_cast<std::int32_t>(Date << 16 | Time);
 }
 
 // Walks every day from 1 January 0001 to 31 December 9999 and checks both
 // conversions against the walk; passing 30 December 1899 at 0 pins the count.
 TEST(DecodeDate, AgreesWithADayByDayWalkOverTheWholeRange) {
-    CalendarDate walk{1, 1, 1};
-    bool sawEpoch = false;
-    for (std::int64_t day = -693593; day <= 2958465; ++day, NextDay(walk)) {
-        const double date = static_cast<double>(day);
-        ASSERT_EQ(DecodeDate(date), walk) << day;
-        ASSERT_EQ(EncodeDate(walk.Year, walk.Month, walk.Day), date) << walk;
-        if (day == 0) {
-            ASSERT_EQ(walk, (CalendarDate{1899, 12, 30}));
-            sawEpoch = true;
+    CalendarDate Walk{1, 1, 1};
+    bool SawEpoch = false;
+    for (std::int64_t Day = -693593; Day <= 2958465; ++Day, NextDay(Walk)) {
+        const double Date = static_cast<double>(Day);
+        ASSERT_EQ(DecodeDate(Date), Walk) << Day;
+        ASSERT_EQ(EncodeDate(Walk.Year, Walk.Month, Walk.Day), Date) << Walk;
+        if (Day == 0) {
+            ASSERT_EQ(Walk, (CalendarDate{1899, 12, 30}));
+            SawEpoch = true;
         }
     }
-    EXPECT_TRUE(sawEpoch);
-    EXPECT_EQ(walk, (CalendarDate{10000, 1, 1}));
+    EXPECT_TRUE(SawEpoch);
+    EXPECT_EQ(Walk, (CalendarDate{10000, 1, 1}));
 }
 
 TEST(DecodeDate, TimeOfDayIsCutTowardZero) {
     struct Case {
-        double date;
-        CalendarDate expected;
+        double Date;
+        CalendarDate Expected;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {0.5, {1899, 12, 30}},
         {0.999999, {1899, 12, 30}},
         {-0.5, {1899, 12, 30}},
@@ -72,38 +72,38 @@ TEST(DecodeDate, TimeOfDayIsCutTowardZero) {
         {kFirstDay - 0.5, {1, 1, 1}},
         {kLastDay + 0.99, {9999, 12, 31}},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DecodeDate(c.date), c.expected) << c.date;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(DecodeDate(C.Date), C.Expected) << C.Date;
     }
 }
 
 TEST(DecodeDate, OutsideTheYearsOneTo9999GivesNoDay) {
-    const double outside[] = {kFirstDay - 1.0,
+    const double Outside[] = {kFirstDay - 1.0,
                               kLastDay + 1.0,
                               -1e300,
                               1e300,
                               std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN()};
-    for (const double date : outside) {
-        EXPECT_EQ(DecodeDate(date), CalendarDate()) << date;
+    for (const double Date : Outside) {
+        EXPECT_EQ(DecodeDate(Date), CalendarDate()) << Date;
     }
 }
 
 TEST(EncodeDate, RejectsDaysThatDoNotExist) {
     struct Case {
-        int year, month, day;
-        bool valid;
+        int Year, Month, Day;
+        bool Valid;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {2000, 2, 29, true},  {2004, 2, 29, true},  {1900, 2, 29, false}, {2001, 2, 29, false},
         {2004, 4, 30, true},  {2004, 4, 31, false}, {2004, 12, 31, true}, {2004, 13, 1, false},
         {2004, 0, 1, false},  {2004, 1, 0, false},  {0, 12, 31, false},   {1, 1, 1, true},
         {9999, 12, 31, true}, {10000, 1, 1, false}, {-5, 1, 1, false},    {2004, 1, 32, false},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(EncodeDate(c.year, c.month, c.day).has_value(), c.valid)
-            << c.year << "-" << c.month << "-" << c.day;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(EncodeDate(C.Year, C.Month, C.Day).has_value(), C.Valid)
+            << C.Year << "-" << C.Month << "-" << C.Day;
     }
     EXPECT_EQ(EncodeDate(2004, 3, 15), 38061.0);
     EXPECT_EQ(EncodeDate(1900, 1, 1), 2.0);
@@ -129,16 +129,16 @@ TEST(BlankDateText, Cases) {
 
 TEST(DateToText, Cases) {
     struct Case {
-        double date;
-        bool blankWhenZero;
-        char separator;
-        std::string expected;
+        double Date;
+        bool BlankWhenZero;
+        char Separator;
+        std::string Expected;
     };
-    const double lastOf2099 = *EncodeDate(2099, 12, 31);
-    const Case cases[] = {
-        {lastOf2099, false, '/', "12/31/2099"},
-        {lastOf2099, true, '.', "12.31.2099"},
-        {lastOf2099 + 0.75, false, '-', "12-31-2099"},
+    const double LastOf2099 = *EncodeDate(2099, 12, 31);
+    const Case Cases[] = {
+        {LastOf2099, false, '/', "12/31/2099"},
+        {LastOf2099, true, '.', "12.31.2099"},
+        {LastOf2099 + 0.75, false, '-', "12-31-2099"},
         {*EncodeDate(2004, 3, 5), false, '/', "03/05/2004"},
         {38061.6041666, true, '/', "03/15/2004"},
         {0.5, true, '/', "12/30/1899"},
@@ -152,8 +152,8 @@ TEST(DateToText, Cases) {
         {0.0, false, '.', "  /  /    "},
         {-0.0, true, '.', ""},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DateToText(c.date, c.blankWhenZero, c.separator), c.expected) << c.date;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(DateToText(C.Date, C.BlankWhenZero, C.Separator), C.Expected) << C.Date;
     }
     EXPECT_EQ(DateToText(0.0, false, '.', "dd.mm.yy"), "  .  .  ");
     EXPECT_EQ(DateToText(0.0, true, '.', "dd.mm.yy"), "");
@@ -161,14 +161,14 @@ TEST(DateToText, Cases) {
 
 TEST(DosDateTimeToDateTime, Cases) {
     struct Case {
-        std::int32_t packed;
-        double expected;
+        std::int32_t Packed;
+        double Expected;
     };
-    const double march15 = 38061.0;
-    const Case cases[] = {
-        {Pack(2004, 3, 15, 14, 30, 0), march15 + 14.5 / 24},
-        {Pack(2004, 3, 15, 0, 0, 0), march15},
-        {Pack(2004, 3, 15, 23, 59, 58), march15 + 86398.0 / 86400},
+    const double March15 = 38061.0;
+    const Case Cases[] = {
+        {Pack(2004, 3, 15, 14, 30, 0), March15 + 14.5 / 24},
+        {Pack(2004, 3, 15, 0, 0, 0), March15},
+        {Pack(2004, 3, 15, 23, 59, 58), March15 + 86398.0 / 86400},
         {Pack(1980, 1, 1, 0, 0, 0), *EncodeDate(1980, 1, 1)},
         // Years from 2044 on set the sign bit.
         {Pack(2050, 6, 1, 12, 0, 0), *EncodeDate(2050, 6, 1) + 0.5},
@@ -184,8 +184,8 @@ TEST(DosDateTimeToDateTime, Cases) {
         {Pack(2004, 3, 15, 0, 0, 60), 0.0},
         {-1, 0.0},
     };
-    for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(DosDateTimeToDateTime(c.packed), c.expected) << std::hex << c.packed;
+    for (const Case& C : Cases) {
+        EXPECT_DOUBLE_EQ(DosDateTimeToDateTime(C.Packed), C.Expected) << std::hex << C.Packed;
     }
 }
 

@@ -20,15 +20,15 @@ TEST(IsBlank, BlankAndNonBlankTexts) {
 }
 
 struct BoundCase {
-    const char* text;
-    int32_t count;
-    const char* left;
-    const char* right;
-    const char* from;
+    const char* Text;
+    int32_t Count;
+    const char* Left;
+    const char* Right;
+    const char* From;
 };
 
 TEST(BoundedParts, Table) {
-    const BoundCase cases[] = {
+    const BoundCase Cases[] = {
         {"abcdef", 2, "ab", "ef", "bcdef"},
         {"abcdef", 10, "abcdef", "abcdef", ""},
         {"abcdef", -2, "abcd", "", "abcdef"},
@@ -44,11 +44,11 @@ TEST(BoundedParts, Table) {
         {"abc", INT32_MIN, "", "", "abc"},
         {"abc", INT32_MAX, "abc", "abc", ""},
     };
-    for (const BoundCase& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.count));
-        EXPECT_EQ(LeftChars(c.text, c.count), c.left);
-        EXPECT_EQ(RightChars(c.text, c.count), c.right);
-        EXPECT_EQ(CharsFrom(c.text, c.count), c.from);
+    for (const BoundCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.Text) + " / " + std::to_string(C.Count));
+        EXPECT_EQ(LeftChars(C.Text, C.Count), C.Left);
+        EXPECT_EQ(RightChars(C.Text, C.Count), C.Right);
+        EXPECT_EQ(CharsFrom(C.Text, C.Count), C.From);
     }
 }
 
@@ -61,70 +61,70 @@ TEST(Choose, TextAndValue) {
 }
 
 struct TokenCase {
-    const char* text;
-    const char* separators;
-    bool skipRuns;
-    const char* token;
-    const char* separator;
-    const char* rest;
+    const char* Text;
+    const char* Separators;
+    bool SkipRuns;
+    const char* Token;
+    const char* Separator;
+    const char* Rest;
 };
 
 TEST(TakeToken, Table) {
-    const TokenCase cases[] = {
+    const TokenCase Cases[] = {
         {"a,,b", ",", false, "a", ",", ",b"},
         {",b", ",", false, "", ",", "b"},
         {"a,,b", ",", true, "a", ",", "b"},
         {"no separator", ",", false, "no separator", "", ""},
         {"", ",", true, "", "", ""},
-        {"a;b,c", ",;", false, "a", ";", "b,c"},  // the earliest separator wins
+        {"a;b,c", ",;", false, "a", ";", "b,c"}, // the earliest separator wins
         {"a b;", "; ", true, "a", " ", "b;"},
         {"x", "", false, "x", "", ""},
         {"a, ,;b", ", ;", true, "a", ",", "b"},
         {"a,", ",", true, "a", ",", ""},
     };
-    for (const TokenCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string text = c.text;
-        std::string separator = "stale";
-        std::string token = "stale";
-        TakeToken(text, c.separators, c.skipRuns, separator, token);
-        EXPECT_EQ(token, c.token);
-        EXPECT_EQ(separator, c.separator);
-        EXPECT_EQ(text, c.rest);
+    for (const TokenCase& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        std::string Text = C.Text;
+        std::string Separator = "stale";
+        std::string Token = "stale";
+        TakeToken(Text, C.Separators, C.SkipRuns, Separator, Token);
+        EXPECT_EQ(Token, C.Token);
+        EXPECT_EQ(Separator, C.Separator);
+        EXPECT_EQ(Text, C.Rest);
     }
 }
 
 TEST(TakeToken, SecondCallOnARunGivesTheEmptyToken) {
-    std::string text = "a,,b";
-    std::string separator, token;
-    TakeToken(text, ",", false, separator, token);
-    TakeToken(text, ",", false, separator, token);
-    EXPECT_EQ(token, "");
-    EXPECT_EQ(separator, ",");
-    EXPECT_EQ(text, "b");
+    std::string Text = "a,,b";
+    std::string Separator, Token;
+    TakeToken(Text, ",", false, Separator, Token);
+    TakeToken(Text, ",", false, Separator, Token);
+    EXPECT_EQ(Token, "");
+    EXPECT_EQ(Separator, ",");
+    EXPECT_EQ(Text, "b");
 }
 
 TEST(TakeToken, SeparatorFromPosition99999OnCountsAsAbsent) {
-    std::string before(99997, 'x');
-    std::string text = before + ",rest"; // comma at position 99998: found
-    std::string token;
-    TakeToken(text, ",", false, token);
-    EXPECT_EQ(token, before);
-    EXPECT_EQ(text, "rest");
+    std::string Before(99997, 'x');
+    std::string Text = Before + ",rest"; // comma at position 99998: found
+    std::string Token;
+    TakeToken(Text, ",", false, Token);
+    EXPECT_EQ(Token, Before);
+    EXPECT_EQ(Text, "rest");
 
-    const std::string far = std::string(99998, 'x') + ",rest"; // comma at 99999: not found
-    text = far;
-    TakeToken(text, ",", false, token);
-    EXPECT_EQ(token, far);
-    EXPECT_EQ(text, "");
+    const std::string Far = std::string(99998, 'x') + ",rest"; // comma at 99999: not found
+    Text = Far;
+    TakeToken(Text, ",", false, Token);
+    EXPECT_EQ(Token, Far);
+    EXPECT_EQ(Text, "");
 }
 
 TEST(TakeFirstWord, Table) {
     const struct {
-        const char* text;
-        const char* word;
-        const char* rest;
-    } cases[] = {
+        const char* Text;
+        const char* Word;
+        const char* Rest;
+    } Cases[] = {
         {"CMD.EXE /K ", "CMD.EXE", "/K "},
         {"a,  b", "a", "b"},
         {", b", "", "b"},
@@ -132,22 +132,22 @@ TEST(TakeFirstWord, Table) {
         {"a:\r\nb", "a", "b"},
         {"\tx", "", "x"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string text = c.text;
-        std::string word;
-        TakeFirstWord(text, word);
-        EXPECT_EQ(word, c.word);
-        EXPECT_EQ(text, c.rest);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        std::string Text = C.Text;
+        std::string Word;
+        TakeFirstWord(Text, Word);
+        EXPECT_EQ(Word, C.Word);
+        EXPECT_EQ(Text, C.Rest);
     }
 }
 
 TEST(Capitalize, Table) {
     const struct {
-        const char* text;
-        bool eachWord;
-        const char* result;
-    } cases[] = {
+        const char* Text;
+        bool EachWord;
+        const char* Result;
+    } Cases[] = {
         {"hello world", false, "Hello world"},
         {"hello world", true, "Hello World"},
         {"hELLO", false, "HELLO"},
@@ -160,17 +160,17 @@ TEST(Capitalize, Table) {
         {"\xe9t\xe9", false, "\xe9t\xe9"}, // accented letters stay
         {"x", true, "X"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Capitalize(c.text, c.eachWord), c.result);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(Capitalize(C.Text, C.EachWord), C.Result);
     }
 }
 
 TEST(StripLeadingThe, Table) {
     const struct {
-        const char* text;
-        const char* result;
-    } cases[] = {
+        const char* Text;
+        const char* Result;
+    } Cases[] = {
         {"The Home Office", "Home Office"},
         {"Theatre", "Theatre"},
         {"the  x", " x"},
@@ -180,9 +180,9 @@ TEST(StripLeadingThe, Table) {
         {"", ""},
         {" The x", " The x"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(StripLeadingThe(c.text), c.result);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(StripLeadingThe(C.Text), C.Result);
     }
 }
 
@@ -195,12 +195,12 @@ TEST(TrimBlanks, BothEnds) {
 
 TEST(TextBefore, Cases) {
     struct Case {
-        const char* text;
-        const char* separator;
-        bool wholeIfAbsent;
-        const char* expected;
+        const char* Text;
+        const char* Separator;
+        bool WholeIfAbsent;
+        const char* Expected;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {"a.b", ".", true, "a"},    {"a.b", ".", false, "a"},
         {"ab", ".", true, "ab"},    {"ab", ".", false, ""},
         {".ab", ".", true, ".ab"},  {".ab", ".", false, ""},
@@ -209,24 +209,24 @@ TEST(TextBefore, Cases) {
         {"", ".", false, ""},       {"abc", "", true, "abc"},
         {"abc", "", false, ""},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(TextBefore(c.text, c.separator, c.wholeIfAbsent), c.expected)
-            << c.text << " / " << c.separator << " / " << c.wholeIfAbsent;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(TextBefore(C.Text, C.Separator, C.WholeIfAbsent), C.Expected)
+            << C.Text << " / " << C.Separator << " / " << C.WholeIfAbsent;
     }
 }
 
 TEST(LastPos, Cases) {
     struct Case {
-        const char* sub;
-        const char* text;
-        std::size_t expected;
+        const char* Sub;
+        const char* Text;
+        std::size_t Expected;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {".", "a.b.c", 4}, {".", "abc", 0}, {".", ".", 1},   {"ab", "abab", 3}, {"aa", "aaa", 2},
         {"abc", "ab", 0},  {".", "", 0},    {"c", "abc", 3}, {"a", "abc", 1},   {"abc", "abc", 1},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(LastPos(c.sub, c.text), c.expected) << c.sub << " / " << c.text;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(LastPos(C.Sub, C.Text), C.Expected) << C.Sub << " / " << C.Text;
     }
 }
 

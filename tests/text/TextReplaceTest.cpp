@@ -1,5 +1,7 @@
 #include "text/TextReplace.h"
 
+#include "support/ReferenceReplace.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,72 +9,54 @@
 
 namespace {
 
-// Plain left-to-right replace-all, the behaviour ReplaceAll must match.
-std::string ReferenceReplaceAll(const std::string& Source, const std::string& Pattern,
-                                const std::string& Replacement) {
-    std::string out;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t hit = Source.find(Pattern, pos);
-        if (hit == std::string::npos) {
-            break;
-        }
-        out.append(Source, pos, hit - pos);
-        out += Replacement;
-        pos = hit + Pattern.size();
-    }
-    out.append(Source, pos, std::string::npos);
-    return out;
-}
-
 std::string RandomText(std::mt19937& Rng, std::size_t MaxLen, const std::string& Alphabet) {
-    std::uniform_int_distribution<std::size_t> len(0, MaxLen);
-    std::uniform_int_distribution<std::size_t> pick(0, Alphabet.size() - 1);
-    std::string text(len(Rng), ' ');
-    for (char& c : text) {
-        c = Alphabet[pick(Rng)];
+    std::uniform_int_distribution<std::size_t> Len(0, MaxLen);
+    std::uniform_int_distribution<std::size_t> Pick(0, Alphabet.size() - 1);
+    std::string Text(Len(Rng), ' ');
+    for (char& C : Text) {
+        C = Alphabet[Pick(Rng)];
     }
-    return text;
+    return Text;
 }
 
 const std::string kHighBytes = "ab\x80\xff";
 
 TEST(BuildSkipTable, ZeroLengthRaisesTheGuardError) {
-    SkipTable table{};
+    SkipTable Table{};
     try {
-        BuildSkipTable("abc", 0, table);
+        BuildSkipTable("abc", 0, Table);
         FAIL() << "no error raised";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "BufferLen is 0");
-        EXPECT_NE(dynamic_cast<const BufferLenError*>(&e), nullptr);
+    } catch (const std::runtime_error& E) {
+        EXPECT_STREQ(E.what(), "BufferLen is 0");
+        EXPECT_NE(dynamic_cast<const BufferLenError*>(&E), nullptr);
     }
 }
 
 TEST(BuildSkipTable, LaterPositionsWinAndTheLastByteHasNoEntryOfItsOwn) {
-    SkipTable table{};
-    BuildSkipTable("abcab", 5, table);
-    EXPECT_EQ(table['a'], 1); // positions 0 and 3: the later one
-    EXPECT_EQ(table['b'], 3); // position 1 only; the final b sets nothing
-    EXPECT_EQ(table['c'], 2);
-    EXPECT_EQ(table['x'], 5);
-    EXPECT_EQ(table[0], 5);
-    EXPECT_EQ(table[255], 5);
+    SkipTable Table{};
+    BuildSkipTable("abcab", 5, Table);
+    EXPECT_EQ(Table['a'], 1); // positions 0 and 3: the later one
+    EXPECT_EQ(Table['b'], 3); // position 1 only; the final b sets nothing
+    EXPECT_EQ(Table['c'], 2);
+    EXPECT_EQ(Table['x'], 5);
+    EXPECT_EQ(Table[0], 5);
+    EXPECT_EQ(Table[255], 5);
 }
 
 TEST(BuildSkipTable, OneBytePatternGetsEntryZero) {
-    SkipTable table{};
-    BuildSkipTable("\xe9", 1, table);
-    EXPECT_EQ(table[0xe9], 0);
-    EXPECT_EQ(table['e'], 1);
+    SkipTable Table{};
+    BuildSkipTable("\xe9", 1, Table);
+    EXPECT_EQ(Table[0xe9], 0);
+    EXPECT_EQ(Table['e'], 1);
 }
 
 TEST(FindPattern, Cases) {
     struct Case {
-        std::string text;
-        std::string pattern;
-        std::optional<std::size_t> expected;
+        std::string Text;
+        std::string Pattern;
+        std::optional<std::size_t> Expected;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {"hello world", "world", 6},
         {"hello world", "hello", 0},
         {"hello world", "o", 4},
@@ -89,55 +73,55 @@ TEST(FindPattern, Cases) {
         {"\x80\x80\x81", "\x80\x81", 1},
         {std::string("a\0b\0c", 5), std::string("b\0c", 3), 2},
     };
-    for (const Case& c : cases) {
-        SkipTable table{};
-        BuildSkipTable(c.pattern.data(), c.pattern.size(), table);
+    for (const Case& C : Cases) {
+        SkipTable Table{};
+        BuildSkipTable(C.Pattern.data(), C.Pattern.size(), Table);
         EXPECT_EQ(
-            FindPattern(c.text.data(), c.pattern.data(), c.text.size(), table, c.pattern.size()),
-            c.expected)
-            << c.text << " / " << c.pattern;
+            FindPattern(C.Text.data(), C.Pattern.data(), C.Text.size(), Table, C.Pattern.size()),
+            C.Expected)
+            << C.Text << " / " << C.Pattern;
     }
 }
 
 TEST(FindPattern, LooksOnlyInsideTheRange) {
-    const std::string text = "xxabcab";
-    SkipTable table{};
-    BuildSkipTable("abc", 3, table);
-    EXPECT_EQ(FindPattern(text.data(), "abc", 4, table, 3), std::nullopt);
-    EXPECT_EQ(FindPattern(text.data(), "abc", 5, table, 3), 2u);
-    EXPECT_EQ(FindPattern(text.data() + 3, "abc", 4, table, 3), std::nullopt);
+    const std::string Text = "xxabcab";
+    SkipTable Table{};
+    BuildSkipTable("abc", 3, Table);
+    EXPECT_EQ(FindPattern(Text.data(), "abc", 4, Table, 3), std::nullopt);
+    EXPECT_EQ(FindPattern(Text.data(), "abc", 5, Table, 3), 2u);
+    EXPECT_EQ(FindPattern(Text.data() + 3, "abc", 4, Table, 3), std::nullopt);
 }
 
 TEST(FindPattern, ZeroLengthPatternRaisesTheGuardError) {
-    SkipTable table{};
-    EXPECT_THROW(FindPattern("abc", "", 3, table, 0), BufferLenError);
+    SkipTable Table{};
+    EXPECT_THROW(FindPattern("abc", "", 3, Table, 0), BufferLenError);
 }
 
 TEST(FindPattern, AgreesWithStringFindOnRandomTexts) {
-    std::mt19937 rng(7);
-    for (int i = 0; i < 20000; ++i) {
-        const std::string text = RandomText(rng, 40, kHighBytes);
-        std::string pattern = RandomText(rng, 6, kHighBytes);
-        if (pattern.empty()) {
-            pattern = "a";
+    std::mt19937 Rng(7);
+    for (int I = 0; I < 20000; ++I) {
+        const std::string Text = RandomText(Rng, 40, kHighBytes);
+        std::string Pattern = RandomText(Rng, 6, kHighBytes);
+        if (Pattern.empty()) {
+            Pattern = "a";
         }
-        SkipTable table{};
-        BuildSkipTable(pattern.data(), pattern.size(), table);
-        const std::size_t expected = text.find(pattern);
-        const std::optional<std::size_t> found =
-            FindPattern(text.data(), pattern.data(), text.size(), table, pattern.size());
-        ASSERT_EQ(found.value_or(std::string::npos), expected) << text << " / " << pattern;
+        SkipTable Table{};
+        BuildSkipTable(Pattern.data(), Pattern.size(), Table);
+        const std::size_t Expected = Text.find(Pattern);
+        const std::optional<std::size_t> Found =
+            FindPattern(Text.data(), Pattern.data(), Text.size(), Table, Pattern.size());
+        ASSERT_EQ(Found.value_or(std::string::npos), Expected) << Text << " / " << Pattern;
     }
 }
 
 TEST(ReplaceAll, Cases) {
     struct Case {
-        std::string source;
-        std::string pattern;
-        std::string replacement;
-        std::string expected;
+        std::string Source;
+        std::string Pattern;
+        std::string Replacement;
+        std::string Expected;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {"", "a", "b", ""},
         {"aaa", "aa", "b", "ba"},
         {"aaaa", "aa", "b", "bb"},
@@ -157,17 +141,17 @@ TEST(ReplaceAll, Cases) {
         {"long pattern, short text", "a pattern longer than the text itself", "x",
          "long pattern, short text"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ReplaceAll(c.source, c.pattern, c.replacement), c.expected)
-            << c.source << " / " << c.pattern << " / " << c.replacement;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(ReplaceAll(C.Source, C.Pattern, C.Replacement), C.Expected)
+            << C.Source << " / " << C.Pattern << " / " << C.Replacement;
     }
 }
 
 TEST(ReplaceAll, CommasToThreeCharactersEachFillTheWholeReservation) {
-    for (const std::size_t n : {1u, 2u, 3u, 100u, 65537u}) {
-        const std::string result = ReplaceAll(std::string(n, ','), ",", "\",\"");
-        ASSERT_EQ(result.size(), 3 * n);
-        EXPECT_EQ(result, ReferenceReplaceAll(std::string(n, ','), ",", "\",\""));
+    for (const std::size_t N : {1u, 2u, 3u, 100u, 65537u}) {
+        const std::string Result = ReplaceAll(std::string(N, ','), ",", "\",\"");
+        ASSERT_EQ(Result.size(), 3 * N);
+        EXPECT_EQ(Result, ReferenceReplaceAll(std::string(N, ','), ",", "\",\""));
     }
 }
 
@@ -177,27 +161,27 @@ TEST(ReplaceAll, EmptyPatternRaisesTheGuardErrorUnlessTheSourceIsEmpty) {
 }
 
 TEST(ReplaceAll, AgreesWithAPlainLoopOnRandomTexts) {
-    std::mt19937 rng(11);
-    for (int i = 0; i < 20000; ++i) {
-        const std::string source = RandomText(rng, 60, kHighBytes);
-        std::string pattern = RandomText(rng, 4, kHighBytes);
-        if (pattern.empty()) {
-            pattern = "b";
+    std::mt19937 Rng(11);
+    for (int I = 0; I < 20000; ++I) {
+        const std::string Source = RandomText(Rng, 60, kHighBytes);
+        std::string Pattern = RandomText(Rng, 4, kHighBytes);
+        if (Pattern.empty()) {
+            Pattern = "b";
         }
-        const std::string replacement = RandomText(rng, 8, kHighBytes);
-        ASSERT_EQ(ReplaceAll(source, pattern, replacement),
-                  ReferenceReplaceAll(source, pattern, replacement))
-            << source << " / " << pattern << " / " << replacement;
+        const std::string Replacement = RandomText(Rng, 8, kHighBytes);
+        ASSERT_EQ(ReplaceAll(Source, Pattern, Replacement),
+                  ReferenceReplaceAll(Source, Pattern, Replacement))
+            << Source << " / " << Pattern << " / " << Replacement;
     }
 }
 
 TEST(RemoveChars, Cases) {
     struct Case {
-        std::string chars;
-        std::string text;
-        std::string expected;
+        std::string Chars;
+        std::string Text;
+        std::string Expected;
     };
-    const Case cases[] = {
+    const Case Cases[] = {
         {" &.$#-()/", "&Show Me (2)", "ShowMe2"},
         {" &.$#-()/", "a.b$c#d-e/f", "abcdef"},
         {"", "unchanged", "unchanged"},
@@ -206,8 +190,8 @@ TEST(RemoveChars, Cases) {
         {"xyz", "nothing to remove", "nothing to remove"},
         {"\xe9", "caf\xe9 \xe9t\xe9", "caf t"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(RemoveChars(c.chars, c.text), c.expected) << c.chars << " / " << c.text;
+    for (const Case& C : Cases) {
+        EXPECT_EQ(RemoveChars(C.Chars, C.Text), C.Expected) << C.Chars << " / " << C.Text;
     }
 }
 

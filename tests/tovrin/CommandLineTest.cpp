@@ -17,24 +17,24 @@ const char kTovrin[] = "C:\\Apps\\Tovrin.exe";
 
 tovrin::StartRequest Request(tovrin::Mode RunMode, const std::string& PatchDir,
                              const std::string& HomeDir, const std::string& Title) {
-    tovrin::StartRequest request;
-    request.TovrinExe = kTovrin;
-    request.RunMode = RunMode;
-    request.MainExeName = "App.exe";
-    request.PatchDir = PatchDir;
-    request.HomeDir = HomeDir;
-    request.MainWinTitle = Title;
-    return request;
+    tovrin::StartRequest Request;
+    Request.TovrinExe = kTovrin;
+    Request.RunMode = RunMode;
+    Request.MainExeName = "App.exe";
+    Request.PatchDir = PatchDir;
+    Request.HomeDir = HomeDir;
+    Request.MainWinTitle = Title;
+    return Request;
 }
 
 TEST(StartTovrinCommandLine, EveryFieldArrivesAsOneArgument) {
     using tovrin::Mode;
     const struct {
-        const char* name;
-        tovrin::StartRequest request;
-        std::string line;
-        Args args; // after the program name, as Tovrin reads them
-    } cases[] = {
+        const char* Name;
+        tovrin::StartRequest Request;
+        std::string Line;
+        Args Args; // after the program name, as Tovrin reads them
+    } Cases[] = {
         {"restart",
          Request(Mode::Restart, "", "C:\\Sample\\", "Sample App"),
          "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xABRESTART\xBB\" \"C:\\Sample\\\" \"Sample App\"",
@@ -75,26 +75,26 @@ TEST(StartTovrinCommandLine, EveryFieldArrivesAsOneArgument) {
          "\"Sample App\"",
          {"App.exe", "\xABRESTART\xBB\\", "C:\\Sample\\", "Sample App"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string line = tovrin::CommandLine(c.request);
-        EXPECT_EQ(line, c.line);
-        Args expected = c.args;
-        expected.insert(expected.begin(), kTovrin);
-        EXPECT_EQ(SplitCommandLine(line), expected);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Line = tovrin::CommandLine(C.Request);
+        EXPECT_EQ(Line, C.Line);
+        Args Expected = C.Args;
+        Expected.insert(Expected.begin(), kTovrin);
+        EXPECT_EQ(SplitCommandLine(Line), Expected);
     }
 }
 
 TEST(StartTovrinCommandLine, RequestsThatCannotBeWrittenGiveNoLine) {
     using tovrin::Mode;
-    tovrin::StartRequest noExeName = Request(Mode::Restart, "", "C:\\S\\", "Sample");
-    noExeName.MainExeName.clear();
-    tovrin::StartRequest noTovrin = Request(Mode::Restart, "", "C:\\S\\", "Sample");
-    noTovrin.TovrinExe.clear();
+    tovrin::StartRequest NoExeName = Request(Mode::Restart, "", "C:\\S\\", "Sample");
+    NoExeName.MainExeName.clear();
+    tovrin::StartRequest NoTovrin = Request(Mode::Restart, "", "C:\\S\\", "Sample");
+    NoTovrin.TovrinExe.clear();
     const struct {
-        const char* name;
-        tovrin::StartRequest request;
-    } cases[] = {
+        const char* Name;
+        tovrin::StartRequest Request;
+    } Cases[] = {
         {"a double quote in the title", Request(Mode::Restart, "", "C:\\S\\", "Say \"Hi\"")},
         {"a blank title", Request(Mode::Restart, "", "C:\\S\\", "   ")},
         {"an empty title", Request(Mode::Restart, "", "C:\\S\\", "")},
@@ -104,18 +104,18 @@ TEST(StartTovrinCommandLine, RequestsThatCannotBeWrittenGiveNoLine) {
         {"an empty home folder", Request(Mode::Restart, "", "", "Sample")},
         {"an empty patch folder", Request(Mode::Patches, "", "C:\\S\\", "Sample")},
         {"a double quote in a folder", Request(Mode::Patches, "C:\\\"P\\", "C:\\S\\", "Sample")},
-        {"no executable name", noExeName},
-        {"no Tovrin.exe", noTovrin},
+        {"no executable name", NoExeName},
+        {"no Tovrin.exe", NoTovrin},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(tovrin::CommandLine(c.request), "");
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(tovrin::CommandLine(C.Request), "");
     }
 
     // Uninstall names no executable: the keyword takes its place.
-    tovrin::StartRequest uninstall = noExeName;
-    uninstall.RunMode = Mode::Uninstall;
-    EXPECT_EQ(SplitCommandLine(tovrin::CommandLine(uninstall)),
+    tovrin::StartRequest Uninstall = NoExeName;
+    Uninstall.RunMode = Mode::Uninstall;
+    EXPECT_EQ(SplitCommandLine(tovrin::CommandLine(Uninstall)),
               (Args{kTovrin, "\xABUNINSTALL\xBB", "\xABUNINSTALL\xBB", "C:\\S\\", "Sample"}));
 }
 

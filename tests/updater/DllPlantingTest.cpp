@@ -22,8 +22,8 @@
 namespace {
 
 std::string Lower(std::string Text) {
-    for (char& c : Text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& C : Text)
+        C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
     return Text;
 }
 
@@ -82,9 +82,9 @@ class ModuleWatch {
             return;
         const DWORD Count = std::min<DWORD>(Needed / sizeof(HMODULE), 512);
         std::lock_guard<std::mutex> Lock(FMutex);
-        for (DWORD i = 0; i < Count; ++i) {
+        for (DWORD I = 0; I < Count; ++I) {
             char Path[MAX_PATH];
-            const DWORD Length = GetModuleFileNameExA(Process, Modules[i], Path, MAX_PATH);
+            const DWORD Length = GetModuleFileNameExA(Process, Modules[I], Path, MAX_PATH);
             if (Length > 0 && Length < MAX_PATH)
                 FPaths.insert(Lower(std::string(Path, Length)));
         }
@@ -102,55 +102,55 @@ class ModuleWatch {
 // alone; Wine honours no such list, so planting them would break every
 // program there, Wine's own included.
 std::set<std::string> MappedForImports(const std::string& Program, const std::string& Arguments) {
-    std::string commandLine = Quote(Program) + " " + Arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    std::set<std::string> names;
-    if (!CreateProcessA(Program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &startup, &info))
-        return names;
-    const ProcessHandle process(info.hProcess);
-    const ThreadHandle thread(info.hThread);
-    bool atFirstLine = false;
-    for (bool ended = false; !ended;) {
-        DEBUG_EVENT event = {};
-        if (!WaitForDebugEvent(&event, 30000))
+    std::string CommandLine = Quote(Program) + " " + Arguments;
+    STARTUPINFOA Startup = {};
+    Startup.cb = sizeof Startup;
+    PROCESS_INFORMATION Info = {};
+    std::set<std::string> Names;
+    if (!CreateProcessA(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE,
+                        DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &Startup, &Info))
+        return Names;
+    const ProcessHandle Process(Info.hProcess);
+    const ThreadHandle Thread(Info.hThread);
+    bool AtFirstLine = false;
+    for (bool Ended = false; !Ended;) {
+        DEBUG_EVENT Event = {};
+        if (!WaitForDebugEvent(&Event, 30000))
             break;
-        DWORD status = DBG_CONTINUE;
-        switch (event.dwDebugEventCode) {
+        DWORD Status = DBG_CONTINUE;
+        switch (Event.dwDebugEventCode) {
         case CREATE_PROCESS_DEBUG_EVENT: {
             // The image file's handle (null when the debugger got none) is
             // not needed: closed at once.
-            const KernelObject image{event.u.CreateProcessInfo.hFile};
+            const KernelObject Image{Event.u.CreateProcessInfo.hFile};
             break;
         }
         case LOAD_DLL_DEBUG_EVENT:
-            if (const KernelObject file{event.u.LoadDll.hFile}) {
-                char path[MAX_PATH];
-                const DWORD length = GetFinalPathNameByHandleA(file.Get(), path, MAX_PATH, 0);
-                if (!atFirstLine && length > 0 && length < MAX_PATH)
-                    names.insert(Lower(NameOf(path)));
+            if (const KernelObject File{Event.u.LoadDll.hFile}) {
+                char Path[MAX_PATH];
+                const DWORD Length = GetFinalPathNameByHandleA(File.Get(), Path, MAX_PATH, 0);
+                if (!AtFirstLine && Length > 0 && Length < MAX_PATH)
+                    Names.insert(Lower(NameOf(Path)));
             }
             break;
         case EXCEPTION_DEBUG_EVENT:
-            if (event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT &&
-                !atFirstLine) {
-                atFirstLine = true;
-                TerminateProcess(process.Get(), 0);
+            if (Event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT &&
+                !AtFirstLine) {
+                AtFirstLine = true;
+                TerminateProcess(Process.Get(), 0);
             } else {
-                status = DBG_EXCEPTION_NOT_HANDLED;
+                Status = DBG_EXCEPTION_NOT_HANDLED;
             }
             break;
         case EXIT_PROCESS_DEBUG_EVENT:
-            ended = true;
+            Ended = true;
             break;
         default:
             break;
         }
-        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+        ContinueDebugEvent(Event.dwProcessId, Event.dwThreadId, Status);
     }
-    return names;
+    return Names;
 }
 
 class DllPlantingTest : public RunFixture {
@@ -158,100 +158,100 @@ class DllPlantingTest : public RunFixture {
     void SetUp() override {
         RunFixture::SetUp();
         // Tovrin in a folder of its own, as an installation puts it.
-        tovrinFolder_ = home_ + "Tovrin\\";
-        tovrin_ = tovrinFolder_ + "Tovrin.exe";
-        patches_ = home_ + "patches\\";
-        codes_ = home_ + "codes\\";
-        removed_ = home_ + "Removed\\";
-        plantLog_ = home_ + "planted.log";
-        for (const std::string& folder : {tovrinFolder_, codes_})
-            CreateDirectoryA(folder.c_str(), nullptr);
-        ASSERT_TRUE(CopyFileA(BesideProgram("Tovrin.exe").c_str(), tovrin_.c_str(), FALSE));
-        char overrides[1024] = {};
-        GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof(overrides));
-        savedOverrides_ = overrides;
-        SetEnvironmentVariableA("TOVRIN_PROBE_CODES", codes_.c_str());
-        SetEnvironmentVariableA("TOVRIN_PROBE_OUT", (home_ + "probe.log").c_str());
-        SetEnvironmentVariableA("TOVRIN_PLANT_LOG", plantLog_.c_str());
+        FTovrinFolder = FHome + "Tovrin\\";
+        FTovrin = FTovrinFolder + "Tovrin.exe";
+        FPatches = FHome + "patches\\";
+        FCodes = FHome + "codes\\";
+        FRemoved = FHome + "Removed\\";
+        FPlantLog = FHome + "planted.log";
+        for (const std::string& Folder : {FTovrinFolder, FCodes})
+            CreateDirectoryA(Folder.c_str(), nullptr);
+        ASSERT_TRUE(CopyFileA(BesideProgram("Tovrin.exe").c_str(), FTovrin.c_str(), FALSE));
+        char Overrides[1024] = {};
+        GetEnvironmentVariableA("WINEDLLOVERRIDES", Overrides, sizeof(Overrides));
+        FSavedOverrides = Overrides;
+        SetEnvironmentVariableA("TOVRIN_PROBE_CODES", FCodes.c_str());
+        SetEnvironmentVariableA("TOVRIN_PROBE_OUT", (FHome + "probe.log").c_str());
+        SetEnvironmentVariableA("TOVRIN_PLANT_LOG", FPlantLog.c_str());
     }
     void TearDown() override {
         SetEnvironmentVariableA("WINEDLLOVERRIDES",
-                                savedOverrides_.empty() ? nullptr : savedOverrides_.c_str());
-        for (const char* name : {"TOVRIN_PROBE_CODES", "TOVRIN_PROBE_OUT", "TOVRIN_PLANT_LOG"})
-            SetEnvironmentVariableA(name, nullptr);
+                                FSavedOverrides.empty() ? nullptr : FSavedOverrides.c_str());
+        for (const char* Name : {"TOVRIN_PROBE_CODES", "TOVRIN_PROBE_OUT", "TOVRIN_PLANT_LOG"})
+            SetEnvironmentVariableA(Name, nullptr);
         RunFixture::TearDown();
     }
 
-    Process Start(const std::string& Arguments) { return Process::Start(tovrin_, Arguments); }
+    Process Start(const std::string& Arguments) { return Process::Start(FTovrin, Arguments); }
 
     void Watch(Process& Tovrin, const std::function<void()>& Run) {
-        ModuleWatch watch(Tovrin.Handle());
+        ModuleWatch Watch(Tovrin.Handle());
         Run();
-        DWORD code = 99;
-        EXPECT_TRUE(Tovrin.WaitForExit(60000, code));
-        for (const std::string& path : watch.Paths())
-            loaded_.insert(path);
+        DWORD Code = 99;
+        EXPECT_TRUE(Tovrin.WaitForExit(60000, Code));
+        for (const std::string& Path : Watch.Paths())
+            FLoaded.insert(Path);
     }
 
     // An update with one patch program; while it runs, the user prints the
     // status window with PrintScreen.
     void UpdateWithPatchAndPrint(const std::set<std::string>& Planted) {
         // The run removes the folder when it is left empty.
-        CreateDirectoryA(patches_.c_str(), nullptr);
-        Plant(patches_, Planted);
+        CreateDirectoryA(FPatches.c_str(), nullptr);
+        Plant(FPatches, Planted);
         ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(),
-                              (patches_ + "01Patch1.exe").c_str(), FALSE));
-        WriteFile(codes_ + "01Patch1.exe.code", "0 4000\r\n");
+                              (FPatches + "01Patch1.exe").c_str(), FALSE));
+        WriteFile(FCodes + "01Patch1.exe.code", "0 4000\r\n");
         DeleteFileA(OutputFile);
-        Process tovrin = Start(Quote("App.exe") + " " + Quote(patches_) + " " + Quote(home_) +
-                               " No Window " + title_);
-        Watch(tovrin, [&] {
-            HWND status = StatusWindow(tovrin);
-            ASSERT_NE(status, nullptr);
-            HWND memo = MemoOf(status);
+        Process Tovrin = Start(Quote("App.exe") + " " + Quote(FPatches) + " " + Quote(FHome) +
+                               " No Window " + FTitle);
+        Watch(Tovrin, [&] {
+            HWND Status = StatusWindow(Tovrin);
+            ASSERT_NE(Status, nullptr);
+            HWND Memo = MemoOf(Status);
             ASSERT_TRUE(WaitFor(
                 [&] {
-                    return TextOf(memo).find("Executing patch 01Patch1...") != std::string::npos;
+                    return TextOf(Memo).find("Executing patch 01Patch1...") != std::string::npos;
                 },
                 30000));
-            SetForegroundWindow(status);
-            const HWND application = FindTopWindow({"", "TApplication", tovrin.Id(), false});
-            ASSERT_NE(application, nullptr);
-            PostMessageA(application, WM_HOTKEY, 44, MAKELPARAM(0, VK_SNAPSHOT));
+            SetForegroundWindow(Status);
+            const HWND Application = FindTopWindow({"", "TApplication", Tovrin.Id(), false});
+            ASSERT_NE(Application, nullptr);
+            PostMessageA(Application, WM_HOTKEY, 44, MAKELPARAM(0, VK_SNAPSHOT));
             EXPECT_TRUE(WaitFor([] { return ReadFile(OutputFile).rfind("%!PS", 0) == 0; }, 30000))
                 << "nothing printed";
-            const std::string log = FinalLog(tovrin, "Executing patch 01Patch1...");
-            EXPECT_NE(log.find("Executing patch 01Patch1...(code 0)...Done.\r\n"),
+            const std::string Log = FinalLog(Tovrin, "Executing patch 01Patch1...");
+            EXPECT_NE(Log.find("Executing patch 01Patch1...(code 0)...Done.\r\n"),
                       std::string::npos)
-                << log;
+                << Log;
         });
-        ASSERT_TRUE(RelaunchedCount(++relaunches_));
+        ASSERT_TRUE(RelaunchedCount(++FRelaunches));
     }
 
     void UsageError() {
-        Process tovrin = Start(Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(home_));
-        Watch(tovrin, [&] {
-            const std::string message = AnswerDialog(tovrin, "Tamsel Self-Updater - Error", "OK");
-            EXPECT_NE(message.find("Usage:  Tovrin"), std::string::npos) << message;
+        Process Tovrin = Start(Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome));
+        Watch(Tovrin, [&] {
+            const std::string Message = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
+            EXPECT_NE(Message.find("Usage:  Tovrin"), std::string::npos) << Message;
         });
     }
 
     // Removes a home folder of its own, which holds the planted copies too.
     void Uninstall(const std::set<std::string>& Planted) {
-        CreateDirectoryA(removed_.c_str(), nullptr);
-        WriteFile(removed_ + "records.dat", "data");
-        Plant(removed_, Planted);
-        const std::string title = "Planting Check " + std::to_string(GetCurrentProcessId());
-        Process tovrin = Start(Quote(kUninstall) + " " + Quote(kUninstall) + " " + Quote(removed_) +
-                               " " + title);
-        Watch(tovrin, [&] {
-            AnswerDialog(tovrin, "Tamsel Self-Updater - Stop!", "Ok");
-            const std::string closing =
-                AnswerDialog(tovrin, "Tamsel Self-Updater - Information", "OK");
-            EXPECT_NE(closing.find("has been removed from your computer."), std::string::npos)
-                << closing;
+        CreateDirectoryA(FRemoved.c_str(), nullptr);
+        WriteFile(FRemoved + "records.dat", "data");
+        Plant(FRemoved, Planted);
+        const std::string Title = "Planting Check " + std::to_string(GetCurrentProcessId());
+        Process Tovrin = Start(Quote(kUninstall) + " " + Quote(kUninstall) + " " + Quote(FRemoved) +
+                               " " + Title);
+        Watch(Tovrin, [&] {
+            AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", "Ok");
+            const std::string Closing =
+                AnswerDialog(Tovrin, "Tamsel Self-Updater - Information", "OK");
+            EXPECT_NE(Closing.find("has been removed from your computer."), std::string::npos)
+                << Closing;
         });
-        EXPECT_FALSE(Exists(removed_));
+        EXPECT_FALSE(Exists(FRemoved));
     }
 
     void RunEverything(const std::set<std::string>& Planted) {
@@ -261,29 +261,29 @@ class DllPlantingTest : public RunFixture {
     }
 
     void Plant(const std::string& Folder, const std::set<std::string>& Names) {
-        for (const std::string& name : Names)
+        for (const std::string& Name : Names)
             ASSERT_TRUE(
-                CopyFileA(BesideProgram("planted.dll").c_str(), (Folder + name).c_str(), FALSE))
-                << Folder + name;
+                CopyFileA(BesideProgram("planted.dll").c_str(), (Folder + Name).c_str(), FALSE))
+                << Folder + Name;
     }
 
     // Wine's own DLLs come first unless told otherwise; a copy found on the
     // search path must be preferred, as Windows prefers it.
     void PreferPlantedCopies(const std::set<std::string>& Names) {
-        std::string list;
-        for (const std::string& name : Names) {
+        std::string List;
+        for (const std::string& Name : Names) {
             // "uxtheme" for uxtheme.dll, but "winspool.drv" in full.
-            const bool dll = name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".dll";
-            list += (list.empty() ? "" : ",") + (dll ? name.substr(0, name.size() - 4) : name);
+            const bool Dll = Name.size() > 4 && Lower(Name.substr(Name.size() - 4)) == ".dll";
+            List += (List.empty() ? "" : ",") + (Dll ? Name.substr(0, Name.size() - 4) : Name);
         }
-        const std::string overrides =
-            (savedOverrides_.empty() ? "" : savedOverrides_ + ";") + list + "=n,b";
-        SetEnvironmentVariableA("WINEDLLOVERRIDES", overrides.c_str());
+        const std::string Overrides =
+            (FSavedOverrides.empty() ? "" : FSavedOverrides + ";") + List + "=n,b";
+        SetEnvironmentVariableA("WINEDLLOVERRIDES", Overrides.c_str());
     }
 
-    std::string tovrinFolder_, tovrin_, patches_, codes_, removed_, plantLog_, savedOverrides_;
-    std::set<std::string> loaded_;
-    int relaunches_ = 0;
+    std::string FTovrinFolder, FTovrin, FPatches, FCodes, FRemoved, FPlantLog, FSavedOverrides;
+    std::set<std::string> FLoaded;
+    int FRelaunches = 0;
 };
 
 TEST_F(DllPlantingTest, TovrinLoadsNoPlantedDll) {
@@ -293,70 +293,70 @@ TEST_F(DllPlantingTest, TovrinLoadsNoPlantedDll) {
 
     // What Tovrin really loads, not a guess: every module it has at some
     // moment of these runs, but for those mapped with its import table.
-    const std::set<std::string> imports = MappedForImports(tovrin_, "");
-    ASSERT_FALSE(imports.empty());
+    const std::set<std::string> Imports = MappedForImports(FTovrin, "");
+    ASSERT_FALSE(Imports.empty());
     RunEverything({});
     ASSERT_FALSE(HasFatalFailure());
-    std::set<std::string> names;
-    for (const std::string& path : loaded_) {
-        const std::string name = NameOf(path);
-        if (path != Lower(tovrin_) && !AlwaysFromSystemFolder(name) && !imports.count(name))
-            names.insert(name);
+    std::set<std::string> Names;
+    for (const std::string& Path : FLoaded) {
+        const std::string Name = NameOf(Path);
+        if (Path != Lower(FTovrin) && !AlwaysFromSystemFolder(Name) && !Imports.count(Name))
+            Names.insert(Name);
     }
-    std::string list, importList;
-    for (const std::string& name : names)
-        list += name + " ";
-    for (const std::string& name : imports)
-        importList += name + " ";
-    std::cout << "Mapped with the import table: " << importList << "\n"
-              << "Loaded later, planted: " << list << "\n";
-    RecordProperty("MappedWithImports", importList);
-    RecordProperty("Planted", list);
-    ASSERT_FALSE(names.empty());
+    std::string List, ImportList;
+    for (const std::string& Name : Names)
+        List += Name + " ";
+    for (const std::string& Name : Imports)
+        ImportList += Name + " ";
+    std::cout << "Mapped with the import table: " << ImportList << "\n"
+              << "Loaded later, planted: " << List << "\n";
+    RecordProperty("MappedWithImports", ImportList);
+    RecordProperty("Planted", List);
+    ASSERT_FALSE(Names.empty());
 
     // The planting works: a program that loads a DLL by its bare name gets
     // the planted copy beside it. One name at a time: a planted copy of a
     // DLL that every window needs would stop it before it asks.
-    const std::string carelessFolder = home_ + "Careless\\";
-    CreateDirectoryA(carelessFolder.c_str(), nullptr);
-    const std::string careless = carelessFolder + "careless.exe";
-    ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(), careless.c_str(), FALSE));
-    std::string taken;
-    for (const std::string& name : names) {
-        Plant(carelessFolder, {name});
-        PreferPlantedCopies({name});
-        Process probe = Process::Start(careless, "--exit=0 --load=" + name);
-        DWORD code = 99;
-        ASSERT_TRUE(probe.WaitForExit(30000, code));
-        if (Lower(ReadFile(plantLog_)).find(Lower(careless + "|" + carelessFolder + name)) !=
+    const std::string CarelessFolder = FHome + "Careless\\";
+    CreateDirectoryA(CarelessFolder.c_str(), nullptr);
+    const std::string Careless = CarelessFolder + "careless.exe";
+    ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(), Careless.c_str(), FALSE));
+    std::string Taken;
+    for (const std::string& Name : Names) {
+        Plant(CarelessFolder, {Name});
+        PreferPlantedCopies({Name});
+        Process Probe = Process::Start(Careless, "--exit=0 --load=" + Name);
+        DWORD Code = 99;
+        ASSERT_TRUE(Probe.WaitForExit(30000, Code));
+        if (Lower(ReadFile(FPlantLog)).find(Lower(Careless + "|" + CarelessFolder + Name)) !=
             std::string::npos)
-            taken += name + " ";
-        DeleteFileA((carelessFolder + name).c_str());
+            Taken += Name + " ";
+        DeleteFileA((CarelessFolder + Name).c_str());
     }
-    std::cout << "Planted copies a careless program took: " << taken << "\n";
-    EXPECT_FALSE(taken.empty()) << "the planted copies are never loaded: this test proves nothing";
-    DeleteFileA(plantLog_.c_str());
+    std::cout << "Planted copies a careless program took: " << Taken << "\n";
+    EXPECT_FALSE(Taken.empty()) << "the planted copies are never loaded: this test proves nothing";
+    DeleteFileA(FPlantLog.c_str());
 
-    for (const std::string& folder : {tovrinFolder_, home_})
-        Plant(folder, names);
-    PreferPlantedCopies(names);
-    loaded_.clear();
-    RunEverything(names);
-    const std::string planted = Lower(ReadFile(plantLog_));
-    char windowsFolder[MAX_PATH] = {};
-    GetWindowsDirectoryA(windowsFolder, MAX_PATH);
-    const std::string windows = Lower(std::string(windowsFolder) + "\\");
-    for (const std::string& name : names) {
-        if (LoadedByWineItself(name))
+    for (const std::string& Folder : {FTovrinFolder, FHome})
+        Plant(Folder, Names);
+    PreferPlantedCopies(Names);
+    FLoaded.clear();
+    RunEverything(Names);
+    const std::string Planted = Lower(ReadFile(FPlantLog));
+    char WindowsFolder[MAX_PATH] = {};
+    GetWindowsDirectoryA(WindowsFolder, MAX_PATH);
+    const std::string Windows = Lower(std::string(WindowsFolder) + "\\");
+    for (const std::string& Name : Names) {
+        if (LoadedByWineItself(Name))
             continue;
-        for (const std::string& folder : {tovrinFolder_, home_, patches_, removed_})
-            EXPECT_EQ(planted.find(Lower(tovrin_ + "|" + folder + name)), std::string::npos)
-                << planted;
+        for (const std::string& Folder : {FTovrinFolder, FHome, FPatches, FRemoved})
+            EXPECT_EQ(Planted.find(Lower(FTovrin + "|" + Folder + Name)), std::string::npos)
+                << Planted;
     }
     // Nor did any module come from anywhere but the system's folders.
-    for (const std::string& path : loaded_) {
-        if (path != Lower(tovrin_) && !LoadedByWineItself(NameOf(path))) {
-            EXPECT_EQ(path.rfind(windows, 0), 0u) << path;
+    for (const std::string& Path : FLoaded) {
+        if (Path != Lower(FTovrin) && !LoadedByWineItself(NameOf(Path))) {
+            EXPECT_EQ(Path.rfind(Windows, 0), 0u) << Path;
         }
     }
 }

@@ -28,17 +28,17 @@ class EndToEnd : public testing::Test {
   protected:
     void SetUp() override {
         const std::string Id = std::to_string(GetCurrentProcessId());
-        Home = Temp.Path();
-        ASSERT_TRUE(
-            CopyFileA(BesideProgram("probe_child.exe").c_str(), (Home + "App.exe").c_str(), FALSE));
-        Title = "Running App " + Id;
-        RunningApp = NewForm<TForm>(nullptr, TestFormDesign(Title));
+        FHome = FTemp.Path();
+        ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(), (FHome + "App.exe").c_str(),
+                              FALSE));
+        FTitle = "Running App " + Id;
+        FRunningApp = NewForm<TForm>(nullptr, TestFormDesign(FTitle));
     }
 
     void TearDown() override {
-        RunningApp.reset();
+        FRunningApp.reset();
         // The relaunched probe ends by itself; its log is written at its start.
-        WaitFor([&] { return Exists(Home + "App.exe.log"); }, 10000);
+        WaitFor([&] { return Exists(FHome + "App.exe.log"); }, 10000);
     }
 
     static bool Exists(const std::string& Path) {
@@ -47,18 +47,18 @@ class EndToEnd : public testing::Test {
 
     // Starts Tovrin.exe and waits for both windows and the run's first line.
     Windows Start() {
-        Tovrin = Process::Start(BesideProgram("Tovrin.exe"), Quote("App.exe") + " " +
-                                                                 Quote("\xABRESTART\xBB") + " " +
-                                                                 Quote(Home) + " " + Title);
+        FTovrin = Process::Start(BesideProgram("Tovrin.exe"), Quote("App.exe") + " " +
+                                                                  Quote("\xABRESTART\xBB") + " " +
+                                                                  Quote(FHome) + " " + FTitle);
         Windows Found;
         WindowFilter Status;
         Status.Caption = "Self-Update Status";
-        Status.ProcessId = Tovrin.Id();
+        Status.ProcessId = FTovrin.Id();
         Found.Status = WaitForWindow(Status, 30000);
         WindowFilter Main;
         Main.Caption = "Tamsel Self-Updater";
         Main.ClassName = "TMainForm";
-        Main.ProcessId = Tovrin.Id();
+        Main.ProcessId = FTovrin.Id();
         Found.Main = FindTopWindow(Main);
         if (Found.Status)
             Found.Memo = FindControl(Found.Status, "TMemo");
@@ -68,20 +68,20 @@ class EndToEnd : public testing::Test {
     }
 
     // The running application closes: the run goes on to its end.
-    void LetTheRunGoOn() { RunningApp.reset(); }
+    void LetTheRunGoOn() { FRunningApp.reset(); }
 
     void ExpectEndsCleanly() {
         DWORD ExitCode = 1234;
-        ASSERT_TRUE(Tovrin.WaitForExit(30000, ExitCode));
+        ASSERT_TRUE(FTovrin.WaitForExit(30000, ExitCode));
         EXPECT_EQ(ExitCode, 0u);
-        EXPECT_TRUE(WindowsOfProcess(Tovrin.Id()).empty());
+        EXPECT_TRUE(WindowsOfProcess(FTovrin.Id()).empty());
     }
 
-    fixture::TempFolder Temp;
-    std::string Home;
-    std::string Title;
-    std::unique_ptr<TForm> RunningApp;
-    Process Tovrin;
+    fixture::TempFolder FTemp;
+    std::string FHome;
+    std::string FTitle;
+    std::unique_ptr<TForm> FRunningApp;
+    Process FTovrin;
 };
 
 } // namespace
@@ -118,7 +118,7 @@ TEST_F(EndToEnd, MaximisedMainWindowWithTheStatusWindowModalOverIt) {
     WindowFilter App;
     App.ClassName = "TApplication";
     App.Caption = "Tamsel Self-Updater";
-    App.ProcessId = Tovrin.Id();
+    App.ProcessId = FTovrin.Id();
     App.VisibleOnly = false;
     EXPECT_NE(FindTopWindow(App), nullptr);
 
@@ -129,7 +129,7 @@ TEST_F(EndToEnd, MaximisedMainWindowWithTheStatusWindowModalOverIt) {
 
     LetTheRunGoOn();
     ExpectEndsCleanly();
-    EXPECT_TRUE(WaitFor([&] { return Exists(Home + "App.exe.log"); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return Exists(FHome + "App.exe.log"); }, 10000));
 }
 
 // Alt held at the run's end keeps the status window open, unless the user
@@ -149,8 +149,8 @@ TEST_F(EndToEnd, ClosingTheStatusWindowDuringTheRunEndsItWithTheRun) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Way);
-        if (!RunningApp)
-            RunningApp = NewForm<TForm>(nullptr, TestFormDesign(Title));
+        if (!FRunningApp)
+            FRunningApp = NewForm<TForm>(nullptr, TestFormDesign(FTitle));
         Windows Found = Start();
         ASSERT_NE(Found.Status, nullptr);
         Case.Close(Found);
@@ -177,7 +177,7 @@ TEST_F(EndToEnd, AltHeldAtTheEndKeepsTheStatusWindowOpenUntilItIsClosed) {
     PressKey(VK_SHIFT);
     KeyUp(VK_MENU);
     EXPECT_TRUE(IsWindowVisible(Found.Status));
-    EXPECT_TRUE(Tovrin.Running());
+    EXPECT_TRUE(FTovrin.Running());
 
     PostClose(Found.Status);
     ExpectEndsCleanly();

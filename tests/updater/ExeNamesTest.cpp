@@ -10,16 +10,16 @@
 namespace {
 
 TEST(StaysInHomeFolder, PlainNamesAndSubfoldersAreKept) {
-    for (const char* name :
+    for (const char* Name :
          {"App.exe", "App", "My App 2.exe", "bin\\App.exe", "bin/App.exe", "a\\b\\App.exe",
           "App.exe.", ".App", "..App.exe", "App..exe", "\xE9t\xE9.exe", "\xABUNINSTALL\xBB"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(StaysInHomeFolder(name));
+        SCOPED_TRACE(Name);
+        EXPECT_TRUE(StaysInHomeFolder(Name));
     }
 }
 
 TEST(StaysInHomeFolder, NamesThatLeaveTheFolderOrNameSeveralAreRefused) {
-    const std::string refused[] = {
+    const std::string Refused[] = {
         "",
         "..\\App.exe",
         "../App.exe",
@@ -50,9 +50,9 @@ TEST(StaysInHomeFolder, NamesThatLeaveTheFolderOrNameSeveralAreRefused) {
         std::string("App\t.exe"),
         std::string("App\0.exe", 8),
     };
-    for (const std::string& name : refused) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(StaysInHomeFolder(name));
+    for (const std::string& Name : Refused) {
+        SCOPED_TRACE(Name);
+        EXPECT_FALSE(StaysInHomeFolder(Name));
     }
 }
 

@@ -20,29 +20,29 @@ namespace {
 class HandOverTest : public testing::Test {
   protected:
     void SetUp() override {
-        home_ = temp_.Path();
-        files_ = HandOverFilesFor(home_, "App.exe");
+        FHome = FTemp.Path();
+        FFiles = HandOverFilesFor(FHome, "App.exe");
     }
 
-    static void SetDay(const std::string& path, WORD year, WORD month, WORD day) {
-        SYSTEMTIME local = {year, month, 0, day, 12, 0, 0, 0};
-        SYSTEMTIME utc;
-        TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc);
-        FILETIME ft;
-        SystemTimeToFileTime(&utc, &ft);
-        const FileHandle h(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+    static void SetDay(const std::string& Path, WORD Year, WORD Month, WORD Day) {
+        SYSTEMTIME Local = {Year, Month, 0, Day, 12, 0, 0, 0};
+        SYSTEMTIME Utc;
+        TzSpecificLocalTimeToSystemTime(nullptr, &Local, &Utc);
+        FILETIME Ft;
+        SystemTimeToFileTime(&Utc, &Ft);
+        const FileHandle H(CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
                                        OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(h);
-        SetFileTime(h.Get(), nullptr, nullptr, &ft);
+        ASSERT_TRUE(H);
+        SetFileTime(H.Get(), nullptr, nullptr, &Ft);
     }
-    static FileHandle HoldWithoutSharing(const std::string& path) {
+    static FileHandle HoldWithoutSharing(const std::string& Path) {
         return FileHandle(
-            CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            CreateFileA(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     }
 
-    fixture::TempFolder temp_;
-    std::string home_;
-    HandOverFiles files_;
+    fixture::TempFolder FTemp;
+    std::string FHome;
+    HandOverFiles FFiles;
 };
 
 TEST(ExeNames, ChangeFileExt) {
@@ -51,111 +51,111 @@ TEST(ExeNames, ChangeFileExt) {
     EXPECT_EQ(ChangeFileExt("My.App.exe", ".ppk"), "My.App.ppk");
     EXPECT_EQ(ChangeFileExt("C:\\v1.2\\App", ".pkd"), "C:\\v1.2\\App.pkd");
     EXPECT_EQ(ChangeFileExt("App.", ".prv"), "App.prv");
-    const HandOverFiles files = HandOverFilesFor("C:\\Home\\", "App.exe");
-    EXPECT_EQ(files.Exe, "C:\\Home\\App.exe");
-    EXPECT_EQ(files.Prv, "C:\\Home\\App.prv");
-    EXPECT_EQ(files.Ppk, "C:\\Home\\App.ppk");
-    EXPECT_EQ(files.Pkd, "C:\\Home\\App.pkd");
+    const HandOverFiles Files = HandOverFilesFor("C:\\Home\\", "App.exe");
+    EXPECT_EQ(Files.Exe, "C:\\Home\\App.exe");
+    EXPECT_EQ(Files.Prv, "C:\\Home\\App.prv");
+    EXPECT_EQ(Files.Ppk, "C:\\Home\\App.ppk");
+    EXPECT_EQ(Files.Pkd, "C:\\Home\\App.pkd");
 }
 
 TEST_F(HandOverTest, StalePreviousIsDeletedBesideTheExecutable) {
-    WriteFile(files_.Exe, "current");
-    WriteFile(files_.Prv, "stale");
-    ClearStalePrevious(files_);
-    EXPECT_EQ(ReadFile(files_.Exe), "current");
-    EXPECT_FALSE(FileExists(files_.Prv));
+    WriteFile(FFiles.Exe, "current");
+    WriteFile(FFiles.Prv, "stale");
+    ClearStalePrevious(FFiles);
+    EXPECT_EQ(ReadFile(FFiles.Exe), "current");
+    EXPECT_FALSE(FileExists(FFiles.Prv));
 }
 
 TEST_F(HandOverTest, PreviousIsTheOnlyCopyWhenTheExecutableIsMissing) {
-    WriteFile(files_.Prv, "only copy");
-    ClearStalePrevious(files_);
-    EXPECT_EQ(ReadFile(files_.Exe), "only copy");
-    EXPECT_FALSE(FileExists(files_.Prv));
+    WriteFile(FFiles.Prv, "only copy");
+    ClearStalePrevious(FFiles);
+    EXPECT_EQ(ReadFile(FFiles.Exe), "only copy");
+    EXPECT_FALSE(FileExists(FFiles.Prv));
 }
 
 TEST_F(HandOverTest, MovesTheExecutableAside) {
-    WriteFile(files_.Exe, "v1");
-    EXPECT_TRUE(MoveExecutableAside(files_, 60000, [](const MoveRefusal&) { return false; }));
-    EXPECT_FALSE(FileExists(files_.Exe));
-    EXPECT_EQ(ReadFile(files_.Prv), "v1");
+    WriteFile(FFiles.Exe, "v1");
+    EXPECT_TRUE(MoveExecutableAside(FFiles, 60000, [](const MoveRefusal&) { return false; }));
+    EXPECT_FALSE(FileExists(FFiles.Exe));
+    EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
 }
 
 TEST_F(HandOverTest, MissingExecutableEndsTheMoveAtOnce) {
-    int asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(files_, 0, [&](const MoveRefusal&) { return ++asked, false; }));
-    EXPECT_EQ(asked, 0);
-    EXPECT_FALSE(FileExists(files_.Prv));
+    int Asked = 0;
+    EXPECT_TRUE(MoveExecutableAside(FFiles, 0, [&](const MoveRefusal&) { return ++Asked, false; }));
+    EXPECT_EQ(Asked, 0);
+    EXPECT_FALSE(FileExists(FFiles.Prv));
 }
 
 TEST_F(HandOverTest, GivingUpOnAHeldExecutableLeavesItInPlace) {
-    WriteFile(files_.Exe, "v1");
-    FileHandle held = HoldWithoutSharing(files_.Exe);
-    ASSERT_TRUE(held);
-    int asked = 0;
-    MoveRefusal refusal;
-    EXPECT_FALSE(MoveExecutableAside(files_, 100, [&](const MoveRefusal& Refusal) {
-        refusal = Refusal;
-        return ++asked, false;
+    WriteFile(FFiles.Exe, "v1");
+    FileHandle Held = HoldWithoutSharing(FFiles.Exe);
+    ASSERT_TRUE(Held);
+    int Asked = 0;
+    MoveRefusal Reported;
+    EXPECT_FALSE(MoveExecutableAside(FFiles, 100, [&](const MoveRefusal& Refusal) {
+        Reported = Refusal;
+        return ++Asked, false;
     }));
-    held.Reset();
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(refusal.Exe, files_.Exe);
-    EXPECT_EQ(refusal.Error, DWORD{ERROR_SHARING_VIOLATION});
-    EXPECT_TRUE(refusal.HeldByAnother);
-    EXPECT_EQ(ReadFile(files_.Exe), "v1");
-    EXPECT_FALSE(FileExists(files_.Prv));
+    Held.Reset();
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(Reported.Exe, FFiles.Exe);
+    EXPECT_EQ(Reported.Error, DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_TRUE(Reported.HeldByAnother);
+    EXPECT_EQ(ReadFile(FFiles.Exe), "v1");
+    EXPECT_FALSE(FileExists(FFiles.Prv));
 }
 
 TEST_F(HandOverTest, KeepingOnWaitingMovesOnceTheExecutableIsFree) {
-    WriteFile(files_.Exe, "v1");
-    FileHandle held = HoldWithoutSharing(files_.Exe);
-    ASSERT_TRUE(held);
-    int asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(files_, 50, [&](const MoveRefusal&) {
-        if (++asked == 2)
-            held.Reset();
+    WriteFile(FFiles.Exe, "v1");
+    FileHandle Held = HoldWithoutSharing(FFiles.Exe);
+    ASSERT_TRUE(Held);
+    int Asked = 0;
+    EXPECT_TRUE(MoveExecutableAside(FFiles, 50, [&](const MoveRefusal&) {
+        if (++Asked == 2)
+            Held.Reset();
         return true;
     }));
-    EXPECT_EQ(asked, 2);
-    EXPECT_EQ(ReadFile(files_.Prv), "v1");
+    EXPECT_EQ(Asked, 2);
+    EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
 }
 
 // Waiting cannot help a file the system refuses to move for another reason:
 // the question comes at once, however long the patience, with the
 // system's error, and again after each try.
 TEST_F(HandOverTest, ExecutableThatMayNotMoveIsAskedAboutAtOnce) {
-    WriteFile(files_.Exe, "v1");
-    ImmutableFile locked(files_.Exe);
-    ASSERT_TRUE(locked.Made());
-    std::vector<MoveRefusal> refusals;
-    EXPECT_FALSE(MoveExecutableAside(files_, 600000, [&](const MoveRefusal& Refusal) {
-        refusals.push_back(Refusal);
-        return refusals.size() < 3;
+    WriteFile(FFiles.Exe, "v1");
+    ImmutableFile Locked(FFiles.Exe);
+    ASSERT_TRUE(Locked.Made());
+    std::vector<MoveRefusal> Refusals;
+    EXPECT_FALSE(MoveExecutableAside(FFiles, 600000, [&](const MoveRefusal& Refusal) {
+        Refusals.push_back(Refusal);
+        return Refusals.size() < 3;
     }));
-    locked.Release();
-    ASSERT_EQ(refusals.size(), 3u);
-    for (const MoveRefusal& refusal : refusals) {
-        EXPECT_EQ(refusal.Exe, files_.Exe);
-        EXPECT_EQ(refusal.Error, DWORD{ERROR_ACCESS_DENIED});
-        EXPECT_FALSE(refusal.HeldByAnother);
+    Locked.Release();
+    ASSERT_EQ(Refusals.size(), 3u);
+    for (const MoveRefusal& Reported : Refusals) {
+        EXPECT_EQ(Reported.Exe, FFiles.Exe);
+        EXPECT_EQ(Reported.Error, DWORD{ERROR_ACCESS_DENIED});
+        EXPECT_FALSE(Reported.HeldByAnother);
     }
-    EXPECT_EQ(ReadFile(files_.Exe), "v1");
-    EXPECT_FALSE(FileExists(files_.Prv));
+    EXPECT_EQ(ReadFile(FFiles.Exe), "v1");
+    EXPECT_FALSE(FileExists(FFiles.Prv));
 }
 
 TEST_F(HandOverTest, TryingAgainMovesOnceTheCauseIsGone) {
-    WriteFile(files_.Exe, "v1");
-    ImmutableFile locked(files_.Exe);
-    ASSERT_TRUE(locked.Made());
-    int asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(files_, 600000, [&](const MoveRefusal&) {
-        ++asked;
-        locked.Release();
+    WriteFile(FFiles.Exe, "v1");
+    ImmutableFile Locked(FFiles.Exe);
+    ASSERT_TRUE(Locked.Made());
+    int Asked = 0;
+    EXPECT_TRUE(MoveExecutableAside(FFiles, 600000, [&](const MoveRefusal&) {
+        ++Asked;
+        Locked.Release();
         return true;
     }));
-    EXPECT_EQ(asked, 1);
-    EXPECT_FALSE(FileExists(files_.Exe));
-    EXPECT_EQ(ReadFile(files_.Prv), "v1");
+    EXPECT_EQ(Asked, 1);
+    EXPECT_FALSE(FileExists(FFiles.Exe));
+    EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
 }
 
 // The old version holds its executable until it ends: the move goes as soon
@@ -165,119 +165,119 @@ TEST_F(HandOverTest, MoveGoesOnceTheHolderHasEnded) {
     const struct {
         const char* Name;
         bool HolderIsOldVersion;
-    } cases[] = {{"the old version holds it", true}, {"another program holds it", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        WriteFile(files_.Exe, "v1");
-        DeleteFileA(files_.Prv.c_str());
-        Process holder = Process::Start(BesideProgram("probe_child.exe"),
-                                        "--hold=" + Quote(files_.Exe) +
-                                            " --sleep=1500 --out=" + Quote(home_ + "probe.log"));
+    } Cases[] = {{"the old version holds it", true}, {"another program holds it", false}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        WriteFile(FFiles.Exe, "v1");
+        DeleteFileA(FFiles.Prv.c_str());
+        Process Holder = Process::Start(BesideProgram("probe_child.exe"),
+                                        "--hold=" + Quote(FFiles.Exe) +
+                                            " --sleep=1500 --out=" + Quote(FHome + "probe.log"));
         ASSERT_TRUE(WaitFor(
             [&] {
-                const FileHandle probe(HoldWithoutSharing(files_.Exe));
-                return !probe;
+                const FileHandle Probe(HoldWithoutSharing(FFiles.Exe));
+                return !Probe;
             },
             10000));
-        Process ended =
-            Process::Start(BesideProgram("probe_child.exe"), "--out=" + Quote(home_ + "probe.log"));
-        DWORD code = 0;
-        ASSERT_TRUE(ended.WaitForExit(10000, code));
-        int asked = 0;
+        Process Ended =
+            Process::Start(BesideProgram("probe_child.exe"), "--out=" + Quote(FHome + "probe.log"));
+        DWORD Code = 0;
+        ASSERT_TRUE(Ended.WaitForExit(10000, Code));
+        int Asked = 0;
         EXPECT_TRUE(MoveExecutableAside(
-            files_, 600000, [&](const MoveRefusal&) { return ++asked, false; },
-            c.HolderIsOldVersion ? holder.Handle() : ended.Handle()));
-        EXPECT_EQ(asked, 0);
-        EXPECT_EQ(WaitForSingleObject(holder.Handle(), 0), WAIT_OBJECT_0);
-        EXPECT_FALSE(FileExists(files_.Exe));
-        EXPECT_EQ(ReadFile(files_.Prv), "v1");
+            FFiles, 600000, [&](const MoveRefusal&) { return ++Asked, false; },
+            C.HolderIsOldVersion ? Holder.Handle() : Ended.Handle()));
+        EXPECT_EQ(Asked, 0);
+        EXPECT_EQ(WaitForSingleObject(Holder.Handle(), 0), WAIT_OBJECT_0);
+        EXPECT_FALSE(FileExists(FFiles.Exe));
+        EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
     }
-    DeleteFileA((home_ + "probe.log").c_str());
+    DeleteFileA((FHome + "probe.log").c_str());
 }
 
 // Only a move that may replace takes the place of a file already there, and
 // the file it replaces is gone in the same step.
 TEST_F(HandOverTest, MoveReplacesOnlyWhenAskedTo) {
-    WriteFile(files_.Pkd, "new");
-    WriteFile(files_.Exe, "old");
-    EXPECT_EQ(MoveDurably(files_.Pkd, files_.Exe, MoveTarget::MustBeFree),
+    WriteFile(FFiles.Pkd, "new");
+    WriteFile(FFiles.Exe, "old");
+    EXPECT_EQ(MoveDurably(FFiles.Pkd, FFiles.Exe, MoveTarget::MustBeFree),
               DWORD{ERROR_ALREADY_EXISTS});
-    EXPECT_EQ(ReadFile(files_.Exe), "old");
-    EXPECT_EQ(ReadFile(files_.Pkd), "new");
+    EXPECT_EQ(ReadFile(FFiles.Exe), "old");
+    EXPECT_EQ(ReadFile(FFiles.Pkd), "new");
 
-    EXPECT_EQ(MoveDurably(files_.Pkd, files_.Exe, MoveTarget::Replace), DWORD{ERROR_SUCCESS});
-    EXPECT_EQ(ReadFile(files_.Exe), "new");
-    EXPECT_FALSE(FileExists(files_.Pkd));
+    EXPECT_EQ(MoveDurably(FFiles.Pkd, FFiles.Exe, MoveTarget::Replace), DWORD{ERROR_SUCCESS});
+    EXPECT_EQ(ReadFile(FFiles.Exe), "new");
+    EXPECT_FALSE(FileExists(FFiles.Pkd));
 
-    EXPECT_EQ(MoveDurably(files_.Pkd, files_.Exe, MoveTarget::Replace),
+    EXPECT_EQ(MoveDurably(FFiles.Pkd, FFiles.Exe, MoveTarget::Replace),
               DWORD{ERROR_FILE_NOT_FOUND});
-    EXPECT_EQ(ReadFile(files_.Exe), "new");
+    EXPECT_EQ(ReadFile(FFiles.Exe), "new");
 }
 
 // A stale previous executable that was not deleted is only an older copy:
 // the executable still goes aside, in one step.
 TEST_F(HandOverTest, StalePreviousThatStaysIsReplacedByTheMove) {
-    WriteFile(files_.Exe, "current");
-    WriteFile(files_.Prv, "stale");
-    int asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(files_, 0, [&](const MoveRefusal&) { return ++asked, false; }));
-    EXPECT_EQ(asked, 0);
-    EXPECT_EQ(ReadFile(files_.Prv), "current");
-    EXPECT_FALSE(FileExists(files_.Exe));
+    WriteFile(FFiles.Exe, "current");
+    WriteFile(FFiles.Prv, "stale");
+    int Asked = 0;
+    EXPECT_TRUE(MoveExecutableAside(FFiles, 0, [&](const MoveRefusal&) { return ++Asked, false; }));
+    EXPECT_EQ(Asked, 0);
+    EXPECT_EQ(ReadFile(FFiles.Prv), "current");
+    EXPECT_FALSE(FileExists(FFiles.Exe));
 }
 
 TEST_F(HandOverTest, SameDayReplacementTakesThePlace) {
-    WriteFile(files_.Prv, "old");
-    WriteFile(files_.Ppk, "new");
-    SetDay(files_.Prv, 2026, 3, 1);
-    SetDay(files_.Ppk, 2026, 3, 1);
-    PutExecutableBack(files_, true);
-    EXPECT_EQ(ReadFile(files_.Exe), "new");
-    EXPECT_FALSE(FileExists(files_.Prv));
-    EXPECT_FALSE(FileExists(files_.Ppk));
+    WriteFile(FFiles.Prv, "old");
+    WriteFile(FFiles.Ppk, "new");
+    SetDay(FFiles.Prv, 2026, 3, 1);
+    SetDay(FFiles.Ppk, 2026, 3, 1);
+    PutExecutableBack(FFiles, true);
+    EXPECT_EQ(ReadFile(FFiles.Exe), "new");
+    EXPECT_FALSE(FileExists(FFiles.Prv));
+    EXPECT_FALSE(FileExists(FFiles.Ppk));
 }
 
 TEST_F(HandOverTest, ReplacementOfAnotherDayStaysAndThePreviousComesBack) {
-    WriteFile(files_.Prv, "old");
-    WriteFile(files_.Ppk, "new");
-    SetDay(files_.Prv, 2026, 3, 1);
-    SetDay(files_.Ppk, 2026, 3, 2);
-    PutExecutableBack(files_, true);
-    EXPECT_EQ(ReadFile(files_.Exe), "old");
-    EXPECT_EQ(ReadFile(files_.Ppk), "new");
+    WriteFile(FFiles.Prv, "old");
+    WriteFile(FFiles.Ppk, "new");
+    SetDay(FFiles.Prv, 2026, 3, 1);
+    SetDay(FFiles.Ppk, 2026, 3, 2);
+    PutExecutableBack(FFiles, true);
+    EXPECT_EQ(ReadFile(FFiles.Exe), "old");
+    EXPECT_EQ(ReadFile(FFiles.Ppk), "new");
 }
 
 TEST_F(HandOverTest, ReplacementIsNotUsedWhenTheModeForbidsIt) {
-    WriteFile(files_.Prv, "old");
-    WriteFile(files_.Ppk, "new");
-    PutExecutableBack(files_, false);
-    EXPECT_EQ(ReadFile(files_.Exe), "old");
-    EXPECT_EQ(ReadFile(files_.Ppk), "new");
+    WriteFile(FFiles.Prv, "old");
+    WriteFile(FFiles.Ppk, "new");
+    PutExecutableBack(FFiles, false);
+    EXPECT_EQ(ReadFile(FFiles.Exe), "old");
+    EXPECT_EQ(ReadFile(FFiles.Ppk), "new");
 }
 
 TEST_F(HandOverTest, ReplacementThatCannotMoveLeavesThePreviousInPlace) {
-    WriteFile(files_.Prv, "old");
-    WriteFile(files_.Ppk, "new");
-    FileHandle held = HoldWithoutSharing(files_.Ppk);
-    ASSERT_TRUE(held);
-    PutExecutableBack(files_, true);
-    held.Reset();
-    EXPECT_EQ(ReadFile(files_.Exe), "old");
-    EXPECT_EQ(ReadFile(files_.Ppk), "new");
+    WriteFile(FFiles.Prv, "old");
+    WriteFile(FFiles.Ppk, "new");
+    FileHandle Held = HoldWithoutSharing(FFiles.Ppk);
+    ASSERT_TRUE(Held);
+    PutExecutableBack(FFiles, true);
+    Held.Reset();
+    EXPECT_EQ(ReadFile(FFiles.Exe), "old");
+    EXPECT_EQ(ReadFile(FFiles.Ppk), "new");
 }
 
 TEST_F(HandOverTest, PokedBuildReplacesTheExecutable) {
-    WriteFile(files_.Exe, "old");
-    WriteFile(files_.Pkd, "poked");
-    EXPECT_TRUE(ActivatePoked(files_));
-    EXPECT_EQ(ReadFile(files_.Exe), "poked");
-    EXPECT_FALSE(FileExists(files_.Pkd));
+    WriteFile(FFiles.Exe, "old");
+    WriteFile(FFiles.Pkd, "poked");
+    EXPECT_TRUE(ActivatePoked(FFiles));
+    EXPECT_EQ(ReadFile(FFiles.Exe), "poked");
+    EXPECT_FALSE(FileExists(FFiles.Pkd));
 }
 
 TEST_F(HandOverTest, PokedWithoutBuildKeepsTheExecutable) {
-    WriteFile(files_.Exe, "old");
-    EXPECT_FALSE(ActivatePoked(files_));
-    EXPECT_EQ(ReadFile(files_.Exe), "old");
+    WriteFile(FFiles.Exe, "old");
+    EXPECT_FALSE(ActivatePoked(FFiles));
+    EXPECT_EQ(ReadFile(FFiles.Exe), "old");
 }
 
 } // namespace

@@ -12,26 +12,26 @@ namespace {
 
 class PatchRunTest : public PatchFixture {
   protected:
-    Process StartPatchRun() { return StartTovrin(patches_, "No Window " + title_); }
+    Process StartPatchRun() { return StartTovrin(FPatches, "No Window " + FTitle); }
 
     // An RSA key pair made with openssl as the maker makes it: the private
     // key Name.pem and its public key Name.pub.pem, in the codes folder.
     void MakeKey(const std::string& Name) {
-        const std::string key = UnixPath(codes_ + Name);
+        const std::string Key = UnixPath(FCodes + Name);
         ASSERT_EQ(RunUnixCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 "
                                  "-out '" +
-                                 key + ".pem' 2>/dev/null && openssl pkey -in '" + key +
-                                 ".pem' -pubout -out '" + key + ".pub.pem'"),
+                                 Key + ".pem' 2>/dev/null && openssl pkey -in '" + Key +
+                                 ".pem' -pubout -out '" + Key + ".pub.pem'"),
                   0);
     }
     // Installs key Name's public key as the home folder's key file.
     void UseKey(const std::string& Name) {
-        ASSERT_TRUE(CopyFileA((codes_ + Name + ".pub.pem").c_str(),
-                              (home_ + "PatchKey.pem").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((FCodes + Name + ".pub.pem").c_str(),
+                              (FHome + "PatchKey.pem").c_str(), FALSE));
     }
     // Signs File with key Name into Signature, as `openssl dgst` does.
     void Sign(const std::string& File, const std::string& Name, const std::string& Signature) {
-        ASSERT_EQ(RunUnixCommand("openssl dgst -sha256 -sign '" + UnixPath(codes_ + Name) +
+        ASSERT_EQ(RunUnixCommand("openssl dgst -sha256 -sign '" + UnixPath(FCodes + Name) +
                                  ".pem' -out '" + UnixPath(Signature) + "' '" + UnixPath(File) +
                                  "'"),
                   0);
@@ -41,24 +41,24 @@ class PatchRunTest : public PatchFixture {
     void AddSignedPatch(const std::string& Name, std::initializer_list<std::string> Codes,
                         int DaysAgo, const std::string& Key) {
         AddPatch(Name, Codes, DaysAgo);
-        Sign(patches_ + Name, Key, patches_ + Name + ".sig");
+        Sign(FPatches + Name, Key, FPatches + Name + ".sig");
     }
 
     // The error box that refuses 01Patch1 for Reason, and the log's line.
     void ExpectFirstPatchRefused(Process& Tovrin, const std::string& Reason) {
-        const std::string message = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
+        const std::string Message = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
         EXPECT_NE(
-            message.find("The patch " + patches_ + "01Patch1.exe was not run: " + Reason + "."),
+            Message.find("The patch " + FPatches + "01Patch1.exe was not run: " + Reason + "."),
             std::string::npos)
-            << message;
-        const std::string log = FinalLog(Tovrin);
-        EXPECT_NE(log.find("Reading patch list...Done.\r\n"
+            << Message;
+        const std::string Log = FinalLog(Tovrin);
+        EXPECT_NE(Log.find("Reading patch list...Done.\r\n"
                            "Checking patch 01Patch1...Failed.\r\n"
                            "Cleaning up...Done.\r\n"
                            "Running conversion program...Done.\r\n"
                            "Launching new version...\r\n"),
                   std::string::npos)
-            << log;
+            << Log;
         ExpectExitCode0(Tovrin);
         EXPECT_EQ(Probe().find("Patch1.exe"), std::string::npos) << Probe();
     }
@@ -79,34 +79,34 @@ const char kHandOver[] = "Waiting for running version to close...Done.\r\n"
                          "Waiting for running version to terminate...Done.\r\n";
 
 TEST_F(PatchRunTest, EmptyFolderIsRemoved) {
-    Process tovrin = StartPatchRun();
-    EXPECT_EQ(FinalLog(tovrin), std::string(kHandOver) +
+    Process Tovrin = StartPatchRun();
+    EXPECT_EQ(FinalLog(Tovrin), std::string(kHandOver) +
                                     "Reading patch list...Done.\r\nCleaning up...Done.\r\n"
                                     "Launching new version...\r\n");
-    EXPECT_FALSE(Exists(patches_));
-    ExpectExitCode0(tovrin);
+    EXPECT_FALSE(Exists(FPatches));
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
 TEST_F(PatchRunTest, PatchBesideAnotherFileRunsAndTheFolderStays) {
-    WriteFile(patches_ + "readme.txt", "not a patch");
+    WriteFile(FPatches + "readme.txt", "not a patch");
     AddPatch("01Patch1.exe", {"0"}, 2);
     AddConversion();
-    Process tovrin = StartPatchRun();
-    EXPECT_EQ(FinalLog(tovrin, "Running conversion program..."),
+    Process Tovrin = StartPatchRun();
+    EXPECT_EQ(FinalLog(Tovrin, "Running conversion program..."),
               std::string(kHandOver) +
                   "Reading patch list...Done.\r\n"
                   "Executing patch 01Patch1...(code 0)...Done.\r\n"
                   "Cleaning up...Done.\r\nRunning conversion program...Done.\r\n"
                   "Launching new version...\r\n");
-    const std::string probe = Probe();
-    EXPECT_NE(probe.find("01Patch1.exe\" " + home_ + " -MV\r\n"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("working_folder=" + patches_.substr(0, patches_.size() - 1)),
+    const std::string ProbeLog = Probe();
+    EXPECT_NE(ProbeLog.find("01Patch1.exe\" " + FHome + " -MV\r\n"), std::string::npos) << ProbeLog;
+    EXPECT_NE(ProbeLog.find("working_folder=" + FPatches.substr(0, FPatches.size() - 1)),
               std::string::npos)
-        << probe;
-    EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
-    EXPECT_TRUE(Exists(patches_ + "readme.txt"));
-    ExpectExitCode0(tovrin);
+        << ProbeLog;
+    EXPECT_FALSE(Exists(FPatches + "01Patch1.exe"));
+    EXPECT_TRUE(Exists(FPatches + "readme.txt"));
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -115,16 +115,16 @@ TEST_F(PatchRunTest, OnlyNamesThatFitTheMaskAreRun) {
     AddPatch("Patch1.exe", {"0"}, 2);
     AddPatch("01Patch1.com", {"0"}, 1);
     AddConversion();
-    Process tovrin = StartPatchRun();
-    const std::string log = FinalLog(tovrin, "Running conversion program...");
-    EXPECT_NE(log.find("Reading patch list...Done.\r\nExecuting patch 01patch1...(code "
+    Process Tovrin = StartPatchRun();
+    const std::string Log = FinalLog(Tovrin, "Running conversion program...");
+    EXPECT_NE(Log.find("Reading patch list...Done.\r\nExecuting patch 01patch1...(code "
                        "0)...Done.\r\nCleaning up...Done.\r\n"),
               std::string::npos)
-        << log;
-    EXPECT_FALSE(Exists(patches_ + "01patch1.EXE"));
-    EXPECT_TRUE(Exists(patches_ + "Patch1.exe"));
-    EXPECT_TRUE(Exists(patches_ + "01Patch1.com"));
-    ExpectExitCode0(tovrin);
+        << Log;
+    EXPECT_FALSE(Exists(FPatches + "01patch1.EXE"));
+    EXPECT_TRUE(Exists(FPatches + "Patch1.exe"));
+    EXPECT_TRUE(Exists(FPatches + "01Patch1.com"));
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -133,17 +133,17 @@ TEST_F(PatchRunTest, OldestFirstAndEqualTimesByName) {
     AddPatch("02Patch2.exe", {"0"}, 2);
     AddPatch("01Patch1.exe", {"0"}, 2);
     AddConversion();
-    Process tovrin = StartPatchRun();
-    const std::string log = FinalLog(tovrin, "Running conversion program...");
-    EXPECT_NE(log.find("Reading patch list...Done.\r\n"
+    Process Tovrin = StartPatchRun();
+    const std::string Log = FinalLog(Tovrin, "Running conversion program...");
+    EXPECT_NE(Log.find("Reading patch list...Done.\r\n"
                        "Executing patch 01Patch1...(code 0)...Done.\r\n"
                        "Executing patch 02Patch2...(code 0)...Done.\r\n"
                        "Executing patch 03Patch3...(code 0)...Done.\r\n"
                        "Cleaning up...Done.\r\n"),
               std::string::npos)
-        << log;
-    EXPECT_FALSE(Exists(patches_));
-    ExpectExitCode0(tovrin);
+        << Log;
+    EXPECT_FALSE(Exists(FPatches));
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -151,34 +151,34 @@ TEST_F(PatchRunTest, FailedPatchIsReportedAndStopsTheLoopButConversionRuns) {
     AddPatch("01Patch1.exe", {"3"}, 2);
     AddPatch("02Patch2.exe", {"0"}, 1);
     AddConversion();
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    GetFileAttributesExA((patches_ + "01Patch1.exe").c_str(), GetFileExInfoStandard, &data);
-    FILETIME local;
-    FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
-    SYSTEMTIME day;
-    FileTimeToSystemTime(&local, &day);
-    char date[16];
-    std::snprintf(date, sizeof date, "%02d/%02d/%04d", day.wMonth, day.wDay, day.wYear);
+    WIN32_FILE_ATTRIBUTE_DATA Data;
+    GetFileAttributesExA((FPatches + "01Patch1.exe").c_str(), GetFileExInfoStandard, &Data);
+    FILETIME Local;
+    FileTimeToLocalFileTime(&Data.ftLastWriteTime, &Local);
+    SYSTEMTIME Day;
+    FileTimeToSystemTime(&Local, &Day);
+    char Date[16];
+    std::snprintf(Date, sizeof Date, "%02d/%02d/%04d", Day.wMonth, Day.wDay, Day.wYear);
 
-    Process tovrin = StartPatchRun();
-    const std::string question = AnswerDialog(tovrin, "Tamsel Self-Updater - Confirm", "Cancel");
+    Process Tovrin = StartPatchRun();
+    const std::string Question = AnswerDialog(Tovrin, "Tamsel Self-Updater - Confirm", "Cancel");
     EXPECT_NE(
-        question.find(std::string("The patch to version ") + date + " failed with error code 3."),
+        Question.find(std::string("The patch to version ") + Date + " failed with error code 3."),
         std::string::npos)
-        << question;
-    EXPECT_NE(question.find("Show Me"), std::string::npos) << question;
-    const std::string log = FinalLog(tovrin);
-    EXPECT_NE(log.find("Reading patch list...Done.\r\n"
+        << Question;
+    EXPECT_NE(Question.find("Show Me"), std::string::npos) << Question;
+    const std::string Log = FinalLog(Tovrin);
+    EXPECT_NE(Log.find("Reading patch list...Done.\r\n"
                        "Executing patch 01Patch1...(code 3)...Failed.\r\n"
                        "Cleaning up...Done.\r\n"
                        "Running conversion program...Done.\r\n"
                        "Launching new version...\r\n"),
               std::string::npos)
-        << log;
-    EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
-    EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
+        << Log;
+    EXPECT_FALSE(Exists(FPatches + "01Patch1.exe"));
+    EXPECT_TRUE(Exists(FPatches + "02Patch2.exe"));
     EXPECT_NE(Probe().find("Convert.exe\" /Q\r\n"), std::string::npos) << Probe();
-    ExpectExitCode0(tovrin);
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -186,75 +186,76 @@ TEST_F(PatchRunTest, ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn) {
     AddPatch("01Patch1.exe", {"3", "0"}, 2);
     AddPatch("02Patch2.exe", {"0"}, 1);
     AddConversion();
-    Process tovrin = StartPatchRun();
-    const std::string question = AnswerDialog(tovrin, "Tamsel Self-Updater - Confirm", "Show Me");
-    EXPECT_NE(question.find("failed with error code 3."), std::string::npos) << question;
+    Process Tovrin = StartPatchRun();
+    const std::string Question = AnswerDialog(Tovrin, "Tamsel Self-Updater - Confirm", "Show Me");
+    EXPECT_NE(Question.find("failed with error code 3."), std::string::npos) << Question;
 
     // The patch runs again, shown, in a console that stays open after it;
     // the run goes on when the user leaves that console.
     ASSERT_TRUE(WaitFor([&] { return Probe().find("exit_code=0") != std::string::npos; }, 30000))
         << Probe();
-    HWND console = nullptr;
+    HWND Console = nullptr;
     ASSERT_TRUE(WaitFor(
         [&] {
-            return (console = ConsoleWindowOf(ChildProcess(tovrin.Id(), "cmd.exe"))) != nullptr;
+            return (Console = ConsoleWindowOf(ChildProcess(Tovrin.Id(), "cmd.exe"))) != nullptr;
         },
         10000));
-    EXPECT_TRUE(tovrin.Running());
-    PostKeys(console, "exit 0\r");
+    EXPECT_TRUE(Tovrin.Running());
+    PostKeys(Console, "exit 0\r");
 
-    const std::string log = FinalLog(tovrin, "Running conversion program...");
-    EXPECT_NE(log.find("Executing patch 01Patch1...(code 3)...Failed.\r\n"
+    const std::string Log = FinalLog(Tovrin, "Running conversion program...");
+    EXPECT_NE(Log.find("Executing patch 01Patch1...(code 3)...Failed.\r\n"
                        "Re-Executing patch 01Patch1...(code 0)...Done.\r\n"
                        "Executing patch 02Patch2...(code 0)...Done.\r\n"
                        "Cleaning up...Done.\r\n"),
               std::string::npos)
-        << log;
-    const std::string probe = Probe();
-    const size_t again = probe.find("[run]", probe.find("exit_code=3"));
-    ASSERT_NE(again, std::string::npos) << probe;
-    EXPECT_NE(probe.find("01Patch1.exe\" " + home_ + " -MV", again), std::string::npos) << probe;
+        << Log;
+    const std::string ProbeLog = Probe();
+    const size_t Again = ProbeLog.find("[run]", ProbeLog.find("exit_code=3"));
+    ASSERT_NE(Again, std::string::npos) << ProbeLog;
+    EXPECT_NE(ProbeLog.find("01Patch1.exe\" " + FHome + " -MV", Again), std::string::npos)
+        << ProbeLog;
     // Not minimised this time: the first run was (show state 7).
-    const std::string rerun = probe.substr(again, probe.find("[run]", again + 1) - again);
-    EXPECT_EQ(rerun.find("show_window=7"), std::string::npos) << rerun;
-    EXPECT_FALSE(Exists(patches_));
-    ExpectExitCode0(tovrin);
+    const std::string Rerun = ProbeLog.substr(Again, ProbeLog.find("[run]", Again + 1) - Again);
+    EXPECT_EQ(Rerun.find("show_window=7"), std::string::npos) << Rerun;
+    EXPECT_FALSE(Exists(FPatches));
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
 TEST_F(PatchRunTest, ExitCodeAbove2GigIsShownNegative) {
     AddPatch("01Patch1.exe", {"4294967295"}, 1);
     AddConversion();
-    Process tovrin = StartPatchRun();
-    const std::string question = AnswerDialog(tovrin, "Tamsel Self-Updater - Confirm", "");
-    EXPECT_NE(question.find("failed with error code -1."), std::string::npos) << question;
-    const std::string log = FinalLog(tovrin);
-    EXPECT_NE(log.find("Executing patch 01Patch1...(code -1)...Failed.\r\n"), std::string::npos)
-        << log;
-    ExpectExitCode0(tovrin);
+    Process Tovrin = StartPatchRun();
+    const std::string Question = AnswerDialog(Tovrin, "Tamsel Self-Updater - Confirm", "");
+    EXPECT_NE(Question.find("failed with error code -1."), std::string::npos) << Question;
+    const std::string Log = FinalLog(Tovrin);
+    EXPECT_NE(Log.find("Executing patch 01Patch1...(code -1)...Failed.\r\n"), std::string::npos)
+        << Log;
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
 TEST_F(PatchRunTest, PatchThatCannotStartStaysAndStopsTheLoop) {
-    WriteFile(patches_ + "01Patch1.exe", "this is no program");
-    SetAge(patches_ + "01Patch1.exe", 2, 0);
+    WriteFile(FPatches + "01Patch1.exe", "this is no program");
+    SetAge(FPatches + "01Patch1.exe", 2, 0);
     AddPatch("02Patch2.exe", {"0"}, 1);
     AddConversion();
-    Process tovrin = StartPatchRun();
-    const std::string message = AnswerDialog(tovrin, "Tamsel Self-Updater - Information", "OK");
-    EXPECT_NE(message.find("Execution error "), std::string::npos) << message;
-    EXPECT_NE(message.find(" trying to run " + patches_ + "01Patch1.exe " + home_ + " -MV"),
+    Process Tovrin = StartPatchRun();
+    const std::string Message = AnswerDialog(Tovrin, "Tamsel Self-Updater - Information", "OK");
+    EXPECT_NE(Message.find("Execution error "), std::string::npos) << Message;
+    EXPECT_NE(Message.find(" trying to run " + FPatches + "01Patch1.exe " + FHome + " -MV"),
               std::string::npos)
-        << message;
-    const std::string log = FinalLog(tovrin);
-    EXPECT_NE(log.find("Executing patch 01Patch1...Failed.\r\nCleaning up...Done.\r\nRunning "
+        << Message;
+    const std::string Log = FinalLog(Tovrin);
+    EXPECT_NE(Log.find("Executing patch 01Patch1...Failed.\r\nCleaning up...Done.\r\nRunning "
                        "conversion program...Done.\r\n"),
               std::string::npos)
-        << log;
-    EXPECT_EQ(ReadFile(patches_ + "01Patch1.exe"), "this is no program");
-    EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
+        << Log;
+    EXPECT_EQ(ReadFile(FPatches + "01Patch1.exe"), "this is no program");
+    EXPECT_TRUE(Exists(FPatches + "02Patch2.exe"));
     EXPECT_EQ(Probe().find("Patch2.exe"), std::string::npos) << Probe();
-    ExpectExitCode0(tovrin);
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -265,8 +266,8 @@ TEST_F(SignedPatchRunTest, SignedPatchesRunAndTheirSignaturesGoWithThem) {
     AddSignedPatch("01Patch1.exe", {"0"}, 2, "maker");
     AddSignedPatch("02Patch2.exe", {"0"}, 1, "maker");
     AddConversion();
-    Process tovrin = StartPatchRun();
-    EXPECT_EQ(FinalLog(tovrin, "Running conversion program..."),
+    Process Tovrin = StartPatchRun();
+    EXPECT_EQ(FinalLog(Tovrin, "Running conversion program..."),
               std::string(kHandOver) +
                   "Reading patch list...Done.\r\n"
                   "Checking patch 01Patch1...Done.\r\n"
@@ -275,10 +276,10 @@ TEST_F(SignedPatchRunTest, SignedPatchesRunAndTheirSignaturesGoWithThem) {
                   "Executing patch 02Patch2...(code 0)...Done.\r\n"
                   "Cleaning up...Done.\r\nRunning conversion program...Done.\r\n"
                   "Launching new version...\r\n");
-    EXPECT_NE(Probe().find("02Patch2.exe\" " + home_ + " -MV"), std::string::npos) << Probe();
+    EXPECT_NE(Probe().find("02Patch2.exe\" " + FHome + " -MV"), std::string::npos) << Probe();
     // A signature is no other file: the folder left empty goes.
-    EXPECT_FALSE(Exists(patches_));
-    ExpectExitCode0(tovrin);
+    EXPECT_FALSE(Exists(FPatches));
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -288,21 +289,21 @@ TEST_F(SignedPatchRunTest, CheckedPatchCannotBeSwappedWhileItRuns) {
     UseKey("maker");
     AddSignedPatch("01Patch1.exe", {"0 3000"}, 1, "maker");
     AddConversion();
-    Process tovrin = StartPatchRun();
+    Process Tovrin = StartPatchRun();
     ASSERT_TRUE(WaitFor([&] { return Probe().find("01Patch1.exe") != std::string::npos; }, 30000));
-    const std::string patch = patches_ + "01Patch1.exe";
-    const FileHandle writer(CreateFileA(patch.c_str(), GENERIC_WRITE,
+    const std::string Patch = FPatches + "01Patch1.exe";
+    const FileHandle Writer(CreateFileA(Patch.c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         0, nullptr));
-    EXPECT_FALSE(writer);
+    EXPECT_FALSE(Writer);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    EXPECT_FALSE(MoveFileA(patch.c_str(), (home_ + "moved.exe").c_str()));
-    EXPECT_FALSE(DeleteFileA(patch.c_str()));
-    const std::string log = FinalLog(tovrin, "Running conversion program...");
-    EXPECT_NE(log.find("Executing patch 01Patch1...(code 0)...Done.\r\n"), std::string::npos)
-        << log;
-    EXPECT_FALSE(Exists(patches_));
-    ExpectExitCode0(tovrin);
+    EXPECT_FALSE(MoveFileA(Patch.c_str(), (FHome + "moved.exe").c_str()));
+    EXPECT_FALSE(DeleteFileA(Patch.c_str()));
+    const std::string Log = FinalLog(Tovrin, "Running conversion program...");
+    EXPECT_NE(Log.find("Executing patch 01Patch1...(code 0)...Done.\r\n"), std::string::npos)
+        << Log;
+    EXPECT_FALSE(Exists(FPatches));
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -315,47 +316,47 @@ TEST_F(SignedPatchRunTest, PatchesTheKeyDoesNotVerifyAreRefusedAndKept) {
         std::function<void()> Prepare; // makes 01Patch1.exe's signature, or none
         std::string Reason;
     };
-    const std::string first = patches_ + "01Patch1.exe";
-    const Case cases[] = {
+    const std::string First = FPatches + "01Patch1.exe";
+    const Case Cases[] = {
         {"unsigned", [] {}, "its signature file 01Patch1.exe.sig is missing"},
         {"signature of another file",
          [&] {
-             WriteFile(codes_ + "other.exe", "another program");
-             Sign(codes_ + "other.exe", "maker", first + ".sig");
+             WriteFile(FCodes + "other.exe", "another program");
+             Sign(FCodes + "other.exe", "maker", First + ".sig");
          },
          "its signature in 01Patch1.exe.sig does not match it"},
-        {"signed by another key", [&] { Sign(first, "stranger", first + ".sig"); },
+        {"signed by another key", [&] { Sign(First, "stranger", First + ".sig"); },
          "its signature in 01Patch1.exe.sig does not match it"},
         {"changed after signing",
          [&] {
-             Sign(first, "maker", first + ".sig");
-             std::ofstream(first, std::ios::binary | std::ios::app) << "tampered";
+             Sign(First, "maker", First + ".sig");
+             std::ofstream(First, std::ios::binary | std::ios::app) << "tampered";
          },
          "its signature in 01Patch1.exe.sig does not match it"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        CreateDirectoryA(patches_.c_str(), nullptr);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        CreateDirectoryA(FPatches.c_str(), nullptr);
         UseKey("maker");
         AddPatch("01Patch1.exe", {"0"}, 2);
         AddSignedPatch("02Patch2.exe", {"0"}, 1, "maker");
-        c.Prepare();
-        SetAge(first, 2, 0);
-        const std::string patchBytes = ReadFile(first);
-        const std::string signature = ReadFile(first + ".sig");
-        DeleteFileA((home_ + "probe.log").c_str());
+        C.Prepare();
+        SetAge(First, 2, 0);
+        const std::string PatchBytes = ReadFile(First);
+        const std::string Signature = ReadFile(First + ".sig");
+        DeleteFileA((FHome + "probe.log").c_str());
         AddConversion();
 
-        Process tovrin = StartPatchRun();
-        ExpectFirstPatchRefused(tovrin, c.Reason);
+        Process Tovrin = StartPatchRun();
+        ExpectFirstPatchRefused(Tovrin, C.Reason);
         // Neither patch ran; both stay as they were, with their signatures.
         EXPECT_EQ(Probe().find("Patch2.exe"), std::string::npos) << Probe();
         EXPECT_NE(Probe().find("Convert.exe"), std::string::npos) << Probe();
-        EXPECT_EQ(ReadFile(first), patchBytes);
-        EXPECT_EQ(ReadFile(first + ".sig"), signature);
-        EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
-        EXPECT_TRUE(Exists(patches_ + "02Patch2.exe.sig"));
-        RemoveAll(patches_);
+        EXPECT_EQ(ReadFile(First), PatchBytes);
+        EXPECT_EQ(ReadFile(First + ".sig"), Signature);
+        EXPECT_TRUE(Exists(FPatches + "02Patch2.exe"));
+        EXPECT_TRUE(Exists(FPatches + "02Patch2.exe.sig"));
+        RemoveAll(FPatches);
     }
 }
 
@@ -364,29 +365,29 @@ TEST_F(SignedPatchRunTest, KeyFileThatIsNoKeyRefusesThePatch) {
         const char* Name;
         std::function<void()> Write;
     };
-    const std::string keyFile = home_ + "PatchKey.pem";
-    const Case cases[] = {
-        {"text", [&] { WriteFile(keyFile, "not a key\r\n"); }},
+    const std::string KeyFile = FHome + "PatchKey.pem";
+    const Case Cases[] = {
+        {"text", [&] { WriteFile(KeyFile, "not a key\r\n"); }},
         {"the private key",
-         [&] { CopyFileA((codes_ + "maker.pem").c_str(), keyFile.c_str(), FALSE); }},
+         [&] { CopyFileA((FCodes + "maker.pem").c_str(), KeyFile.c_str(), FALSE); }},
         {"a broken block",
          [&] {
-             WriteFile(keyFile, "-----BEGIN PUBLIC KEY-----\nAAAA!!\n-----END PUBLIC KEY-----\n");
+             WriteFile(KeyFile, "-----BEGIN PUBLIC KEY-----\nAAAA!!\n-----END PUBLIC KEY-----\n");
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        CreateDirectoryA(patches_.c_str(), nullptr);
-        c.Write();
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        CreateDirectoryA(FPatches.c_str(), nullptr);
+        C.Write();
         AddSignedPatch("01Patch1.exe", {"0"}, 1, "maker");
-        DeleteFileA((home_ + "probe.log").c_str());
+        DeleteFileA((FHome + "probe.log").c_str());
         AddConversion();
-        Process tovrin = StartPatchRun();
-        ExpectFirstPatchRefused(tovrin, "the key file " + keyFile +
+        Process Tovrin = StartPatchRun();
+        ExpectFirstPatchRefused(Tovrin, "the key file " + KeyFile +
                                             " is not an RSA public key of 2048 bits or more");
-        EXPECT_TRUE(Exists(patches_ + "01Patch1.exe"));
-        EXPECT_TRUE(Exists(patches_ + "01Patch1.exe.sig"));
-        RemoveAll(patches_);
+        EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
+        EXPECT_TRUE(Exists(FPatches + "01Patch1.exe.sig"));
+        RemoveAll(FPatches);
     }
 }
 
@@ -394,18 +395,18 @@ TEST_F(SignedPatchRunTest, KeyFileThatIsNoKeyRefusesThePatch) {
 // unchecked, as always, and the file keeps the folder.
 TEST_F(PatchRunTest, WithoutKeyFileSignaturesAreNotLookedAt) {
     AddPatch("01Patch1.exe", {"0"}, 1);
-    WriteFile(patches_ + "01Patch1.exe.sig", "whatever");
+    WriteFile(FPatches + "01Patch1.exe.sig", "whatever");
     AddConversion();
-    Process tovrin = StartPatchRun();
-    EXPECT_EQ(FinalLog(tovrin, "Running conversion program..."),
+    Process Tovrin = StartPatchRun();
+    EXPECT_EQ(FinalLog(Tovrin, "Running conversion program..."),
               std::string(kHandOver) +
                   "Reading patch list...Done.\r\n"
                   "Executing patch 01Patch1...(code 0)...Done.\r\n"
                   "Cleaning up...Done.\r\nRunning conversion program...Done.\r\n"
                   "Launching new version...\r\n");
-    EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
-    EXPECT_TRUE(Exists(patches_ + "01Patch1.exe.sig"));
-    ExpectExitCode0(tovrin);
+    EXPECT_FALSE(Exists(FPatches + "01Patch1.exe"));
+    EXPECT_TRUE(Exists(FPatches + "01Patch1.exe.sig"));
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 

@@ -24,10 +24,10 @@ inline const std::string kRestart = "\xABRESTART\xBB";
 inline const std::string kUninstall = "\xABUNINSTALL\xBB";
 
 inline std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    if (!in)
+    std::ifstream In(Path, std::ios::binary);
+    if (!In)
         return "<missing>";
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
 inline void WriteFile(const std::string& Path, const std::string& Content) {
@@ -37,24 +37,24 @@ inline void WriteFile(const std::string& Path, const std::string& Content) {
 // Ends every process started from Folder: a relaunched copy that outlived
 // its test would keep the test runner's output pipe open.
 inline void EndProcessesIn(const std::string& Folder) {
-    const FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot)
+    const FileHandle Snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!Snapshot)
         return;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot.Get(), &entry); more;
-         more = Process32Next(snapshot.Get(), &entry)) {
-        const ProcessHandle process(OpenProcess(
-            PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
-        if (!process)
+    PROCESSENTRY32 Entry = {};
+    Entry.dwSize = sizeof Entry;
+    for (BOOL More = Process32First(Snapshot.Get(), &Entry); More;
+         More = Process32Next(Snapshot.Get(), &Entry)) {
+        const ProcessHandle Process(OpenProcess(
+            PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, Entry.th32ProcessID));
+        if (!Process)
             continue;
-        char path[MAX_PATH];
-        DWORD size = MAX_PATH;
-        if (QueryFullProcessImageNameA(process.Get(), 0, path, &size) &&
-            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, static_cast<int>(Folder.size()),
+        char Path[MAX_PATH];
+        DWORD Size = MAX_PATH;
+        if (QueryFullProcessImageNameA(Process.Get(), 0, Path, &Size) &&
+            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, Path, static_cast<int>(Folder.size()),
                            Folder.c_str(), static_cast<int>(Folder.size())) == CSTR_EQUAL) {
-            TerminateProcess(process.Get(), 0);
-            WaitForSingleObject(process.Get(), 5000);
+            TerminateProcess(Process.Get(), 0);
+            WaitForSingleObject(Process.Get(), 5000);
         }
     }
 }
@@ -68,15 +68,15 @@ inline bool Exists(const std::string& Path) {
 class RunFixture : public testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        const auto* Info = testing::UnitTest::GetInstance()->current_test_info();
         // A folder inside the test's own, so a test may rename it.
-        home_ = temp_.Path() + info->name() + "\\";
-        CreateDirectoryA(home_.c_str(), nullptr);
-        title_ = "Sample " + std::to_string(GetCurrentProcessId()) + " " + info->name();
-        WritePrivateProfileStringA("Sample", "Title", title_.c_str(),
-                                   (home_ + "Sample.ini").c_str());
-        sample_ = ReadFile(BesideProgram("SampleApp.exe"));
-        ASSERT_NE(sample_, "<missing>");
+        FHome = FTemp.Path() + Info->name() + "\\";
+        CreateDirectoryA(FHome.c_str(), nullptr);
+        FTitle = "Sample " + std::to_string(GetCurrentProcessId()) + " " + Info->name();
+        WritePrivateProfileStringA("Sample", "Title", FTitle.c_str(),
+                                   (FHome + "Sample.ini").c_str());
+        FSample = ReadFile(BesideProgram("SampleApp.exe"));
+        ASSERT_NE(FSample, "<missing>");
         WriteFile(Exe(), Version("1"));
     }
 
@@ -84,26 +84,26 @@ class RunFixture : public testing::Test {
         // The relaunched application ends with the test; its start is
         // recorded before its window opens.
         if (Starts().find("args=\r\n") != std::string::npos)
-            WaitFor([&] { return !TopWindows({title_, "", 0, false}).empty(); }, 5000);
-        for (HWND window : TopWindows({title_, "", 0, false}))
-            PostMessageA(window, WM_CLOSE, 0, 0);
-        WaitFor([&] { return TopWindows({title_, "", 0, false}).empty(); }, 5000);
+            WaitFor([&] { return !TopWindows({FTitle, "", 0, false}).empty(); }, 5000);
+        for (HWND Window : TopWindows({FTitle, "", 0, false}))
+            PostMessageA(Window, WM_CLOSE, 0, 0);
+        WaitFor([&] { return TopWindows({FTitle, "", 0, false}).empty(); }, 5000);
         // Everything started from the test's folder, which goes after this.
-        EndProcessesIn(temp_.Path());
+        EndProcessesIn(FTemp.Path());
     }
 
     static void RemoveAll(const std::string& Folder) { fixture::RemoveAll(Folder); }
 
     std::string Version(const std::string& V) const {
-        return sample_ + "\nSAMPLE-VERSION:" + V + "\n";
+        return FSample + "\nSAMPLE-VERSION:" + V + "\n";
     }
-    std::string Exe() const { return home_ + "App.exe"; }
-    std::string Companion(const std::string& Ext) const { return home_ + "App" + Ext; }
-    std::string Starts() const { return ReadFile(home_ + "starts.log"); }
+    std::string Exe() const { return FHome + "App.exe"; }
+    std::string Companion(const std::string& Ext) const { return FHome + "App" + Ext; }
+    std::string Starts() const { return ReadFile(FHome + "starts.log"); }
 
     Process StartTovrin(const std::string& Mode, const std::string& TitleWords) {
         return Process::Start(BesideProgram("Tovrin.exe"), Quote("App.exe") + " " + Quote(Mode) +
-                                                               " " + Quote(home_) + " " +
+                                                               " " + Quote(FHome) + " " +
                                                                TitleWords);
     }
 
@@ -114,15 +114,15 @@ class RunFixture : public testing::Test {
         return Status ? FindWindowExA(Status, nullptr, "TMemo", nullptr) : nullptr;
     }
     static HWND StatusWindow(const Process& Tovrin) {
-        HWND status = nullptr;
+        HWND Status = nullptr;
         // Shown with its memo: the window may appear before its children.
         WaitFor(
             [&] {
-                status = FindTopWindow({"Self-Update Status", "", Tovrin.Id(), true});
-                return MemoOf(status) != nullptr;
+                Status = FindTopWindow({"Self-Update Status", "", Tovrin.Id(), true});
+                return MemoOf(Status) != nullptr;
             },
             30000, 2);
-        return status;
+        return Status;
     }
     static HWND StatusMemo(const Process& Tovrin) { return MemoOf(StatusWindow(Tovrin)); }
 
@@ -147,113 +147,113 @@ class RunFixture : public testing::Test {
     }
 
     // The same on a memo found earlier, starting from what was read of it.
-    static std::string LogToTheEnd(Process& Tovrin, HWND memo, std::string last) {
+    static std::string LogToTheEnd(Process& Tovrin, HWND Memo, std::string Last) {
         WaitFor(
             [&] {
-                if (IsWindow(memo)) {
-                    const std::string text = TextOf(memo);
-                    if (!text.empty())
-                        last = text;
+                if (IsWindow(Memo)) {
+                    const std::string Text = TextOf(Memo);
+                    if (!Text.empty())
+                        Last = Text;
                 }
                 return !Tovrin.Running();
             },
             60000, 2);
-        return last;
+        return Last;
     }
 
     // The whole log, read as a user reads it: Alt held down (from the moment
     // HoldAfter appears in the log, or from the start) keeps the window open
     // at the end. Then the user closes it.
     static std::string FinalLog(Process& Tovrin, const std::string& HoldAfter = {}) {
-        HWND status = StatusWindow(Tovrin);
-        HWND memo = MemoOf(status);
-        if (!memo)
+        HWND Status = StatusWindow(Tovrin);
+        HWND Memo = MemoOf(Status);
+        if (!Memo)
             return "<no status window>";
         // What was read while waiting counts too: the run may end while Alt
         // is being pressed, and the log read then is what the user saw.
-        std::string text;
+        std::string Text;
         if (!HoldAfter.empty())
             WaitFor(
                 [&] {
-                    if (!IsWindow(memo))
+                    if (!IsWindow(Memo))
                         return true;
-                    const std::string now = TextOf(memo);
-                    if (!now.empty())
-                        text = now;
-                    return now.find(HoldAfter) != std::string::npos;
+                    const std::string Now = TextOf(Memo);
+                    if (!Now.empty())
+                        Text = Now;
+                    return Now.find(HoldAfter) != std::string::npos;
                 },
                 60000, 2);
-        HoldAlt(status);
+        HoldAlt(Status);
         // The run is over once the log stops growing for a while.
-        DWORD stableSince = GetTickCount();
+        DWORD StableSince = GetTickCount();
         WaitFor(
             [&] {
-                if (!IsWindow(memo))
+                if (!IsWindow(Memo))
                     return true;
-                const std::string now = TextOf(memo);
+                const std::string Now = TextOf(Memo);
                 // A window on its way out reads as empty: the log only grows.
-                if (!now.empty() && now != text) {
-                    text = now;
-                    stableSince = GetTickCount();
+                if (!Now.empty() && Now != Text) {
+                    Text = Now;
+                    StableSince = GetTickCount();
                 }
-                const bool ended = text.find("Launching new version...\r\n") != std::string::npos ||
-                                   text.find("Failed.\r\n") == text.size() - 9;
-                return ended && GetTickCount() - stableSince > 700;
+                const bool Ended = Text.find("Launching new version...\r\n") != std::string::npos ||
+                                   Text.find("Failed.\r\n") == Text.size() - 9;
+                return Ended && GetTickCount() - StableSince > 700;
             },
             90000, 5);
         ReleaseAlt();
-        if (IsWindow(memo))
-            PostClose(status);
-        return text.empty() ? "<status window gone before it was read>" : text;
+        if (IsWindow(Memo))
+            PostClose(Status);
+        return Text.empty() ? "<status window gone before it was read>" : Text;
     }
 
     // Answers a dialog of Tovrin's: presses the button with ButtonText (or
     // closes the dialog when it is empty) and gives the dialog's texts.
     static std::string AnswerDialog(const Process& Tovrin, const std::string& Caption,
                                     const std::string& ButtonText) {
-        HWND dialog = WaitForWindow({Caption, "", Tovrin.Id(), true}, 30000);
-        if (!dialog)
+        HWND Dialog = WaitForWindow({Caption, "", Tovrin.Id(), true}, 30000);
+        if (!Dialog)
             return "<no dialog " + Caption + ">";
-        std::string texts;
-        HWND button = nullptr;
-        for (const ControlInfo& info : Controls(dialog)) {
-            std::string plain = info.Text;
-            plain.erase(std::remove(plain.begin(), plain.end(), '&'), plain.end());
-            if (!button && !ButtonText.empty() && plain == ButtonText &&
-                info.ClassName.find("utton") != std::string::npos)
-                button = info.Window;
-            texts += info.Text + "\n";
+        std::string Texts;
+        HWND Button = nullptr;
+        for (const ControlInfo& Info : Controls(Dialog)) {
+            std::string Plain = Info.Text;
+            Plain.erase(std::remove(Plain.begin(), Plain.end(), '&'), Plain.end());
+            if (!Button && !ButtonText.empty() && Plain == ButtonText &&
+                Info.ClassName.find("utton") != std::string::npos)
+                Button = Info.Window;
+            Texts += Info.Text + "\n";
         }
-        if (button)
-            PostClick(button);
+        if (Button)
+            PostClick(Button);
         else
-            PostClose(dialog);
-        WaitFor([&] { return !IsWindow(dialog); }, 10000);
-        return texts;
+            PostClose(Dialog);
+        WaitFor([&] { return !IsWindow(Dialog); }, 10000);
+        return Texts;
     }
 
     static void ExpectExitCode0(Process& Tovrin) {
-        DWORD code = 99;
-        ASSERT_TRUE(Tovrin.WaitForExit(60000, code));
-        EXPECT_EQ(code, 0u);
+        DWORD Code = 99;
+        ASSERT_TRUE(Tovrin.WaitForExit(60000, Code));
+        EXPECT_EQ(Code, 0u);
     }
 
     // Waits for the relaunched application's start to be recorded.
     bool RelaunchedCount(int Count) {
         return WaitFor(
             [&] {
-                const std::string starts = Starts();
-                int lines = 0;
-                for (size_t at = starts.find("start "); at != std::string::npos;
-                     at = starts.find("start ", at + 1))
-                    ++lines;
-                return lines >= Count;
+                const std::string StartLog = Starts();
+                int Lines = 0;
+                for (size_t At = StartLog.find("start "); At != std::string::npos;
+                     At = StartLog.find("start ", At + 1))
+                    ++Lines;
+                return Lines >= Count;
             },
             20000);
     }
 
-    fixture::TempFolder temp_; // holds the home folder
-    std::string home_;
-    std::string title_;
-    std::string sample_;
+    fixture::TempFolder FTemp; // holds the home folder
+    std::string FHome;
+    std::string FTitle;
+    std::string FSample;
 };

@@ -142,20 +142,20 @@ bool OnDesktop(HDESK Desktop, const std::function<void()>& Work) {
 class StartUpEndToEnd : public testing::Test {
   protected:
     void SetUp() override {
-        Folder = Temp.Path();
-        ASSERT_TRUE(
-            CopyFileA(BesideProgram("Tovrin.exe").c_str(), (Folder + "Tovrin.exe").c_str(), FALSE));
+        FFolder = FTemp.Path();
+        ASSERT_TRUE(CopyFileA(BesideProgram("Tovrin.exe").c_str(), (FFolder + "Tovrin.exe").c_str(),
+                              FALSE));
     }
     void TearDown() override {
-        if (Tovrin.Running())
-            Tovrin.Terminate();
+        if (FTovrin.Running())
+            FTovrin.Terminate();
     }
 
     bool Exists(const char* Name) const {
-        return GetFileAttributesA((Folder + Name).c_str()) != INVALID_FILE_ATTRIBUTES;
+        return GetFileAttributesA((FFolder + Name).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
     void Write(const char* Name, const std::string& Text) {
-        const FileHandle File(CreateFileA((Folder + Name).c_str(), GENERIC_WRITE, 0, nullptr,
+        const FileHandle File(CreateFileA((FFolder + Name).c_str(), GENERIC_WRITE, 0, nullptr,
                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(File);
         DWORD Written = 0;
@@ -165,26 +165,26 @@ class StartUpEndToEnd : public testing::Test {
         WindowFilter Main;
         Main.Caption = Title;
         Main.ClassName = "TMainForm";
-        Main.ProcessId = Tovrin.Id();
+        Main.ProcessId = FTovrin.Id();
         Main.VisibleOnly = false;
         return FindTopWindow(Main);
     }
     HWND StatusWindow() const {
         WindowFilter Status;
         Status.Caption = "Self-Update Status";
-        Status.ProcessId = Tovrin.Id();
+        Status.ProcessId = FTovrin.Id();
         Status.VisibleOnly = false;
         return FindTopWindow(Status);
     }
     void ExpectEnds() {
         DWORD ExitCode = 1234;
-        ASSERT_TRUE(Tovrin.WaitForExit(30000, ExitCode));
+        ASSERT_TRUE(FTovrin.WaitForExit(30000, ExitCode));
         EXPECT_EQ(ExitCode, 0u);
     }
 
-    fixture::TempFolder Temp;
-    std::string Folder;
-    Process Tovrin;
+    fixture::TempFolder FTemp;
+    std::string FFolder;
+    Process FTovrin;
 };
 
 // Without arguments the run shows its usage message; answering it ends the
@@ -199,8 +199,8 @@ TEST_F(StartUpEndToEnd, LogAndPositionFileAreGoneAfterARun) {
             Write("Tovrin.log", "an old log\r\n");
             Write("UPHOME.ini", "[WINDOW]\r\nTop=-1000\r\n");
         }
-        Tovrin = Process::Start(Folder + "Tovrin.exe");
-        Box Error = Answer(Tovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
+        FTovrin = Process::Start(FFolder + "Tovrin.exe");
+        Box Error = Answer(FTovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
         ASSERT_NE(Error.Window, nullptr);
         EXPECT_EQ(Error.Message, Usage);
         ExpectEnds();
@@ -211,10 +211,10 @@ TEST_F(StartUpEndToEnd, LogAndPositionFileAreGoneAfterARun) {
 
 TEST_F(StartUpEndToEnd, StoredPositionPlacesTheMainWindowBeforeItIsMaximised) {
     Write("UPHOME.ini", "[WINDOW]\r\nTop=37\r\nLeft=55\r\n");
-    Tovrin = Process::Start(Folder + "Tovrin.exe");
+    FTovrin = Process::Start(FFolder + "Tovrin.exe");
     WindowFilter Error;
     Error.Caption = std::string(Title) + " - Error";
-    Error.ProcessId = Tovrin.Id();
+    Error.ProcessId = FTovrin.Id();
     ASSERT_NE(WaitForWindow(Error, 30000), nullptr);
     HWND Main = MainWindow();
     ASSERT_NE(Main, nullptr);
@@ -230,7 +230,7 @@ TEST_F(StartUpEndToEnd, StoredPositionPlacesTheMainWindowBeforeItIsMaximised) {
     EXPECT_EQ(Bounds.top, 37);
     EXPECT_EQ(Bounds.left, 55);
     // Closed in its normal state, the position is stored and then deleted.
-    Answer(Tovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
+    Answer(FTovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
     ExpectEnds();
     EXPECT_FALSE(Exists("UPHOME.ini"));
 }
@@ -244,11 +244,11 @@ TEST_F(StartUpEndToEnd, MissingDataDriveIsReportedTwiceAndEndsTheProgram) {
         Write("DATADRV.INI", std::string("[ApplicationData]\r\nDrive=") + Drive + "\r\n");
         Write("Tovrin.log", "an old log\r\n");
         const std::string Expected = std::string("Data drive ") + Drive + " does not exist!";
-        Tovrin = Process::Start(Folder + "Tovrin.exe");
-        Box Severe = Answer(Tovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
+        FTovrin = Process::Start(FFolder + "Tovrin.exe");
+        Box Severe = Answer(FTovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
         ASSERT_NE(Severe.Window, nullptr);
         EXPECT_EQ(Severe.Message, Expected);
-        Box Standard = Answer(Tovrin.Id(), Title, "#32770");
+        Box Standard = Answer(FTovrin.Id(), Title, "#32770");
         ASSERT_NE(Standard.Window, nullptr);
         EXPECT_EQ(Standard.Message, Expected);
         EXPECT_EQ(StatusWindow(), nullptr);
@@ -262,14 +262,14 @@ TEST_F(StartUpEndToEnd, MissingDataDriveIsReportedTwiceAndEndsTheProgram) {
 TEST_F(StartUpEndToEnd, ExistingDataDriveLetsTheProgramRun) {
     ASSERT_TRUE((GetLogicalDrives() >> ('Z' - 'A')) & 1);
     // An installation that wrote its drive in lower case.
-    CreateDirectoryA((Folder + "Data D").c_str(), nullptr);
-    const MappedDrive D('D', Folder + "Data D\\");
+    CreateDirectoryA((FFolder + "Data D").c_str(), nullptr);
+    const MappedDrive D('D', FFolder + "Data D\\");
     ASSERT_TRUE(D.Mapped());
     for (const char* Drive : {"Z:", "Z:\\Data", "z:", "d:", "D:"}) {
         SCOPED_TRACE(Drive);
         Write("DATADRV.INI", std::string("[ApplicationData]\r\nDrive=") + Drive + "\r\n");
-        Tovrin = Process::Start(Folder + "Tovrin.exe");
-        Box Error = Answer(Tovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
+        FTovrin = Process::Start(FFolder + "Tovrin.exe");
+        Box Error = Answer(FTovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
         ASSERT_NE(Error.Window, nullptr);
         EXPECT_EQ(Error.Message, Usage);
         ExpectEnds();
@@ -294,7 +294,7 @@ TEST_F(StartUpEndToEnd, NarrowScreenIsWarnedAboutBeforeTheMainWindowShows) {
         SizedDesktop Desktop("TovrinTest" + Size + "-" + std::to_string(GetCurrentProcessId()),
                              Case.Width, Case.Height);
         ASSERT_NE(Desktop.Handle(), nullptr) << "error " << GetLastError();
-        DesktopProcess Program(Folder + "Tovrin.exe", Desktop.Name());
+        DesktopProcess Program(FFolder + "Tovrin.exe", Desktop.Name());
         ASSERT_NE(Program.Id(), 0u);
 
         // Each box up to the usage message, which the run shows, and whether

@@ -24,52 +24,52 @@ const char kUninstallRoot[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uni
 class UninstallTest : public RunFixture {
   protected:
     void TearDown() override {
-        for (const std::string& path : secured_)
-            SetSecurity(path, "D:(A;;KA;;;WD)");
-        registration_.reset();
-        for (const std::string& link : Shortcuts())
-            DeleteFileA(link.c_str());
+        for (const std::string& Path : FSecured)
+            SetSecurity(Path, "D:(A;;KA;;;WD)");
+        FRegistration.reset();
+        for (const std::string& Link : Shortcuts())
+            DeleteFileA(Link.c_str());
         RunFixture::TearDown();
     }
 
     // The uninstall registration, with a subkey, and the three shortcuts.
     void Register(const std::string& ProductKey, const std::string& NickName) {
-        productKey_ = ProductKey;
-        nickName_ = NickName;
-        registration_.emplace(HKEY_LOCAL_MACHINE, kUninstallRoot + ProductKey);
-        registration_->Open(KEY_READ, "Parts");
+        FProductKey = ProductKey;
+        FNickName = NickName;
+        FRegistration.emplace(HKEY_LOCAL_MACHINE, kUninstallRoot + ProductKey);
+        FRegistration->Open(KEY_READ, "Parts");
         if (!NickName.empty())
-            RegSetValueExA(registration_->Open(KEY_SET_VALUE).Get(), "NickName", 0, REG_SZ,
+            RegSetValueExA(FRegistration->Open(KEY_SET_VALUE).Get(), "NickName", 0, REG_SZ,
                            reinterpret_cast<const BYTE*>(NickName.c_str()),
                            static_cast<DWORD>(NickName.size() + 1));
         if (NickName.empty())
-            nickName_ = "Sample Nick " + std::to_string(GetCurrentProcessId());
+            FNickName = "Sample Nick " + std::to_string(GetCurrentProcessId());
         CreateDirectoryA((CommonProgramsFolder() + "Tamsel Programs").c_str(), nullptr);
         CreateDirectoryA((SystemDrive() + "\\Tamsel").c_str(), nullptr);
         CreateDirectoryA((SystemDrive() + "\\Tamsel\\WIN").c_str(), nullptr);
-        for (const std::string& link : Shortcuts())
-            WriteFile(link, "shortcut");
+        for (const std::string& Link : Shortcuts())
+            WriteFile(Link, "shortcut");
     }
 
     std::vector<std::string> Shortcuts() const {
-        if (nickName_.empty())
+        if (FNickName.empty())
             return {};
-        return {CommonProgramsFolder() + "Tamsel Programs\\" + nickName_ + ".lnk",
-                SystemDrive() + "\\Tamsel\\WIN\\" + nickName_ + ".lnk",
-                CommonDesktopFolder() + nickName_ + ".lnk"};
+        return {CommonProgramsFolder() + "Tamsel Programs\\" + FNickName + ".lnk",
+                SystemDrive() + "\\Tamsel\\WIN\\" + FNickName + ".lnk",
+                CommonDesktopFolder() + FNickName + ".lnk"};
     }
 
     // Read back with the prefix's own reg.exe.
     static bool KeyExists(const std::string& ProductKey) {
-        Process reg =
+        Process Reg =
             Process::Start(SystemFolder() + "reg.exe",
                            "query " + Quote(std::string("HKLM\\") + kUninstallRoot + ProductKey));
-        DWORD code = 99;
-        reg.WaitForExit(30000, code);
-        return code == 0;
+        DWORD Code = 99;
+        Reg.WaitForExit(30000, Code);
+        return Code == 0;
     }
 
-    Process StartUninstall(const std::string& Title) { return StartUninstall(home_, Title); }
+    Process StartUninstall(const std::string& Title) { return StartUninstall(FHome, Title); }
     static Process StartUninstall(const std::string& HomeDir, const std::string& Title) {
         return Process::Start(BesideProgram("Tovrin.exe"), Quote(kUninstall) + " " +
                                                                Quote(kUninstall) + " " +
@@ -80,186 +80,186 @@ class UninstallTest : public RunFixture {
     // closing message, which must come with the error icon and sound, and
     // no other closing message.
     static std::string FailedUninstall(const std::string& HomeDir, const std::string& Title) {
-        Process tovrin = StartUninstall(HomeDir, Title);
-        AnswerDialog(tovrin, "Tamsel Self-Updater - Stop!", "Ok");
-        const std::string closing = AnswerDialog(tovrin, "Tamsel Self-Updater - Error", "OK");
-        EXPECT_EQ(closing.find("has been removed from your computer"), std::string::npos)
-            << closing;
-        EXPECT_EQ(FindTopWindow({"Tamsel Self-Updater - Information", "", tovrin.Id(), false}),
+        Process Tovrin = StartUninstall(HomeDir, Title);
+        AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", "Ok");
+        const std::string Closing = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
+        EXPECT_EQ(Closing.find("has been removed from your computer"), std::string::npos)
+            << Closing;
+        EXPECT_EQ(FindTopWindow({"Tamsel Self-Updater - Information", "", Tovrin.Id(), false}),
                   nullptr);
-        ExpectExitCode0(tovrin);
-        return closing;
+        ExpectExitCode0(Tovrin);
+        return Closing;
     }
 
     // Sets the security of the registration (or of its subkey) to Sddl; the
     // test's end gives everyone full access again, so the key can go.
     void Secure(const std::string& SubKey, const char* Sddl) {
-        const std::string path = kUninstallRoot + productKey_ + SubKey;
-        secured_.push_back(path);
-        SetSecurity(path, Sddl);
-        RegistryKey probe;
+        const std::string Path = kUninstallRoot + FProductKey + SubKey;
+        FSecured.push_back(Path);
+        SetSecurity(Path, Sddl);
+        RegistryKey Probe;
         ASSERT_NE(
-            RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, probe.Receive()),
+            RegOpenKeyExA(HKEY_LOCAL_MACHINE, Path.c_str(), 0, KEY_ALL_ACCESS, Probe.Receive()),
             ERROR_SUCCESS)
             << "the key still grants full access";
     }
     static void SetSecurity(const std::string& Path, const char* Sddl) {
-        RegistryKey key;
-        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, Path.c_str(), 0, WRITE_DAC, key.Receive()),
+        RegistryKey Key;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, Path.c_str(), 0, WRITE_DAC, Key.Receive()),
                   ERROR_SUCCESS);
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PSECURITY_DESCRIPTOR Descriptor = nullptr;
         ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(Sddl, SDDL_REVISION_1,
-                                                                         &descriptor, nullptr));
-        const LONG set = RegSetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, descriptor);
-        LocalFree(descriptor);
-        ASSERT_EQ(set, ERROR_SUCCESS);
+                                                                         &Descriptor, nullptr));
+        const LONG Set = RegSetKeySecurity(Key.Get(), DACL_SECURITY_INFORMATION, Descriptor);
+        LocalFree(Descriptor);
+        ASSERT_EQ(Set, ERROR_SUCCESS);
     }
 
     static std::string AccessDenied() { return SystemErrorText(ERROR_ACCESS_DENIED); }
 
     // What the user finds on the machine afterwards.
     void ExpectLeft(const std::string& ProductKey, bool Folder, bool Entry, bool Links) {
-        EXPECT_EQ(Exists(home_), Folder);
+        EXPECT_EQ(Exists(FHome), Folder);
         EXPECT_EQ(KeyExists(ProductKey), Entry);
-        for (const std::string& link : Shortcuts())
-            EXPECT_EQ(Exists(link), Links) << link;
+        for (const std::string& Link : Shortcuts())
+            EXPECT_EQ(Exists(Link), Links) << Link;
     }
 
-    std::string productKey_;
-    std::optional<fixture::ScratchKey> registration_;
-    std::string nickName_;
-    std::vector<std::string> secured_;
+    std::string FProductKey;
+    std::optional<fixture::ScratchKey> FRegistration;
+    std::string FNickName;
+    std::vector<std::string> FSecured;
 };
 
 TEST_F(UninstallTest, OkRemovesFolderShortcutsAndRegistration) {
-    const std::string title = "Sample Product " + std::to_string(GetCurrentProcessId());
-    Register(title, "Sample Nick " + std::to_string(GetCurrentProcessId()));
-    CreateDirectoryA((home_ + "Data").c_str(), nullptr);
-    WriteFile(home_ + "Data\\records.dat", "data");
+    const std::string Title = "Sample Product " + std::to_string(GetCurrentProcessId());
+    Register(Title, "Sample Nick " + std::to_string(GetCurrentProcessId()));
+    CreateDirectoryA((FHome + "Data").c_str(), nullptr);
+    WriteFile(FHome + "Data\\records.dat", "data");
 
-    Process tovrin = StartUninstall(title);
-    const std::string confirmation = AnswerDialog(tovrin, "Tamsel Self-Updater - Stop!", "Ok");
-    EXPECT_NE(confirmation.find(
-                  "This will UN-INSTALL " + title +
+    Process Tovrin = StartUninstall(Title);
+    const std::string Confirmation = AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", "Ok");
+    EXPECT_NE(Confirmation.find(
+                  "This will UN-INSTALL " + Title +
                   " and ALL of the data entities associtated with it.\r\rAre you sure you want "
                   "to UN-INSTALL " +
-                  title + "?"),
+                  Title + "?"),
               std::string::npos)
-        << confirmation;
-    const std::string closing = AnswerDialog(tovrin, "Tamsel Self-Updater - Information", "OK");
-    EXPECT_NE(closing.find(title + " has been removed from your computer."), std::string::npos)
-        << closing;
-    ExpectExitCode0(tovrin);
+        << Confirmation;
+    const std::string Closing = AnswerDialog(Tovrin, "Tamsel Self-Updater - Information", "OK");
+    EXPECT_NE(Closing.find(Title + " has been removed from your computer."), std::string::npos)
+        << Closing;
+    ExpectExitCode0(Tovrin);
 
-    EXPECT_FALSE(Exists(home_));
-    for (const std::string& link : Shortcuts())
-        EXPECT_FALSE(Exists(link)) << link;
-    EXPECT_FALSE(KeyExists(title));
+    EXPECT_FALSE(Exists(FHome));
+    for (const std::string& Link : Shortcuts())
+        EXPECT_FALSE(Exists(Link)) << Link;
+    EXPECT_FALSE(KeyExists(Title));
     EXPECT_TRUE(KeyExists("")); // the list of installed programs itself stays
 }
 
 TEST_F(UninstallTest, CancelAndTheCloseBoxRemoveNothing) {
-    const std::string title = "Kept Product " + std::to_string(GetCurrentProcessId());
-    Register(title, "Kept Nick " + std::to_string(GetCurrentProcessId()));
-    for (const char* button : {"Cancel", ""}) {
-        SCOPED_TRACE(button);
-        Process tovrin = StartUninstall(title);
-        AnswerDialog(tovrin, "Tamsel Self-Updater - Stop!", button);
-        ExpectExitCode0(tovrin);
+    const std::string Title = "Kept Product " + std::to_string(GetCurrentProcessId());
+    Register(Title, "Kept Nick " + std::to_string(GetCurrentProcessId()));
+    for (const char* Button : {"Cancel", ""}) {
+        SCOPED_TRACE(Button);
+        Process Tovrin = StartUninstall(Title);
+        AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", Button);
+        ExpectExitCode0(Tovrin);
         EXPECT_TRUE(Exists(Exe()));
-        for (const std::string& link : Shortcuts())
-            EXPECT_TRUE(Exists(link)) << link;
-        EXPECT_TRUE(KeyExists(title));
+        for (const std::string& Link : Shortcuts())
+            EXPECT_TRUE(Exists(Link)) << Link;
+        EXPECT_TRUE(KeyExists(Title));
     }
 }
 
 TEST_F(UninstallTest, LeadingTheIsNotPartOfTheKeyAndTheClosingMessageIsCapitalised) {
-    const std::string key = "Home Office " + std::to_string(GetCurrentProcessId());
-    const std::string title = "the " + key;
-    Register(key, "");
-    Process tovrin = StartUninstall(title);
-    const std::string confirmation = AnswerDialog(tovrin, "Tamsel Self-Updater - Stop!", "Ok");
-    EXPECT_NE(confirmation.find("UN-INSTALL " + title + " and"), std::string::npos) << confirmation;
-    const std::string closing = AnswerDialog(tovrin, "Tamsel Self-Updater - Information", "OK");
-    EXPECT_NE(closing.find("The " + key + " has been removed from your computer."),
+    const std::string Key = "Home Office " + std::to_string(GetCurrentProcessId());
+    const std::string Title = "the " + Key;
+    Register(Key, "");
+    Process Tovrin = StartUninstall(Title);
+    const std::string Confirmation = AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", "Ok");
+    EXPECT_NE(Confirmation.find("UN-INSTALL " + Title + " and"), std::string::npos) << Confirmation;
+    const std::string Closing = AnswerDialog(Tovrin, "Tamsel Self-Updater - Information", "OK");
+    EXPECT_NE(Closing.find("The " + Key + " has been removed from your computer."),
               std::string::npos)
-        << closing;
-    ExpectExitCode0(tovrin);
-    EXPECT_FALSE(KeyExists(key));
+        << Closing;
+    ExpectExitCode0(Tovrin);
+    EXPECT_FALSE(KeyExists(Key));
     // Without a nickname no shortcut is touched.
-    for (const std::string& link : Shortcuts())
-        EXPECT_TRUE(Exists(link)) << link;
+    for (const std::string& Link : Shortcuts())
+        EXPECT_TRUE(Exists(Link)) << Link;
 }
 
 // A folder that may not be removed is not the application's own: nothing is
 // removed, so the entry in the list of installed programs stays for the
 // user to try again, and the message says why.
 TEST_F(UninstallTest, RefusedHomeFolderRemovesNothingAndSaysWhy) {
-    const std::string title = "Refused Product " + std::to_string(GetCurrentProcessId());
-    Register(title, "Refused Nick " + std::to_string(GetCurrentProcessId()));
-    const std::string marker =
+    const std::string Title = "Refused Product " + std::to_string(GetCurrentProcessId());
+    Register(Title, "Refused Nick " + std::to_string(GetCurrentProcessId()));
+    const std::string Marker =
         CommonDesktopFolder() + "tovrin-marker-" + std::to_string(GetCurrentProcessId());
-    WriteFile(marker, "not the application's");
+    WriteFile(Marker, "not the application's");
     const struct {
-        std::string folder;
-        HomeFolderVerdict verdict;
-    } cases[] = {
+        std::string Folder;
+        HomeFolderVerdict Verdict;
+    } Cases[] = {
         {CommonDesktopFolder(), HomeFolderVerdict::SystemFolder},
         {"\\\\server\\share\\", HomeFolderVerdict::NetworkRoot},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.folder);
-        const std::string closing = FailedUninstall(c.folder, title);
-        EXPECT_NE(closing.find(title + " was not removed from your computer: its folder " +
-                               c.folder + " cannot be removed, as " + VerdictText(c.verdict) + "."),
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Folder);
+        const std::string Closing = FailedUninstall(C.Folder, Title);
+        EXPECT_NE(Closing.find(Title + " was not removed from your computer: its folder " +
+                               C.Folder + " cannot be removed, as " + VerdictText(C.Verdict) + "."),
                   std::string::npos)
-            << closing;
-        EXPECT_TRUE(Exists(marker));
-        for (const std::string& link : Shortcuts())
-            EXPECT_TRUE(Exists(link)) << link;
-        EXPECT_TRUE(KeyExists(title));
+            << Closing;
+        EXPECT_TRUE(Exists(Marker));
+        for (const std::string& Link : Shortcuts())
+            EXPECT_TRUE(Exists(Link)) << Link;
+        EXPECT_TRUE(KeyExists(Title));
     }
-    DeleteFileA(marker.c_str());
+    DeleteFileA(Marker.c_str());
 }
 
 // A broken installer wrote the nickname as a number: the shortcuts cannot
 // be named, everything else goes, and the message says so.
 TEST_F(UninstallTest, NickNameThatIsNotTextIsReportedAndTheRestIsRemoved) {
-    const std::string title = "Number Product " + std::to_string(GetCurrentProcessId());
-    Register(title, "Number Nick " + std::to_string(GetCurrentProcessId()));
-    RegistryKey key;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kUninstallRoot + title).c_str(), 0, KEY_SET_VALUE,
-                            key.Receive()),
+    const std::string Title = "Number Product " + std::to_string(GetCurrentProcessId());
+    Register(Title, "Number Nick " + std::to_string(GetCurrentProcessId()));
+    RegistryKey Key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kUninstallRoot + Title).c_str(), 0, KEY_SET_VALUE,
+                            Key.Receive()),
               ERROR_SUCCESS);
-    const DWORD number = 7;
-    ASSERT_EQ(RegSetValueExA(key.Get(), "NickName", 0, REG_DWORD,
-                             reinterpret_cast<const BYTE*>(&number), sizeof number),
+    const DWORD Number = 7;
+    ASSERT_EQ(RegSetValueExA(Key.Get(), "NickName", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&Number), sizeof Number),
               ERROR_SUCCESS);
-    key = RegistryKey();
+    Key = RegistryKey();
 
-    const std::string closing = FailedUninstall(home_, title);
+    const std::string Closing = FailedUninstall(FHome, Title);
     EXPECT_NE(
-        closing.find(title +
+        Closing.find(Title +
                      " was not removed from your computer completely.\r\r"
                      "The shortcuts could not be looked for: their name, the value \"NickName\" "
                      "of the entry in the list of installed programs, is not text."),
         std::string::npos)
-        << closing;
-    EXPECT_EQ(closing.find("administrator"), std::string::npos) << closing;
-    ExpectLeft(title, false, false, true);
+        << Closing;
+    EXPECT_EQ(Closing.find("administrator"), std::string::npos) << Closing;
+    ExpectLeft(Title, false, false, true);
 }
 
 // The registration's security refuses this user: what it names stays, the
 // rest goes, and the message gives the system's reason and the way out.
 TEST_F(UninstallTest, EntryThatMayNotBeReadOrDeletedIsReported) {
-    const std::string title = "Guarded Product " + std::to_string(GetCurrentProcessId());
-    Register(title, "Guarded Nick " + std::to_string(GetCurrentProcessId()));
+    const std::string Title = "Guarded Product " + std::to_string(GetCurrentProcessId());
+    Register(Title, "Guarded Nick " + std::to_string(GetCurrentProcessId()));
     // Reading values and deleting are denied to everyone, the rest allowed.
     Secure("", "D:P(D;;0x10001;;;WD)(A;;KA;;;WD)");
 
-    const std::string closing = FailedUninstall(home_, title);
+    const std::string Closing = FailedUninstall(FHome, Title);
     EXPECT_NE(
-        closing.find(title +
+        Closing.find(Title +
                      " was not removed from your computer completely.\r\r"
                      "The shortcuts could not be looked for, as their name could not be read from "
                      "the entry in the list of installed programs: " +
@@ -267,109 +267,109 @@ TEST_F(UninstallTest, EntryThatMayNotBeReadOrDeletedIsReported) {
                      "\r\rThe entry in the list of installed programs could not be removed: " +
                      AccessDenied() + "\r\rThe uninstall needs to be run as an administrator."),
         std::string::npos)
-        << closing;
+        << Closing;
     // reg.exe may read it again.
-    SetSecurity(kUninstallRoot + title, "D:(A;;KA;;;WD)");
-    ExpectLeft(title, false, true, true);
+    SetSecurity(kUninstallRoot + Title, "D:(A;;KA;;;WD)");
+    ExpectLeft(Title, false, true, true);
 }
 
 TEST_F(UninstallTest, EntryWithASubkeyThatMayNotBeDeletedIsReported) {
-    const std::string title = "Rooted Product " + std::to_string(GetCurrentProcessId());
-    Register(title, "Rooted Nick " + std::to_string(GetCurrentProcessId()));
+    const std::string Title = "Rooted Product " + std::to_string(GetCurrentProcessId());
+    Register(Title, "Rooted Nick " + std::to_string(GetCurrentProcessId()));
     // Deleting it and listing what it holds are denied to everyone. (Wine
     // lets an administrator delete a key whose security denies only that;
     // the listing it does enforce.)
     Secure("\\Parts", "D:P(D;;0x10008;;;WD)(A;;KA;;;WD)");
 
-    const std::string closing = FailedUninstall(home_, title);
-    EXPECT_NE(closing.find(title +
+    const std::string Closing = FailedUninstall(FHome, Title);
+    EXPECT_NE(Closing.find(Title +
                            " was not removed from your computer completely.\r\r"
                            "The entry in the list of installed programs could not be removed: " +
                            AccessDenied() +
                            "\r\rThe uninstall needs to be run as an administrator."),
               std::string::npos)
-        << closing;
-    EXPECT_EQ(closing.find("shortcut"), std::string::npos) << closing;
-    ExpectLeft(title, false, true, false);
+        << Closing;
+    EXPECT_EQ(Closing.find("shortcut"), std::string::npos) << Closing;
+    ExpectLeft(Title, false, true, false);
 }
 
 // A file still in use, as the application's own executable is when it runs
 // on: the folder stays with it, the rest goes, and the message says why.
 TEST_F(UninstallTest, FileInUseIsReportedAndTheRestIsRemoved) {
-    const std::string title = "Busy Product " + std::to_string(GetCurrentProcessId());
-    Register(title, "Busy Nick " + std::to_string(GetCurrentProcessId()));
-    CreateDirectoryA((home_ + "Data").c_str(), nullptr);
-    WriteFile(home_ + "Data\\records.dat", "data");
-    FileHandle held(
+    const std::string Title = "Busy Product " + std::to_string(GetCurrentProcessId());
+    Register(Title, "Busy Nick " + std::to_string(GetCurrentProcessId()));
+    CreateDirectoryA((FHome + "Data").c_str(), nullptr);
+    WriteFile(FHome + "Data\\records.dat", "data");
+    FileHandle Held(
         CreateFileA(Exe().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(held);
+    ASSERT_TRUE(Held);
 
-    const std::string closing = FailedUninstall(home_, title);
-    held = FileHandle();
-    EXPECT_NE(closing.find(title +
+    const std::string Closing = FailedUninstall(FHome, Title);
+    Held = FileHandle();
+    EXPECT_NE(Closing.find(Title +
                            " was not removed from your computer completely.\r\r"
                            "The folder " +
-                           home_ + " could not be removed completely; " + Exe() +
+                           FHome + " could not be removed completely; " + Exe() +
                            " stays: " + SystemErrorText(ERROR_SHARING_VIOLATION) + "\n"),
               std::string::npos)
-        << closing;
-    EXPECT_EQ(closing.find("administrator"), std::string::npos) << closing;
+        << Closing;
+    EXPECT_EQ(Closing.find("administrator"), std::string::npos) << Closing;
     EXPECT_TRUE(ReadFile(Exe()) == Version("1")) << "the executable changed";
-    EXPECT_FALSE(Exists(home_ + "Data"));
-    ExpectLeft(title, true, false, false);
+    EXPECT_FALSE(Exists(FHome + "Data"));
+    ExpectLeft(Title, true, false, false);
 }
 
 // Run from the home folder, as an installed updater is, Tovrin cannot
 // delete its own file: Windows is asked to, at its next start, and that is
 // no failure.
 TEST_F(UninstallTest, UpdaterRunningFromTheHomeFolderGoesAtTheNextStart) {
-    const std::string title = "Home Product " + std::to_string(GetCurrentProcessId());
-    Register(title, "Home Nick " + std::to_string(GetCurrentProcessId()));
-    const std::string self = home_ + "Tovrin.exe";
-    ASSERT_TRUE(CopyFileA(BesideProgram("Tovrin.exe").c_str(), self.c_str(), FALSE));
-    const char pendingKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-    SHDeleteValueA(HKEY_LOCAL_MACHINE, pendingKey, "PendingFileRenameOperations");
+    const std::string Title = "Home Product " + std::to_string(GetCurrentProcessId());
+    Register(Title, "Home Nick " + std::to_string(GetCurrentProcessId()));
+    const std::string Self = FHome + "Tovrin.exe";
+    ASSERT_TRUE(CopyFileA(BesideProgram("Tovrin.exe").c_str(), Self.c_str(), FALSE));
+    const char PendingKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    SHDeleteValueA(HKEY_LOCAL_MACHINE, PendingKey, "PendingFileRenameOperations");
 
-    Process tovrin = Process::Start(self, Quote(kUninstall) + " " + Quote(kUninstall) + " " +
-                                              Quote(home_) + " " + title);
-    AnswerDialog(tovrin, "Tamsel Self-Updater - Stop!", "Ok");
-    const std::string closing = AnswerDialog(tovrin, "Tamsel Self-Updater - Information", "OK");
-    EXPECT_NE(closing.find(title + " has been removed from your computer. The updater " + self +
+    Process Tovrin = Process::Start(Self, Quote(kUninstall) + " " + Quote(kUninstall) + " " +
+                                              Quote(FHome) + " " + Title);
+    AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", "Ok");
+    const std::string Closing = AnswerDialog(Tovrin, "Tamsel Self-Updater - Information", "OK");
+    EXPECT_NE(Closing.find(Title + " has been removed from your computer. The updater " + Self +
                            " goes when Windows next starts."),
               std::string::npos)
-        << closing;
-    ExpectExitCode0(tovrin);
+        << Closing;
+    ExpectExitCode0(Tovrin);
 
-    EXPECT_TRUE(Exists(self));
+    EXPECT_TRUE(Exists(Self));
     EXPECT_FALSE(Exists(Exe()));
-    ExpectLeft(title, true, false, false);
+    ExpectLeft(Title, true, false, false);
     // Windows' list of deletions for its next start names the file, then the
     // folder.
-    char pending[4096] = {};
-    DWORD size = sizeof pending - 2;
-    ASSERT_EQ(SHGetValueA(HKEY_LOCAL_MACHINE, pendingKey, "PendingFileRenameOperations", nullptr,
-                          pending, &size),
+    char Pending[4096] = {};
+    DWORD Size = sizeof Pending - 2;
+    ASSERT_EQ(SHGetValueA(HKEY_LOCAL_MACHINE, PendingKey, "PendingFileRenameOperations", nullptr,
+                          Pending, &Size),
               ERROR_SUCCESS);
     // Pairs of names: what goes and, empty for a deletion, where it goes to.
-    std::vector<std::string> names;
-    for (const char* entry = pending; entry < pending + size; entry += std::strlen(entry) + 1) {
-        if (*entry)
-            names.emplace_back(entry);
+    std::vector<std::string> Names;
+    for (const char* Entry = Pending; Entry < Pending + Size; Entry += std::strlen(Entry) + 1) {
+        if (*Entry)
+            Names.emplace_back(Entry);
     }
-    SHDeleteValueA(HKEY_LOCAL_MACHINE, pendingKey, "PendingFileRenameOperations");
-    const auto named = [&](const std::string& Path) {
-        return std::find_if(names.begin(), names.end(),
+    SHDeleteValueA(HKEY_LOCAL_MACHINE, PendingKey, "PendingFileRenameOperations");
+    const auto Named = [&](const std::string& Path) {
+        return std::find_if(Names.begin(), Names.end(),
                             [&](const std::string& Name) {
                                 return Name.size() >= Path.size() &&
                                        lstrcmpiA(Name.substr(Name.size() - Path.size()).c_str(),
                                                  Path.c_str()) == 0;
                             }) -
-               names.begin();
+               Names.begin();
     };
-    const std::string folder = home_.substr(0, home_.size() - 1);
-    ASSERT_LT(named(self), static_cast<std::ptrdiff_t>(names.size()));
-    ASSERT_LT(named(folder), static_cast<std::ptrdiff_t>(names.size()));
-    EXPECT_LT(named(self), named(folder));
+    const std::string Folder = FHome.substr(0, FHome.size() - 1);
+    ASSERT_LT(Named(Self), static_cast<std::ptrdiff_t>(Names.size()));
+    ASSERT_LT(Named(Folder), static_cast<std::ptrdiff_t>(Names.size()));
+    EXPECT_LT(Named(Self), Named(Folder));
 }
 
 } // namespace

@@ -18,13 +18,13 @@ UpdateArgs Parse(const std::string& CommandLine) {
 
 TEST(UpdateArgs, EachArgumentInItsPlace) {
     const struct {
-        const char* commandLine;
-        const char* mainExeName;
-        const char* patchDir;
-        const char* homeDir;
-        const char* title;
-        UpdateMode mode;
-    } cases[] = {
+        const char* CommandLine;
+        const char* MainExeName;
+        const char* PatchDir;
+        const char* HomeDir;
+        const char* Title;
+        UpdateMode Mode;
+    } Cases[] = {
         {"Tovrin.exe \"App.exe\" \"C:\\Home\\Patches\\\" \"C:\\Home\\\" \"Sample App\"", "App.exe",
          "C:\\Home\\Patches\\", "C:\\Home\\", "Sample App", UpdateMode::Patches},
         // A title in several unquoted words comes back with single blanks.
@@ -50,23 +50,23 @@ TEST(UpdateArgs, EachArgumentInItsPlace) {
         {"Tovrin.exe App.exe <<RESTART>> C:\\Home\\ Sample", "App.exe", "<<RESTART>>", "C:\\Home\\",
          "Sample", UpdateMode::Patches},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.commandLine);
-        const UpdateArgs args = Parse(c.commandLine);
-        EXPECT_EQ(args.UsageError, "");
-        EXPECT_EQ(args.MainExeName, c.mainExeName);
-        EXPECT_EQ(args.PatchDir, c.patchDir);
-        EXPECT_EQ(args.HomeDir, c.homeDir);
-        EXPECT_EQ(args.MainWinTitle, c.title);
-        EXPECT_EQ(args.Mode, c.mode);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.CommandLine);
+        const UpdateArgs Args = Parse(C.CommandLine);
+        EXPECT_EQ(Args.UsageError, "");
+        EXPECT_EQ(Args.MainExeName, C.MainExeName);
+        EXPECT_EQ(Args.PatchDir, C.PatchDir);
+        EXPECT_EQ(Args.HomeDir, C.HomeDir);
+        EXPECT_EQ(Args.MainWinTitle, C.Title);
+        EXPECT_EQ(Args.Mode, C.Mode);
     }
 }
 
 TEST(UpdateArgs, ArgumentsThatCannotBeUsedGiveTheUsage) {
     const struct {
-        const char* commandLine;
-        std::string usage;
-    } cases[] = {
+        const char* CommandLine;
+        std::string Usage;
+    } Cases[] = {
         {"Tovrin.exe", kUsage},
         {"Tovrin.exe App.exe \xABRESTART\xBB C:\\Home\\", kUsage},
         // Too few arguments is told first, whatever they hold.
@@ -81,19 +81,19 @@ TEST(UpdateArgs, ArgumentsThatCannotBeUsedGiveTheUsage) {
         {"Tovrin.exe App*.exe \xABUNINSTALL\xBB C:\\Home\\ Sample",
          kUsage + "\r\rMainExeName must name a file inside HomeDir, not \"App*.exe\"."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.commandLine);
-        EXPECT_EQ(Parse(c.commandLine).UsageError, c.usage);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.CommandLine);
+        EXPECT_EQ(Parse(C.CommandLine).UsageError, C.Usage);
     }
 }
 
 TEST(JoinParams, EveryArgumentFromTheFirstIndexEachWithTheSeparator) {
-    const std::vector<std::string> arguments = {"Tovrin.exe", "App.exe", "P\\", "H\\", "A", "B"};
-    EXPECT_EQ(JoinParams(arguments, " ", 4), "A B ");
-    EXPECT_EQ(JoinParams(arguments, ", ", 5), "B, ");
-    EXPECT_EQ(JoinParams(arguments, " ", 1), "App.exe P\\ H\\ A B ");
-    EXPECT_EQ(JoinParams(arguments, " ", 6), "");
-    EXPECT_EQ(JoinParams(arguments, " ", 60), "");
+    const std::vector<std::string> Arguments = {"Tovrin.exe", "App.exe", "P\\", "H\\", "A", "B"};
+    EXPECT_EQ(JoinParams(Arguments, " ", 4), "A B ");
+    EXPECT_EQ(JoinParams(Arguments, ", ", 5), "B, ");
+    EXPECT_EQ(JoinParams(Arguments, " ", 1), "App.exe P\\ H\\ A B ");
+    EXPECT_EQ(JoinParams(Arguments, " ", 6), "");
+    EXPECT_EQ(JoinParams(Arguments, " ", 60), "");
     EXPECT_EQ(JoinParams({}, " ", 4), "");
 }
 

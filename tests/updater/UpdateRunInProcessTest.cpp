@@ -22,23 +22,23 @@ using Piece = std::pair<std::string, bool>; // a text and whether it ended its l
 class RecordingLog : public StatusLog {
   public:
     void WriteStatus(const std::string& Text, bool EndLine) override {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        text_ += EndLine ? Text + "\r\n" : Text;
-        pieces_.emplace_back(Text, EndLine);
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        FText += EndLine ? Text + "\r\n" : Text;
+        FPieces.emplace_back(Text, EndLine);
     }
     std::string Text() const {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return text_;
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        return FText;
     }
     std::vector<Piece> Pieces() const {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return pieces_;
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        return FPieces;
     }
 
   private:
-    mutable std::mutex mutex_;
-    std::string text_;
-    std::vector<Piece> pieces_;
+    mutable std::mutex FMutex;
+    std::string FText;
+    std::vector<Piece> FPieces;
 };
 
 const char kMessageForm[] = "TMessageForm";
@@ -54,60 +54,60 @@ class UpdateRunInProcess : public PatchFixture {
 
     // The run on the arguments that follow the program's name.
     RunEnd Run(const std::vector<std::string>& Arguments, unsigned PatienceMs = 30000) {
-        std::vector<std::string> commandLine = {"Tovrin.exe"};
-        commandLine.insert(commandLine.end(), Arguments.begin(), Arguments.end());
-        UpdateRunOptions options;
-        options.MovePatienceMs = PatienceMs;
-        return PerformUpdate(ParseUpdateArgs(commandLine), log_, options);
+        std::vector<std::string> CommandLine = {"Tovrin.exe"};
+        CommandLine.insert(CommandLine.end(), Arguments.begin(), Arguments.end());
+        UpdateRunOptions Options;
+        Options.MovePatienceMs = PatienceMs;
+        return PerformUpdate(ParseUpdateArgs(CommandLine), FLog, Options);
     }
     // The run as the calling application asks for it, with Mode (a keyword
     // or the patch folder) and its window's title.
     RunEnd Run(const std::string& Mode, unsigned PatienceMs = 30000) {
-        return Run({"App.exe", Mode, home_, title_}, PatienceMs);
+        return Run({"App.exe", Mode, FHome, FTitle}, PatienceMs);
     }
 
-    RecordingLog log_;
+    RecordingLog FLog;
 };
 
 TEST_F(UpdateRunInProcess, RestartWritesEachStepInTwoPiecesAndRelaunches) {
     EXPECT_EQ(Run(kRestart), RunEnd::CloseUnlessAltHeld);
-    const std::vector<Piece> expected = {
+    const std::vector<Piece> Expected = {
         {"Waiting for running version to close...", false},
         {"Done.", true},
         {"Waiting for running version to terminate...", false},
         {"Done.", true},
         {"Launching new version...", true},
     };
-    EXPECT_EQ(log_.Pieces(), expected);
+    EXPECT_EQ(FLog.Pieces(), Expected);
     ASSERT_TRUE(RelaunchedCount(1));
     EXPECT_NE(Starts().find("start App.exe version=1 args=\r\n"), std::string::npos) << Starts();
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
     // A restart runs no patch and leaves the patch folder alone.
-    EXPECT_TRUE(Exists(patches_));
+    EXPECT_TRUE(Exists(FPatches));
 }
 
 // The run waits as long as the application's window is open, then for the
 // application to let go of its executable.
 TEST_F(UpdateRunInProcess, RestartWaitsForTheRunningVersionToClose) {
-    Process app = Process::Start(Exe());
-    ASSERT_TRUE(WaitFor([&] { return !TopWindows({title_, "", app.Id(), false}).empty(); }, 20000));
-    bool waitedWithWindowOpen = false;
-    std::thread user([&] {
-        WaitFor([&] { return !log_.Text().empty(); }, 20000);
+    Process App = Process::Start(Exe());
+    ASSERT_TRUE(WaitFor([&] { return !TopWindows({FTitle, "", App.Id(), false}).empty(); }, 20000));
+    bool WaitedWithWindowOpen = false;
+    std::thread User([&] {
+        WaitFor([&] { return !FLog.Text().empty(); }, 20000);
         // Still only the step's description half a second later.
-        waitedWithWindowOpen =
-            !WaitFor([&] { return log_.Text() != "Waiting for running version to close..."; }, 500);
-        for (HWND window : TopWindows({title_, "", app.Id(), false}))
-            PostClose(window);
+        WaitedWithWindowOpen =
+            !WaitFor([&] { return FLog.Text() != "Waiting for running version to close..."; }, 500);
+        for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
+            PostClose(Window);
     });
-    const RunEnd end = Run(kRestart);
-    user.join();
-    EXPECT_TRUE(waitedWithWindowOpen) << log_.Text();
-    EXPECT_EQ(end, RunEnd::CloseUnlessAltHeld);
-    EXPECT_EQ(log_.Text(), std::string(kHandOver) + "Launching new version...\r\n");
-    DWORD code = 99;
-    EXPECT_TRUE(app.WaitForExit(0, code)) << "the run went on before the application ended";
+    const RunEnd End = Run(kRestart);
+    User.join();
+    EXPECT_TRUE(WaitedWithWindowOpen) << FLog.Text();
+    EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
+    EXPECT_EQ(FLog.Text(), std::string(kHandOver) + "Launching new version...\r\n");
+    DWORD Code = 99;
+    EXPECT_TRUE(App.WaitForExit(0, Code)) << "the run went on before the application ended";
     ASSERT_TRUE(RelaunchedCount(2));
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
@@ -116,30 +116,30 @@ TEST_F(UpdateRunInProcess, RestartWaitsForTheRunningVersionToClose) {
 TEST_F(UpdateRunInProcess, PatchesRunOldestFirstInTheirFolderThenTheConversion) {
     AddPatch("02Patch2.exe", {"0"}, 1);
     AddPatch("01Patch1.exe", {"0"}, 2);
-    WriteFile(patches_ + "readme.txt", "not a patch");
+    WriteFile(FPatches + "readme.txt", "not a patch");
     AddConversion();
-    EXPECT_EQ(Run(patches_), RunEnd::CloseUnlessAltHeld);
-    EXPECT_EQ(log_.Text(), std::string(kHandOver) +
+    EXPECT_EQ(Run(FPatches), RunEnd::CloseUnlessAltHeld);
+    EXPECT_EQ(FLog.Text(), std::string(kHandOver) +
                                "Reading patch list...Done.\r\n"
                                "Executing patch 01Patch1...(code 0)...Done.\r\n"
                                "Executing patch 02Patch2...(code 0)...Done.\r\n"
                                "Cleaning up...Done.\r\n"
                                "Running conversion program...Done.\r\n"
                                "Launching new version...\r\n");
-    const std::string probe = Probe();
-    const size_t first = probe.find("01Patch1.exe\" " + home_ + " -MV\r\n");
-    const size_t second = probe.find("02Patch2.exe\" " + home_ + " -MV\r\n");
-    ASSERT_NE(first, std::string::npos) << probe;
-    ASSERT_NE(second, std::string::npos) << probe;
-    EXPECT_LT(first, second);
-    EXPECT_NE(probe.find("working_folder=" + patches_.substr(0, patches_.size() - 1)),
+    const std::string ProbeLog = Probe();
+    const size_t First = ProbeLog.find("01Patch1.exe\" " + FHome + " -MV\r\n");
+    const size_t Second = ProbeLog.find("02Patch2.exe\" " + FHome + " -MV\r\n");
+    ASSERT_NE(First, std::string::npos) << ProbeLog;
+    ASSERT_NE(Second, std::string::npos) << ProbeLog;
+    EXPECT_LT(First, Second);
+    EXPECT_NE(ProbeLog.find("working_folder=" + FPatches.substr(0, FPatches.size() - 1)),
               std::string::npos)
-        << probe;
-    EXPECT_NE(probe.find("Convert.exe\" /Q\r\n"), std::string::npos) << probe;
-    EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
-    EXPECT_FALSE(Exists(patches_ + "02Patch2.exe"));
+        << ProbeLog;
+    EXPECT_NE(ProbeLog.find("Convert.exe\" /Q\r\n"), std::string::npos) << ProbeLog;
+    EXPECT_FALSE(Exists(FPatches + "01Patch1.exe"));
+    EXPECT_FALSE(Exists(FPatches + "02Patch2.exe"));
     // The other file keeps the folder.
-    EXPECT_TRUE(Exists(patches_ + "readme.txt"));
+    EXPECT_TRUE(Exists(FPatches + "readme.txt"));
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -148,18 +148,18 @@ TEST_F(UpdateRunInProcess, PatchesRunOldestFirstInTheirFolderThenTheConversion) 
 TEST_F(UpdateRunInProcess, FailedPatchAsksTheUserAndCancelLeavesTheLaterPatches) {
     AddPatch("01Patch1.exe", {"3"}, 2);
     AddPatch("02Patch2.exe", {"0"}, 1);
-    DialogAnswerer question("Tamsel Self-Updater - Confirm", "Cancel", kMessageForm);
-    EXPECT_EQ(Run(patches_), RunEnd::CloseUnlessAltHeld);
-    ASSERT_TRUE(question.Wait());
-    EXPECT_NE(question.Message().find(" failed with error code 3."), std::string::npos)
-        << question.Message();
-    EXPECT_EQ(log_.Text(), std::string(kHandOver) +
+    DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Cancel", kMessageForm);
+    EXPECT_EQ(Run(FPatches), RunEnd::CloseUnlessAltHeld);
+    ASSERT_TRUE(Question.Wait());
+    EXPECT_NE(Question.Message().find(" failed with error code 3."), std::string::npos)
+        << Question.Message();
+    EXPECT_EQ(FLog.Text(), std::string(kHandOver) +
                                "Reading patch list...Done.\r\n"
                                "Executing patch 01Patch1...(code 3)...Failed.\r\n"
                                "Cleaning up...Done.\r\n"
                                "Launching new version...\r\n");
-    EXPECT_FALSE(Exists(patches_ + "01Patch1.exe"));
-    EXPECT_TRUE(Exists(patches_ + "02Patch2.exe"));
+    EXPECT_FALSE(Exists(FPatches + "01Patch1.exe"));
+    EXPECT_TRUE(Exists(FPatches + "02Patch2.exe"));
     EXPECT_EQ(Probe().find("02Patch2.exe"), std::string::npos) << Probe();
     ASSERT_TRUE(RelaunchedCount(1));
 }
@@ -168,7 +168,7 @@ TEST_F(UpdateRunInProcess, PokedPutsTheBuildInPlaceAndStartsIt) {
     WriteFile(Companion(".pkd"), Version("P"));
     WriteFile(Companion(".ppk"), Version("2"));
     EXPECT_EQ(Run(kPoked), RunEnd::CloseUnlessAltHeld);
-    EXPECT_EQ(log_.Text(), std::string(kHandOver) + "Activating POKED version...Done.\r\n"
+    EXPECT_EQ(FLog.Text(), std::string(kHandOver) + "Activating POKED version...Done.\r\n"
                                                     "Launching new version...\r\n");
     EXPECT_EQ(ReadFile(Exe()), Version("P"));
     EXPECT_FALSE(Exists(Companion(".pkd")));
@@ -179,26 +179,26 @@ TEST_F(UpdateRunInProcess, PokedPutsTheBuildInPlaceAndStartsIt) {
 }
 
 TEST_F(UpdateRunInProcess, ArgumentsThatCannotBeUsedShowTheUsageAndTouchNothing) {
-    const std::string usage =
+    const std::string Usage =
         "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}";
     const struct {
-        const char* name;
-        std::vector<std::string> arguments;
-        std::string message;
-    } cases[] = {
-        {"none", {}, usage},
-        {"three", {"App.exe", kRestart, home_}, usage},
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::string Message;
+    } Cases[] = {
+        {"none", {}, Usage},
+        {"three", {"App.exe", kRestart, FHome}, Usage},
         {"executable outside the home folder",
-         {"..\\App.exe", kRestart, home_, title_},
-         usage + "\r\rMainExeName must name a file inside HomeDir, not \"..\\App.exe\"."},
+         {"..\\App.exe", kRestart, FHome, FTitle},
+         Usage + "\r\rMainExeName must name a file inside HomeDir, not \"..\\App.exe\"."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        DialogAnswerer error("Tamsel Self-Updater - Error", "OK", kMessageForm);
-        EXPECT_EQ(Run(c.arguments), RunEnd::Close);
-        ASSERT_TRUE(error.Wait());
-        EXPECT_EQ(error.Message(), c.message);
-        EXPECT_EQ(log_.Text(), "");
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
+        EXPECT_EQ(Run(C.Arguments), RunEnd::Close);
+        ASSERT_TRUE(Error.Wait());
+        EXPECT_EQ(Error.Message(), C.Message);
+        EXPECT_EQ(FLog.Text(), "");
     }
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
@@ -207,49 +207,49 @@ TEST_F(UpdateRunInProcess, ArgumentsThatCannotBeUsedShowTheUsageAndTouchNothing)
 
 // Uninstalling asks first; the log stays empty either way.
 TEST_F(UpdateRunInProcess, UninstallAsksAndRemovesTheHomeFolderOnlyWhenConfirmed) {
-    const std::vector<std::string> arguments = {kUninstall, kUninstall, home_, title_};
+    const std::vector<std::string> Arguments = {kUninstall, kUninstall, FHome, FTitle};
     {
-        DialogAnswerer stop("Tamsel Self-Updater - Stop!", "Cancel", kMessageForm);
-        EXPECT_EQ(Run(arguments), RunEnd::Close);
-        ASSERT_TRUE(stop.Wait());
-        EXPECT_NE(stop.Message().find("This will UN-INSTALL " + title_), std::string::npos)
-            << stop.Message();
+        DialogAnswerer Stop("Tamsel Self-Updater - Stop!", "Cancel", kMessageForm);
+        EXPECT_EQ(Run(Arguments), RunEnd::Close);
+        ASSERT_TRUE(Stop.Wait());
+        EXPECT_NE(Stop.Message().find("This will UN-INSTALL " + FTitle), std::string::npos)
+            << Stop.Message();
         EXPECT_EQ(ReadFile(Exe()), Version("1"));
     }
     {
-        DialogAnswerer stop("Tamsel Self-Updater - Stop!", "Ok", kMessageForm);
-        DialogAnswerer done("Tamsel Self-Updater - Information", "OK", kMessageForm);
-        EXPECT_EQ(Run(arguments), RunEnd::Close);
-        ASSERT_TRUE(stop.Wait());
-        ASSERT_TRUE(done.Wait());
-        EXPECT_EQ(done.Message(), title_ + " has been removed from your computer.");
-        EXPECT_FALSE(Exists(home_));
+        DialogAnswerer Stop("Tamsel Self-Updater - Stop!", "Ok", kMessageForm);
+        DialogAnswerer Done("Tamsel Self-Updater - Information", "OK", kMessageForm);
+        EXPECT_EQ(Run(Arguments), RunEnd::Close);
+        ASSERT_TRUE(Stop.Wait());
+        ASSERT_TRUE(Done.Wait());
+        EXPECT_EQ(Done.Message(), FTitle + " has been removed from your computer.");
+        EXPECT_FALSE(Exists(FHome));
     }
-    EXPECT_EQ(log_.Text(), "");
+    EXPECT_EQ(FLog.Text(), "");
     EXPECT_EQ(Starts(), "<missing>");
 }
 
 TEST_F(UpdateRunInProcess, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
     AddPatch("01Patch1.exe", {"0"}, 1);
     WriteFile(Companion(".ppk"), Version("2"));
-    FileHandle held(
+    FileHandle Held(
         CreateFileA(Exe().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(held);
-    DialogAnswerer question("Tamsel Self-Updater - Confirm", "Give Up", kMessageForm);
-    const RunEnd end = Run(patches_, 300);
-    held.Reset();
-    ASSERT_TRUE(question.Wait());
-    EXPECT_NE(question.Message().find("The running version has not let go of " + Exe() +
+    ASSERT_TRUE(Held);
+    DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Give Up", kMessageForm);
+    const RunEnd End = Run(FPatches, 300);
+    Held.Reset();
+    ASSERT_TRUE(Question.Wait());
+    EXPECT_NE(Question.Message().find("The running version has not let go of " + Exe() +
                                       " yet. Keep waiting for it to close?"),
               std::string::npos)
-        << question.Message();
-    EXPECT_EQ(end, RunEnd::CloseUnlessAltHeld);
-    EXPECT_EQ(log_.Text(), "Waiting for running version to close...Done.\r\n"
+        << Question.Message();
+    EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
+    EXPECT_EQ(FLog.Text(), "Waiting for running version to close...Done.\r\n"
                            "Waiting for running version to terminate...Failed.\r\n");
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
     EXPECT_FALSE(Exists(Companion(".prv")));
-    EXPECT_TRUE(Exists(patches_ + "01Patch1.exe"));
+    EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
     EXPECT_EQ(Probe(), "<missing>");
     EXPECT_EQ(Starts(), "<missing>");
 }

@@ -28,31 +28,31 @@ struct ProbeWindow {
 class WindowWaitTest : public testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name =
-            std::string(info->name()) + " " + std::to_string(GetCurrentProcessId());
-        title_ = "Window Wait " + name;
-        log_ = temp_.Path() + "window-wait.log";
+        const auto* Info = testing::UnitTest::GetInstance()->current_test_info();
+        const std::string Name =
+            std::string(Info->name()) + " " + std::to_string(GetCurrentProcessId());
+        FTitle = "Window Wait " + Name;
+        FLog = FTemp.Path() + "window-wait.log";
         // The wait's loop handles this thread's messages through the
         // application object, which must belong to this thread.
         Application();
     }
 
     ProbeWindow Show() {
-        ProbeWindow probe;
-        probe.App = Process::Start(BesideProgram("probe_child.exe"), Quote("--window=" + title_) +
+        ProbeWindow Probe;
+        Probe.App = Process::Start(BesideProgram("probe_child.exe"), Quote("--window=" + FTitle) +
                                                                          " --linger=60000 " +
-                                                                         Quote("--out=" + log_));
-        probe.Window = WaitForWindow({title_, "", probe.App.Id(), false}, 20000);
-        return probe;
+                                                                         Quote("--out=" + FLog));
+        Probe.Window = WaitForWindow({FTitle, "", Probe.App.Id(), false}, 20000);
+        return Probe;
     }
 
     // Answered only from inside a message loop of this thread: once it
     // returns, the wait is running and has looked at the caption since.
     static bool WaitIsRunning() {
-        DWORD_PTR result = 0;
+        DWORD_PTR Result = 0;
         return SendMessageTimeoutA(Application().Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 5000,
-                                   &result) != 0;
+                                   &Result) != 0;
     }
 
     // Runs the wait on this thread while Act works on another. A watchdog
@@ -61,34 +61,34 @@ class WindowWaitTest : public testing::Test {
     // watchdog had to step in.
     ProcessHandle WaitWhile(const std::function<void(const std::atomic<bool>& Ended)>& Act,
                             bool& Ended) {
-        std::atomic<bool> ended{false};
-        std::atomic<bool> rescued{false};
-        std::string failure;
-        std::thread actor([&] {
+        std::atomic<bool> WaitEnded{false};
+        std::atomic<bool> Rescued{false};
+        std::string Failure;
+        std::thread Actor([&] {
             // An exception must not end the test program here: the probe
             // programs it started would outlive it.
             try {
-                Act(ended);
+                Act(WaitEnded);
             } catch (const std::exception& Error) {
-                failure = Error.what();
+                Failure = Error.what();
             }
-            if (!WaitFor([&] { return ended.load(); }, 30000)) {
-                rescued = true;
-                for (HWND window : TopWindows({title_, "", 0, false}))
-                    PostClose(window);
+            if (!WaitFor([&] { return WaitEnded.load(); }, 30000)) {
+                Rescued = true;
+                for (HWND Window : TopWindows({FTitle, "", 0, false}))
+                    PostClose(Window);
             }
         });
-        ProcessHandle owner = WaitWhileWindowOpen(title_);
-        ended = true;
-        actor.join();
-        EXPECT_EQ(failure, "");
-        Ended = !rescued;
-        return owner;
+        ProcessHandle Owner = WaitWhileWindowOpen(FTitle);
+        WaitEnded = true;
+        Actor.join();
+        EXPECT_EQ(Failure, "");
+        Ended = !Rescued;
+        return Owner;
     }
 
-    std::string title_;
-    fixture::TempFolder temp_;
-    std::string log_;
+    std::string FTitle;
+    fixture::TempFolder FTemp;
+    std::string FLog;
 };
 
 struct EndingCase {
@@ -112,83 +112,83 @@ const EndingCase kEndings[] = {
 };
 
 TEST_F(WindowWaitTest, EachWayTheWindowGoesEndsTheWait) {
-    for (const EndingCase& ending : kEndings) {
-        SCOPED_TRACE(ending.Name);
-        ProbeWindow probe = Show();
-        ASSERT_NE(probe.Window, nullptr);
-        bool ended = false;
-        const ProcessHandle owner = WaitWhile(
+    for (const EndingCase& Ending : kEndings) {
+        SCOPED_TRACE(Ending.Name);
+        ProbeWindow Probe = Show();
+        ASSERT_NE(Probe.Window, nullptr);
+        bool Returned = false;
+        const ProcessHandle Owner = WaitWhile(
             [&](const std::atomic<bool>&) {
                 if (WaitIsRunning())
-                    ending.Change(probe, title_);
+                    Ending.Change(Probe, FTitle);
             },
-            ended);
-        EXPECT_TRUE(ended);
-        EXPECT_EQ(FindWindowA(nullptr, title_.c_str()), nullptr);
-        EXPECT_EQ(IsWindow(probe.Window) != FALSE, ending.WindowRemains);
-        EXPECT_EQ(probe.App.Running(), ending.ProgramRuns);
+            Returned);
+        EXPECT_TRUE(Returned);
+        EXPECT_EQ(FindWindowA(nullptr, FTitle.c_str()), nullptr);
+        EXPECT_EQ(IsWindow(Probe.Window) != FALSE, Ending.WindowRemains);
+        EXPECT_EQ(Probe.App.Running(), Ending.ProgramRuns);
         // The owner given back is the program that showed the window.
-        ASSERT_TRUE(owner);
-        EXPECT_EQ(WaitForSingleObject(owner.Get(), 0),
-                  ending.ProgramRuns ? DWORD(WAIT_TIMEOUT) : DWORD(WAIT_OBJECT_0));
-        probe.App.Terminate();
-        EXPECT_EQ(WaitForSingleObject(owner.Get(), 5000), DWORD(WAIT_OBJECT_0));
+        ASSERT_TRUE(Owner);
+        EXPECT_EQ(WaitForSingleObject(Owner.Get(), 0),
+                  Ending.ProgramRuns ? DWORD(WAIT_TIMEOUT) : DWORD(WAIT_OBJECT_0));
+        Probe.App.Terminate();
+        EXPECT_EQ(WaitForSingleObject(Owner.Get(), 5000), DWORD(WAIT_OBJECT_0));
     }
 }
 
 TEST_F(WindowWaitTest, HiddenWindowKeepsTheWaitGoing) {
-    ProbeWindow probe = Show();
-    ASSERT_NE(probe.Window, nullptr);
-    bool stillWaitingWhileHidden = false;
-    bool ended = false;
+    ProbeWindow Probe = Show();
+    ASSERT_NE(Probe.Window, nullptr);
+    bool StillWaitingWhileHidden = false;
+    bool Returned = false;
     WaitWhile(
         [&](const std::atomic<bool>& Ended) {
             if (!WaitIsRunning())
                 return;
-            ShowWindowAsync(probe.Window, SW_HIDE);
-            if (!WaitFor([&] { return !IsWindowVisible(probe.Window); }, 10000))
+            ShowWindowAsync(Probe.Window, SW_HIDE);
+            if (!WaitFor([&] { return !IsWindowVisible(Probe.Window); }, 10000))
                 return;
             // Two answers: the wait has woken and looked again since the hide.
-            stillWaitingWhileHidden = WaitIsRunning() && WaitIsRunning() && !Ended;
-            PostClose(probe.Window);
+            StillWaitingWhileHidden = WaitIsRunning() && WaitIsRunning() && !Ended;
+            PostClose(Probe.Window);
         },
-        ended);
-    EXPECT_TRUE(stillWaitingWhileHidden);
-    EXPECT_TRUE(ended);
-    EXPECT_FALSE(IsWindow(probe.Window));
+        Returned);
+    EXPECT_TRUE(StillWaitingWhileHidden);
+    EXPECT_TRUE(Returned);
+    EXPECT_FALSE(IsWindow(Probe.Window));
 }
 
 TEST_F(WindowWaitTest, AnotherProgramsWindowWithTheCaptionIsWaitedForToo) {
-    ProbeWindow first = Show();
-    ASSERT_NE(first.Window, nullptr);
-    ProbeWindow second;
-    bool stillWaitingForTheSecond = false;
-    bool ended = false;
-    const ProcessHandle owner = WaitWhile(
+    ProbeWindow First = Show();
+    ASSERT_NE(First.Window, nullptr);
+    ProbeWindow Second;
+    bool StillWaitingForTheSecond = false;
+    bool Returned = false;
+    const ProcessHandle Owner = WaitWhile(
         [&](const std::atomic<bool>& Ended) {
             if (!WaitIsRunning())
                 return;
             // The wait watches the first program; a second one takes over
             // the caption before the first ends.
-            second = Show();
-            if (!second.Window)
+            Second = Show();
+            if (!Second.Window)
                 return;
-            first.App.Terminate();
-            stillWaitingForTheSecond = WaitIsRunning() && WaitIsRunning() && !Ended;
-            PostClose(second.Window);
+            First.App.Terminate();
+            StillWaitingForTheSecond = WaitIsRunning() && WaitIsRunning() && !Ended;
+            PostClose(Second.Window);
         },
-        ended);
-    EXPECT_TRUE(stillWaitingForTheSecond);
-    EXPECT_TRUE(ended);
+        Returned);
+    EXPECT_TRUE(StillWaitingForTheSecond);
+    EXPECT_TRUE(Returned);
     // The owner given back is the second program: it runs on, the first has ended.
-    ASSERT_TRUE(owner);
-    EXPECT_EQ(WaitForSingleObject(owner.Get(), 0), DWORD(WAIT_TIMEOUT));
-    second.App.Terminate();
-    EXPECT_EQ(WaitForSingleObject(owner.Get(), 5000), DWORD(WAIT_OBJECT_0));
+    ASSERT_TRUE(Owner);
+    EXPECT_EQ(WaitForSingleObject(Owner.Get(), 0), DWORD(WAIT_TIMEOUT));
+    Second.App.Terminate();
+    EXPECT_EQ(WaitForSingleObject(Owner.Get(), 5000), DWORD(WAIT_OBJECT_0));
 }
 
 TEST_F(WindowWaitTest, NoWindowNoWaitAndNoOwner) {
-    EXPECT_FALSE(WaitWhileWindowOpen(title_));
+    EXPECT_FALSE(WaitWhileWindowOpen(FTitle));
 }
 
 } // namespace

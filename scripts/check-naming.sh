@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Checks the naming of members, parameters and locals (clang-tidy's
+# readability-identifier-naming, configured in .clang-tidy) in every source
+# file: src/, tests/, bench/, demo/, include/ and the headers they include.
+# Files of the 64-bit Windows build are parsed as that build compiles them
+# (clang for the MinGW target, with GCC's C++ library headers); the few that
+# only the native build compiles (fuzzers, a native benchmark) as it does.
+#   check-naming.sh [FILE...]   (default: every file of both builds; files
+#                               named are parsed as the Windows build does)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tidy=clang-tidy-19
+for preset in win64 native; do
+  [[ -f build/$preset/compile_commands.json ]] ||
+    { echo "check-naming: configure the $preset preset first"; exit 1; }
+done
+gcc_version=$(x86_64-w64-mingw32-g++-posix -dumpversion)
+cxx=/usr/lib/gcc/x86_64-w64-mingw32/$gcc_version-posix/include/c++
+
+# The project's files of a build, less those of the builds given after it.
+#   project_files DB [SKIP_DB...]
+project_files() {
+  python3 - "$@" <<'PY'
+import json, os, sys
+def files(db):
+    return {os.path.relpath(e["file"]) for e in json.load(open(db))}
+skip = set().union(*(files(db) for db in sys.argv[2:]))
+for path in sorted(files(sys.argv[1]) - skip):
+    if path.split("/")[0] in ("src", "tests", "bench", "demo"):
+        print(path)
+PY
+}
+
+if (($# > 0)); then
+  windows=("$@")
+  native=()
+else
+  mapfile -t windows < <(project_files build/win64/compile_commands.json)
+  mapfile -t native < <(project_files build/native/compile_commands.json build/win64/compile_commands.json)
+fi
+
+# Headers are reached through each layer's include root, a link into src/.
+filter="^$PWD/(src|tests|bench|demo|include|build/[a-z0-9]+/layers)/"
+common=(--quiet --checks='-*,readability-identifier-naming'
+  --warnings-as-errors='readability-identifier-naming' --header-filter="$filter"
+  --extra-arg=-Wno-everything)
+start=$SECONDS
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+printf '%s\n' "${windows[@]}" | xargs -r -P 2 -n 8 "$tidy" -p build/win64 "${common[@]}" \
+  --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-isystem"$cxx" \
+  --extra-arg=-isystem"$cxx/x86_64-w64-mingw32" --extra-arg=-isystem"$cxx/backward" \
+  >>"$log" 2>&1 || status=$?
+if ((${#native[@]} > 0)); then
+  printf '%s\n' "${native[@]}" | xargs -r -P 2 -n 8 "$tidy" -p build/native "${common[@]}" \
+    >>"$log" 2>&1 || status=$?
+fi
+# Each header is reported once for every file that includes it, and under
+# its layer's link; name it once, by its place in src/.
+warnings=$(grep -E 'warning:|error:' "$log" |
+  sed -E "s#^$PWD/build/[a-z0-9]+/layers/[a-z]+/#src/#; s#^$PWD/##" | sort -u || true)
+count=$((${#windows[@]} + ${#native[@]}))
+if [[ -n $warnings ]]; then
+  echo "$warnings"
+  echo "check-naming: $(wc -l <<<"$warnings") names to fix in $count files ($((SECONDS - start)) s)"
+  exit 1
+fi
+if ((status != 0)); then
+  cat "$log"
+  echo "check-naming: clang-tidy failed ($((SECONDS - start)) s)"
+  exit 1
+fi
+echo "check-naming: $count files, every member, parameter and local named by the convention ($((SECONDS - start)) s)"
