@@ -29,26 +29,22 @@ bash scripts/check-naming.sh || naming_status=$?
 # now and then; only these are run again when they fail (up to twice more).
 # Any other failure is a fault to find, not a thing to run again.
 unreliable=(
-  # Its log reader found the status window gone before it had read a line
-  # ("<status window gone before it was read>"): 1 failure in 3 runs alone,
-  # 3 in 3 on a loaded machine, 2 in 3 beside a build. The reader dropped
-  # what it had read while waiting for the line after which it holds Alt;
-  # since it keeps it, 6 in 6 passed beside a build. Listed until a few
-  # whole runs confirm it.
-  PatchRunTest.ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn
   # Tovrin's status window not found within 30 s ("<no status window>"), or
   # gone before it was read: 2 in 20 and 0 in 12 with today's Tovrin, 3 in
   # 20 with the one before, for the first two; each of the other two once,
-  # in a run beside a build. Cause not found yet.
+  # in a run beside a build. None of the four failed in seven whole runs
+  # since. Cause not found yet.
   UpdateRunTest.StalePreviousIsRemovedBeforeTheHandOver
   UpdateRunTest.AnEarlierRunStoppedAfterTheMoveIsRepaired
   UpdateRunTest.AltHeldAtTheEndKeepsTheLogOpen
   UpdateRunTest.BlankTitleDoesNotWaitForCaptionlessWindows
   # The console's user (a helper thread typing "exit 7") did not see the
-  # console go within its 20 s: once in a run beside a build, 0 in 4 alone.
+  # console go within its 20 s: once in a run beside a build, 0 in 4 alone,
+  # 0 in seven whole runs since.
   ProgramLauncherTest.KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt
   # The probe holding the file and the test both open it without sharing;
-  # failed once on a loaded machine, passed when run again.
+  # failed once on a loaded machine, passed when run again; 0 in seven whole
+  # runs since.
   HandOverTest.MoveGoesOnceTheHolderHasEnded
 )
 
