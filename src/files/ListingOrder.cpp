@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -145,8 +146,7 @@ std::vector<ListingEntry> OrderListingFast(std::vector<ListingEntry> Entries, in
         }
     };
     std::vector<std::size_t> Order(Entries.size());
-    for (std::size_t I = 0; I < Order.size(); ++I)
-        Order[I] = I;
+    std::iota(Order.begin(), Order.end(), std::size_t{0});
     const auto DirsEnd = std::stable_partition(
         Order.begin(), Order.end(), [&Entries](std::size_t I) { return IsDir(Entries[I]); });
     std::stable_sort(Order.begin(), DirsEnd, PositionLess{&Entries, false});

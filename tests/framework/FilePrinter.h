@@ -4,6 +4,7 @@
 // Ghostscript by the tests that look at them.
 
 #include "UnixCommand.h"
+#include "base/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -25,20 +26,20 @@ inline std::string WriteGenericPpd() {
         return {};
     std::string Directory = std::string(Folder) + "\\3";
     CreateDirectoryA(Directory.c_str(), nullptr);
-    HMODULE Spool = LoadLibraryExA("winspool.drv", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const UniqueHandle<NullHandleTraits<HMODULE, FreeLibrary>> Spool(
+        LoadLibraryExA("winspool.drv", nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!Spool)
         return {};
     std::string Path;
-    if (HRSRC Resource = FindResourceA(Spool, MAKEINTRESOURCEA(1), "PPDFILE")) {
-        HGLOBAL Data = LoadResource(Spool, Resource);
-        DWORD Size = SizeofResource(Spool, Resource);
+    if (HRSRC Resource = FindResourceA(Spool.Get(), MAKEINTRESOURCEA(1), "PPDFILE")) {
+        HGLOBAL Data = LoadResource(Spool.Get(), Resource);
+        DWORD Size = SizeofResource(Spool.Get(), Resource);
         if (Data && Size) {
             Path = Directory + "\\tovrin-generic.ppd";
             std::ofstream(Path, std::ios::binary)
                 .write(static_cast<const char*>(LockResource(Data)), Size);
         }
     }
-    FreeLibrary(Spool);
     return Path;
 }
 

@@ -6,8 +6,6 @@
 
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -137,13 +135,8 @@ TEST_F(RegistryText, ValueThatIsNotTextRaisesTheErrorNamingIt) {
 // without administrator rights.
 TEST_F(RegistryText, KeyThatGrantsReadingOnlyIsRead) {
     SetText("Name", "readable");
-    PSECURITY_DESCRIPTOR Descriptor = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
-        "D:P(A;;KR;;;WD)", SDDL_REVISION_1, &Descriptor, nullptr));
-    const LONG Set =
-        RegSetKeySecurity(FScratch.Open(WRITE_DAC).Get(), DACL_SECURITY_INFORMATION, Descriptor);
-    LocalFree(Descriptor);
-    ASSERT_EQ(Set, ERROR_SUCCESS);
+    ASSERT_EQ(fixture::SetKeySecurity(FScratch.Open(WRITE_DAC).Get(), "D:P(A;;KR;;;WD)"),
+              ERROR_SUCCESS);
     RegistryKey Probe;
     ASSERT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, kPath, 0, KEY_ALL_ACCESS, Probe.Receive()),
               ERROR_SUCCESS)

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -221,5 +223,15 @@ class ScratchKey {
     HKEY FRoot;
     std::string FPath;
 };
+
+// Gives Key the access list written in Sddl (security descriptor text, such
+// as "D:P(A;;KR;;;WD)"); the error code of the setting, or of reading Sddl.
+inline LONG SetKeySecurity(HKEY Key, const char* Sddl) {
+    LocalMemory Descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(Sddl, SDDL_REVISION_1,
+                                                              Descriptor.Receive(), nullptr))
+        return static_cast<LONG>(GetLastError());
+    return RegSetKeySecurity(Key, DACL_SECURITY_INFORMATION, Descriptor.Get());
+}
 
 } // namespace fixture

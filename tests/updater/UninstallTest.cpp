@@ -8,7 +8,6 @@
 #include "framework/SystemInfo.h"
 #include "framework/UnixCommand.h"
 
-#include <sddl.h>
 #include <shlwapi.h>
 
 #include <algorithm>
@@ -107,12 +106,7 @@ class UninstallTest : public RunFixture {
         RegistryKey Key;
         ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, Path.c_str(), 0, WRITE_DAC, Key.Receive()),
                   ERROR_SUCCESS);
-        PSECURITY_DESCRIPTOR Descriptor = nullptr;
-        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(Sddl, SDDL_REVISION_1,
-                                                                         &Descriptor, nullptr));
-        const LONG Set = RegSetKeySecurity(Key.Get(), DACL_SECURITY_INFORMATION, Descriptor);
-        LocalFree(Descriptor);
-        ASSERT_EQ(Set, ERROR_SUCCESS);
+        ASSERT_EQ(fixture::SetKeySecurity(Key.Get(), Sddl), ERROR_SUCCESS);
     }
 
     static std::string AccessDenied() { return SystemErrorText(ERROR_ACCESS_DENIED); }
