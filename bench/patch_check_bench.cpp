@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         QueryPerformanceCounter(&Start);
         const TPatchKey Key(argv[1]);
         FileHandle Held;
-        Trusted = CheckPatch(Key, argv[2], Held).Trusted;
+        Trusted = CheckSignedFile(Key, argv[2], SignedFileUse::Run, Held).Trusted;
         QueryPerformanceCounter(&End);
         const double Ms = static_cast<double>(End.QuadPart - Start.QuadPart) * 1000.0 /
                           static_cast<double>(Frequency.QuadPart);

@@ -10,7 +10,9 @@
 // patch folder) it starts Tovrin.exe (the file TOVRIN_EXE names, else the
 // one beside itself) through include/tovrin/StartTovrin.h, as a calling
 // application does, and closes itself; --linger keeps the process (and so
-// its executable) alive that long after its window has gone.
+// its executable) alive that long after its window has gone, whether it
+// closed itself or the user closed it, as an application that goes on
+// saving does.
 //
 // Versions are told apart by a trailer appended to copies of the file:
 // "\nSAMPLE-VERSION:<text>\n" at its end. Without one the version is "1".
@@ -190,6 +192,7 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int) {
     if (!Flag(Args, "hidden"))
         ShowWindow(Window.Get(), SW_SHOWNORMAL);
 
+    const int Linger = atoi(Option(Args, "linger").c_str());
     const std::string Mode = Option(Args, "update");
     if (!Mode.empty()) {
         const DWORD Error = AskTovrin(Home, NameOf(Exe), Mode, Title);
@@ -197,16 +200,14 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int) {
             AppendLine(Home + "starts.log",
                        "could not start Tovrin: error " + std::to_string(Error));
         Window.Reset();
-        const int Linger = atoi(Option(Args, "linger").c_str());
-        if (Linger > 0)
-            Sleep(static_cast<DWORD>(Linger));
-        return 0;
+    } else {
+        MSG Msg;
+        while (GetMessageA(&Msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&Msg);
+            DispatchMessageA(&Msg);
+        }
     }
-
-    MSG Msg;
-    while (GetMessageA(&Msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&Msg);
-        DispatchMessageA(&Msg);
-    }
+    if (Linger > 0)
+        Sleep(static_cast<DWORD>(Linger));
     return 0;
 }

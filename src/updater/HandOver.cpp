@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 unsigned long MoveDurably(const std::string& From, const std::string& To, MoveTarget Target) {
     const DWORD Flags =
         MOVEFILE_WRITE_THROUGH | (Target == MoveTarget::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
@@ -41,7 +44,105 @@ bool PumpMessagesUntil(DWORD Deadline, HANDLE Object) {
 constexpr DWORD kFirstPause = 20;
 constexpr DWORD kLongestPause = 500;
 
+// NtSetInformationFile's rename, which the Windows headers of this target
+// do not declare.
+struct RenameInformation {
+    BOOLEAN ReplaceIfExists;
+    HANDLE RootDirectory;
+    ULONG FileNameLength; // in bytes
+    WCHAR FileName[1];
+};
+struct IoStatus {
+    union {
+        LONG Status;
+        void* Pointer;
+    };
+    ULONG_PTR Information;
+};
+constexpr int kFileRenameInformation = 10;
+
+// Path as the native calls name it: "\??\C:\..." or "\??\UNC\server\...".
+std::wstring NativePath(const std::string& Path) {
+    char Full[MAX_PATH];
+    const DWORD Length = GetFullPathNameA(Path.c_str(), MAX_PATH, Full, nullptr);
+    if (Length == 0 || Length >= MAX_PATH)
+        return {};
+    std::string Native(Full, Length);
+    Native = Native.compare(0, 2, "\\\\") == 0 ? "\\??\\UNC\\" + Native.substr(2)
+                                               : "\\??\\" + Native;
+    const int Wide = MultiByteToWideChar(CP_ACP, 0, Native.c_str(), -1, nullptr, 0);
+    if (Wide <= 1)
+        return {};
+    std::wstring Result(static_cast<std::size_t>(Wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, Native.c_str(), -1, Result.data(), Wide);
+    Result.pop_back();
+    return Result;
+}
+
+// Renames the file that Held has open (with the right to delete) to To,
+// replacing what is there when Target says so: the file that arrives is the
+// one held, whatever happened to its name meanwhile. The system's error
+// code; systems without the native call rename by name once Held is closed.
+DWORD RenameHeld(FileHandle& Held, const std::string& From, const std::string& To,
+                 MoveTarget Target) {
+    using SetInformationCall = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    HMODULE Ntdll = GetModuleHandleA("ntdll.dll");
+    const auto SetInformation =
+        Ntdll ? reinterpret_cast<SetInformationCall>(reinterpret_cast<void (*)()>(
+                    GetProcAddress(Ntdll, "NtSetInformationFile")))
+              : nullptr;
+    const std::wstring Name = NativePath(To);
+    if (!SetInformation || Name.empty()) {
+        Held = FileHandle();
+        return MoveDurably(From, To, Target);
+    }
+    std::vector<char> Buffer(sizeof(RenameInformation) + Name.size() * sizeof(WCHAR));
+    auto* Info = reinterpret_cast<RenameInformation*>(Buffer.data());
+    Info->ReplaceIfExists = Target == MoveTarget::Replace;
+    Info->RootDirectory = nullptr;
+    Info->FileNameLength = static_cast<ULONG>(Name.size() * sizeof(WCHAR));
+    std::copy(Name.begin(), Name.end(), Info->FileName);
+    IoStatus Status = {};
+    const LONG Result = SetInformation(Held.Get(), &Status, Info,
+                                       static_cast<ULONG>(Buffer.size()), kFileRenameInformation);
+    if (Result < 0) {
+        using ToDosErrorCall = ULONG(WINAPI*)(LONG);
+        const auto ToDosError = reinterpret_cast<ToDosErrorCall>(
+            reinterpret_cast<void (*)()>(GetProcAddress(Ntdll, "RtlNtStatusToDosError")));
+        return ToDosError ? ToDosError(Result) : ERROR_ACCESS_DENIED;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Moves From to To: with the maker's Key only a file it signed, and then
+// the very file that was checked. Refusal tells why it was refused.
+DWORD MoveSigned(const TPatchKey* Key, const std::string& From, const std::string& To,
+                 MoveTarget Target, std::string& Refusal) {
+    if (!Key)
+        return MoveDurably(From, To, Target);
+    FileHandle Held;
+    const TPatchCheck Check = CheckSignedFile(*Key, From, SignedFileUse::Move, Held);
+    if (!Check.Trusted) {
+        Refusal = Check.Reason;
+        return ERROR_ACCESS_DENIED;
+    }
+    return RenameHeld(Held, From, To, Target);
+}
+
 } // namespace
+
+bool WaitForOldVersionToEnd(HANDLE OldVersion, const std::string& Exe, unsigned Patience,
+                            const std::function<bool(const MoveRefusal&)>& KeepTrying) {
+    if (!OldVersion)
+        return true;
+    for (;;) {
+        if (PumpMessagesUntil(GetTickCount() + Patience, OldVersion))
+            return true;
+        // To the user this is the same as a file still held.
+        if (!KeepTrying({Exe, ERROR_SHARING_VIOLATION, true}))
+            return false;
+    }
+}
 
 bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
                          const std::function<bool(const MoveRefusal&)>& KeepTrying,
@@ -75,19 +176,30 @@ bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
     }
 }
 
-void PutExecutableBack(const HandOverFiles& Files, bool MayUseReplacement) {
+PutBackResult PutExecutableBack(const HandOverFiles& Files, bool MayUseReplacement,
+                                const TPatchKey* Key) {
+    PutBackResult Result;
     // The previous executable goes only once the replacement is in place.
     if (MayUseReplacement && FileExists(Files.Ppk) &&
         LastWriteDay(Files.Prv) == LastWriteDay(Files.Ppk) &&
-        MoveDurably(Files.Ppk, Files.Exe, MoveTarget::MustBeFree) == ERROR_SUCCESS) {
+        MoveSigned(Key, Files.Ppk, Files.Exe, MoveTarget::MustBeFree, Result.Refusal) ==
+            ERROR_SUCCESS) {
         DeleteFileA(Files.Prv.c_str());
-        return;
+        return Result;
     }
-    MoveDurably(Files.Prv, Files.Exe, MoveTarget::MustBeFree);
+    // Nothing was moved aside when there was no executable to move.
+    if (!FileExists(Files.Prv))
+        return Result;
+    Result.Error = MoveDurably(Files.Prv, Files.Exe, MoveTarget::MustBeFree);
+    Result.InPlace = Result.Error == ERROR_SUCCESS;
+    return Result;
 }
 
-bool ActivatePoked(const HandOverFiles& Files) {
+PokedResult ActivatePoked(const HandOverFiles& Files, const TPatchKey* Key) {
+    PokedResult Result;
     if (!FileExists(Files.Pkd))
-        return false;
-    return MoveDurably(Files.Pkd, Files.Exe, MoveTarget::Replace) == ERROR_SUCCESS;
+        return Result;
+    Result.Activated =
+        MoveSigned(Key, Files.Pkd, Files.Exe, MoveTarget::Replace, Result.Refusal) == ERROR_SUCCESS;
+    return Result;
 }

@@ -4,6 +4,7 @@
 // any moment never loses the application.
 
 #include "updater/ExeNames.h"
+#include "updater/PatchSignature.h"
 
 #include <windows.h>
 
@@ -46,10 +47,37 @@ bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
                          const std::function<bool(const MoveRefusal&)>& KeepTrying,
                          HANDLE OldVersion = nullptr);
 
-// Puts an executable back: a replacement written the same day as the
-// previous one when MayUseReplacement, else the previous one.
-void PutExecutableBack(const HandOverFiles& Files, bool MayUseReplacement);
+// Waits until OldVersion, the old version's process, has ended: a running
+// executable can be moved, so a move that succeeds proves nothing. KeepTrying
+// is asked, as for a held file, after each Patience milliseconds. False when
+// it gave up. No process (null) has nothing to wait for.
+bool WaitForOldVersionToEnd(HANDLE OldVersion, const std::string& Exe, unsigned Patience,
+                            const std::function<bool(const MoveRefusal&)>& KeepTrying);
 
-// Replaces the executable by the «POKED» build in one move. False when there
-// is no such build or the move failed; the executable is then unchanged.
-bool ActivatePoked(const HandOverFiles& Files);
+// How putting an executable back went.
+struct PutBackResult {
+    // False when the previous executable could not be put back under its
+    // own name; it stays as the previous one, where the next run finds it.
+    bool InPlace = true;
+    unsigned long Error = 0; // the system's error code of that move
+    // Why a replacement that would have been used was refused; it stays.
+    std::string Refusal;
+};
+
+// Puts an executable back: a replacement written the same day as the
+// previous one when MayUseReplacement (and, with the maker's Key, signed by
+// it), else the previous one.
+PutBackResult PutExecutableBack(const HandOverFiles& Files, bool MayUseReplacement,
+                                const TPatchKey* Key = nullptr);
+
+// How activating the «POKED» build went.
+struct PokedResult {
+    bool Activated = false;
+    std::string Refusal; // why the maker's Key refused the build; empty otherwise
+};
+
+// Replaces the executable by the «POKED» build in one move; with the
+// maker's Key only a build it signed. Not activated when there is no such
+// build, it was refused or the move failed; the executable is then
+// unchanged.
+PokedResult ActivatePoked(const HandOverFiles& Files, const TPatchKey* Key = nullptr);

@@ -9,6 +9,7 @@
 #include "launch/ProgramLauncher.h"
 #include "text/LocaleDate.h"
 #include "text/StringHelpers.h"
+#include "updater/AppliedPatches.h"
 #include "updater/HandOver.h"
 #include "updater/PatchSignature.h"
 #include "updater/RunQueries.h"
@@ -56,10 +57,9 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusL
     DirectoryChain Patches(ListDirectory(PatchDir, ldByDate, true, true, 0));
     Log.WriteStatus("Done.", true);
 
-    // With the maker's key in the home folder, only patches it signed run.
-    std::unique_ptr<TPatchKey> Key;
-    if (FileExists(HomeDir + kPatchKeyFile))
-        Key = std::make_unique<TPatchKey>(HomeDir + kPatchKeyFile);
+    // With the maker's key in the home folder, only patches it signed run,
+    // each once.
+    const std::unique_ptr<TPatchKey> Key = HomeFolderKey(HomeDir);
 
     bool OtherFiles = false;
     for (DirectoryRec* Entry = Patches.get(); Entry; Entry = Entry->Next) {
@@ -74,9 +74,16 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusL
         // Held until the patch has ended: the file that runs is the one
         // whose signature was checked.
         FileHandle Checked;
+        std::string Digest;
         if (Key) {
             Log.WriteStatus("Checking patch " + Shown + "...", false);
-            const TPatchCheck Check = CheckPatch(*Key, Entry->Name, Checked);
+            TPatchCheck Check = CheckSignedFile(*Key, Entry->Name, SignedFileUse::Run, Checked);
+            // A signed patch stays signed for ever: one delivered again
+            // could take the application back a version.
+            if (Check.Trusted && WasApplied(HomeDir, Check.Digest)) {
+                Check.Trusted = false;
+                Check.Reason = "it has already been applied here";
+            }
             if (!Check.Trusted) {
                 Log.WriteStatus("Failed.", true);
                 ShowError("The patch " + Entry->Name + " was not run: " + Check.Reason + ".");
@@ -86,6 +93,7 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusL
                 break;
             }
             Log.WriteStatus("Done.", true);
+            Digest = Check.Digest;
         }
         Log.WriteStatus("Executing patch " + Shown + "...", false);
         const bool Alt = KeyIsDown(VK_MENU);
@@ -108,6 +116,8 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusL
                     ExitCode = ExitCode == 0 ? 1 : ExitCode;
             }
         }
+        if (Key && ExitCode == 0)
+            RecordApplied(HomeDir, Digest, FileName);
         Checked = FileHandle();
         DeleteFileA(Entry->Name.c_str());
         if (Key)
@@ -122,14 +132,27 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusL
         RemoveDirectoryA(PatchDir.c_str());
     Log.WriteStatus("Done.", true);
 
-    if (FileExists(HomeDir + "Convert.exe")) {
+    const std::string Conversion = HomeDir + "Convert.exe";
+    if (FileExists(Conversion)) {
         Log.WriteStatus("Running conversion program...", false);
-        ProgramRequest Conversion;
-        Conversion.FileName = "Convert.exe";
-        Conversion.Params = "/Q";
-        Conversion.Folder = HomeDir;
-        Conversion.Wait = true;
-        RunProgram(Conversion);
-        Log.WriteStatus("Done.", true);
+        // Held until it has ended, as a patch is.
+        FileHandle Checked;
+        if (Key) {
+            const TPatchCheck Check =
+                CheckSignedFile(*Key, Conversion, SignedFileUse::Run, Checked);
+            if (!Check.Trusted) {
+                Log.WriteStatus("Failed.", true);
+                // It stays, as evidence; the relaunch follows without it.
+                ShowError("The conversion program " + Conversion + " was not run: " +
+                          Check.Reason + ".");
+                return;
+            }
+        }
+        ProgramRequest Request;
+        Request.FileName = "Convert.exe";
+        Request.Params = "/Q";
+        Request.Folder = HomeDir;
+        Request.Wait = true;
+        Log.WriteStatus(RunProgram(Request).Started ? "Done." : "Failed.", true);
     }
 }

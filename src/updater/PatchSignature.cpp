@@ -70,8 +70,16 @@ TPatchKey::TPatchKey(const std::string& KeyFile) {
         "the key file " + KeyFile + " is not an RSA public key of 2048 bits or more";
     std::string Pem;
     std::vector<BYTE> Der;
-    if (!ReadSmallFile(KeyFile, kLargestKeyFile, Pem) ||
-        Pem.find("-----BEGIN PUBLIC KEY-----") == std::string::npos) {
+    const DWORD Attributes = GetFileAttributesA(KeyFile.c_str());
+    if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        FProblem = "the key file " + KeyFile + " is not a file";
+        return;
+    }
+    if (!ReadSmallFile(KeyFile, kLargestKeyFile, Pem)) {
+        FProblem = "the key file " + KeyFile + " cannot be read";
+        return;
+    }
+    if (Pem.find("-----BEGIN PUBLIC KEY-----") == std::string::npos) {
         FProblem = Unreadable;
         return;
     }
@@ -124,8 +132,8 @@ TPatchKey::TPatchKey(const std::string& KeyFile) {
     }
 }
 
-bool TPatchKey::Verifies(HANDLE File, const std::string& Signature) const {
-    if (!FProblem.empty() || Signature.size() != FSignatureSize)
+bool TPatchKey::Verifies(HANDLE File, const std::string& Signature, std::string* Digest) const {
+    if (!FProblem.empty())
         return false;
     CryptoHash Hash;
     if (!CryptCreateHash(FContext.Get(), CALG_SHA_256, 0, 0, Hash.Receive()))
@@ -140,30 +148,68 @@ bool TPatchKey::Verifies(HANDLE File, const std::string& Signature) const {
         if (!CryptHashData(Hash.Get(), Piece.data(), Read, 0))
             return false;
     }
+    if (Digest) {
+        // Read before the verification, which finishes the hash too.
+        BYTE Value[32];
+        DWORD Size = sizeof Value;
+        if (!CryptGetHashParam(Hash.Get(), HP_HASHVAL, Value, &Size, 0))
+            return false;
+        static const char kHex[] = "0123456789abcdef";
+        Digest->clear();
+        for (DWORD I = 0; I < Size; ++I) {
+            *Digest += kHex[Value[I] >> 4];
+            *Digest += kHex[Value[I] & 15];
+        }
+    }
+    if (Signature.size() != FSignatureSize)
+        return false;
     // CryptoAPI takes the signature least significant byte first.
     std::vector<BYTE> Reversed(Signature.rbegin(), Signature.rend());
     return CryptVerifySignatureA(Hash.Get(), Reversed.data(), static_cast<DWORD>(Reversed.size()),
                                  FKey.Get(), nullptr, 0) != FALSE;
 }
 
-TPatchCheck CheckPatch(const TPatchKey& Key, const std::string& PatchPath, FileHandle& Held) {
+std::unique_ptr<TPatchKey> HomeFolderKey(const std::string& HomeDir) {
+    const std::string KeyFile = HomeDir + kPatchKeyFile;
+    if (GetFileAttributesA(KeyFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD Error = GetLastError();
+        // Only a key that is certainly not there means nothing is checked.
+        if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND)
+            return nullptr;
+    }
+    return std::make_unique<TPatchKey>(KeyFile);
+}
+
+TPatchCheck CheckSignedFile(const TPatchKey& Key, const std::string& Path, SignedFileUse Use,
+                            FileHandle& Held) {
     if (!Key.Problem().empty())
-        return {false, Key.Problem()};
-    const std::string SignaturePath = PatchPath + kSignatureExtension;
+        return {false, Key.Problem(), {}};
+    const std::string SignaturePath = Path + kSignatureExtension;
     const std::string SignatureName = SignaturePath.substr(SignaturePath.find_last_of("\\:") + 1);
-    // Held first: the signature is checked against the file that will run.
-    Held = FileHandle(CreateFileA(PatchPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    // Held first: the signature is checked against the file that is used.
+    // A file to be moved is renamed through this handle, which needs the
+    // right to delete; others still may not.
+    const DWORD Access = GENERIC_READ | (Use == SignedFileUse::Move ? DELETE : 0);
+    Held = FileHandle(CreateFileA(Path.c_str(), Access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!Held)
-        return {false, "it cannot be opened for reading without others writing to it (error " +
-                           std::to_string(GetLastError()) + ")"};
+        return {false,
+                "it cannot be opened for reading without others writing to it (error " +
+                    std::to_string(GetLastError()) + ")",
+                {}};
+    TPatchCheck Check;
     std::string Signature;
-    if (GetFileAttributesA(SignaturePath.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return {false, "its signature file " + SignatureName + " is missing"};
+    if (GetFileAttributesA(SignaturePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        Check.Reason = "its signature file " + SignatureName + " is missing";
+        return Check;
+    }
     if (!ReadSmallFile(SignaturePath, kLargestSignature, Signature) ||
-        !Key.Verifies(Held.Get(), Signature))
-        return {false, "its signature in " + SignatureName + " does not match it"};
-    return {true, {}};
+        !Key.Verifies(Held.Get(), Signature, &Check.Digest)) {
+        Check.Reason = "its signature in " + SignatureName + " does not match it";
+        return Check;
+    }
+    Check.Trusted = true;
+    return Check;
 }
 
 bool IsPatchSignatureName(const std::string& FileName, const char* PatchMask) {

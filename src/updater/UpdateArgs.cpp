@@ -11,6 +11,14 @@ const std::string kPoked = "\xABPOKED\xBB";
 const std::string kRestart = "\xABRESTART\xBB";
 const std::string kUninstall = "\xABUNINSTALL\xBB";
 
+// Keywords and an empty argument stay as they are: a lone "\" would name
+// the root of the current drive.
+std::string WithFinalBackslash(const std::string& Folder) {
+    if (Folder.empty() || Folder.back() == '\\' || Folder.back() == '/' || Folder[0] == '\xAB')
+        return Folder;
+    return Folder + "\\";
+}
+
 const char kUsage[] = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}";
 
 } // namespace
@@ -38,8 +46,10 @@ UpdateArgs ParseUpdateArgs(const std::vector<std::string>& Arguments) {
                           Args.MainExeName + "\".";
         return Args;
     }
-    Args.PatchDir = Arguments[2];
-    Args.HomeDir = Arguments[3];
+    // Folders are joined to file names as they are: "C:\App" and "X.exe"
+    // must never make "C:\AppX.exe", a file beside the folder.
+    Args.PatchDir = WithFinalBackslash(Arguments[2]);
+    Args.HomeDir = WithFinalBackslash(Arguments[3]);
     Args.MainWinTitle = TrimBlanks(JoinParams(Arguments, " ", 4));
 
     if (Args.PatchDir == kUninstall && Args.MainExeName == kUninstall &&

@@ -9,12 +9,14 @@
 #include "text/StringHelpers.h"
 #include "updater/HandOver.h"
 #include "updater/PatchRun.h"
+#include "updater/PatchSignature.h"
 #include "updater/Uninstall.h"
 #include "updater/WindowWait.h"
 
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -59,6 +61,13 @@ RunEnd PerformUpdate(const UpdateArgs& Args, StatusLog& Log, const UpdateRunOpti
 
     Log.WriteStatus("Waiting for running version to terminate...", false);
     const HandOverFiles Files = HandOverFilesFor(Args.HomeDir, Args.MainExeName);
+    // Nothing moves while the old version still runs, even with its window
+    // gone: it may still be writing its files.
+    if (!WaitForOldVersionToEnd(OldVersion.Get(), Files.Exe, Options.MovePatienceMs,
+                                KeepTrying)) {
+        Log.WriteStatus("Failed.", true);
+        return RunEnd::CloseUnlessAltHeld;
+    }
     ClearStalePrevious(Files);
     if (!MoveExecutableAside(Files, Options.MovePatienceMs, KeepTrying, OldVersion.Get())) {
         // Nothing was touched: no patch runs and nothing is started.
@@ -66,14 +75,33 @@ RunEnd PerformUpdate(const UpdateArgs& Args, StatusLog& Log, const UpdateRunOpti
         return RunEnd::CloseUnlessAltHeld;
     }
     // Only a patch folder may bring a replacement; a keyword, or anything
-    // that starts like one, never does.
-    PutExecutableBack(Files, LeftChars(Args.PatchDir, 1) != "\xAB");
+    // that starts like one, never does. With the maker's key in the home
+    // folder, what an update delivers is used only with the maker's
+    // signature.
+    const bool MayUseReplacement = LeftChars(Args.PatchDir, 1) != "\xAB";
+    const std::unique_ptr<TPatchKey> Key = MayUseReplacement || Args.Mode == UpdateMode::Poked
+                                               ? HomeFolderKey(Args.HomeDir)
+                                               : nullptr;
+    const PutBackResult PutBack = PutExecutableBack(Files, MayUseReplacement, Key.get());
     Sleep(2000);
-    Log.WriteStatus("Done.", true);
+    Log.WriteStatus(PutBack.InPlace && PutBack.Refusal.empty() ? "Done." : "Failed.", true);
+    if (!PutBack.InPlace) {
+        // Without its executable the application can neither be patched nor
+        // started; the next run puts the previous one back.
+        ShowError("The executable " + Files.Exe + " could not be put back in place: " +
+                  SystemErrorText(PutBack.Error) + "\r\rThe previous version stays as " +
+                  Files.Prv + ".");
+        return RunEnd::CloseUnlessAltHeld;
+    }
+    if (!PutBack.Refusal.empty())
+        ShowError("The replacement " + Files.Ppk + " was not used: " + PutBack.Refusal + ".");
 
     if (Args.Mode == UpdateMode::Poked) {
         Log.WriteStatus("Activating POKED version...", false);
-        Log.WriteStatus(ActivatePoked(Files) ? "Done." : "Failed.", true);
+        const PokedResult Poked = ActivatePoked(Files, Key.get());
+        Log.WriteStatus(Poked.Activated ? "Done." : "Failed.", true);
+        if (!Poked.Refusal.empty())
+            ShowError("The POKED version " + Files.Pkd + " was not used: " + Poked.Refusal + ".");
     } else if (Args.Mode == UpdateMode::Patches) {
         RunPatches(Args.PatchDir, Args.HomeDir, Log);
     }

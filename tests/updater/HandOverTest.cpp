@@ -266,17 +266,36 @@ TEST_F(HandOverTest, ReplacementThatCannotMoveLeavesThePreviousInPlace) {
     EXPECT_EQ(ReadFile(FFiles.Ppk), "new");
 }
 
+// Something in the executable's place: the previous one stays aside, where
+// the next run finds it, and the caller hears why.
+TEST_F(HandOverTest, PreviousThatCannotGoBackIsReported) {
+    WriteFile(FFiles.Prv, "old");
+    ASSERT_TRUE(CreateDirectoryA(FFiles.Exe.c_str(), nullptr));
+    const PutBackResult Result = PutExecutableBack(FFiles, false);
+    EXPECT_FALSE(Result.InPlace);
+    EXPECT_NE(Result.Error, 0u);
+    EXPECT_EQ(ReadFile(FFiles.Prv), "old");
+    RemoveDirectoryA(FFiles.Exe.c_str());
+}
+
+TEST_F(HandOverTest, NothingToPutBackWhenNothingWasMovedAside) {
+    const PutBackResult Result = PutExecutableBack(FFiles, true);
+    EXPECT_TRUE(Result.InPlace);
+    EXPECT_TRUE(Result.Refusal.empty());
+    EXPECT_FALSE(FileExists(FFiles.Exe));
+}
+
 TEST_F(HandOverTest, PokedBuildReplacesTheExecutable) {
     WriteFile(FFiles.Exe, "old");
     WriteFile(FFiles.Pkd, "poked");
-    EXPECT_TRUE(ActivatePoked(FFiles));
+    EXPECT_TRUE(ActivatePoked(FFiles).Activated);
     EXPECT_EQ(ReadFile(FFiles.Exe), "poked");
     EXPECT_FALSE(FileExists(FFiles.Pkd));
 }
 
 TEST_F(HandOverTest, PokedWithoutBuildKeepsTheExecutable) {
     WriteFile(FFiles.Exe, "old");
-    EXPECT_FALSE(ActivatePoked(FFiles));
+    EXPECT_FALSE(ActivatePoked(FFiles).Activated);
     EXPECT_EQ(ReadFile(FFiles.Exe), "old");
 }
 

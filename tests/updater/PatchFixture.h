@@ -6,6 +6,7 @@
 #include "updater/RunFixture.h"
 
 #include "base/KernelHandles.h"
+#include "framework/UnixCommand.h"
 
 #include <initializer_list>
 
@@ -34,7 +35,9 @@ class PatchFixture : public RunFixture {
     void AddPatch(const std::string& Name, std::initializer_list<std::string> Codes, int DaysAgo,
                   int Seconds = 0) {
         const std::string Path = FPatches + Name;
-        ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(), Path.c_str(), FALSE));
+        // Each patch its own content, as real patches have: the record of
+        // applied patches knows them by their digest.
+        WriteFile(Path, ReadFile(BesideProgram("probe_child.exe")) + "\nPATCH:" + Name + "\n");
         std::string Lines;
         for (const std::string& Code : Codes)
             Lines += Code + "\r\n";
@@ -67,6 +70,35 @@ class PatchFixture : public RunFixture {
     }
 
     std::string Probe() const { return ReadFile(FHome + "probe.log"); }
+
+    // An RSA key pair made with openssl as the maker makes it: the private
+    // key Name.pem and its public key Name.pub.pem, in the codes folder.
+    void MakeKey(const std::string& Name) {
+        const std::string Key = UnixPath(FCodes + Name);
+        ASSERT_EQ(RunUnixCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 "
+                                 "-out '" +
+                                 Key + ".pem' 2>/dev/null && openssl pkey -in '" + Key +
+                                 ".pem' -pubout -out '" + Key + ".pub.pem'"),
+                  0);
+    }
+    // Installs key Name's public key as the home folder's key file.
+    void UseKey(const std::string& Name) {
+        ASSERT_TRUE(CopyFileA((FCodes + Name + ".pub.pem").c_str(),
+                              (FHome + "PatchKey.pem").c_str(), FALSE));
+    }
+    // Signs File with key Name into Signature, as `openssl dgst` does.
+    void Sign(const std::string& File, const std::string& Name, const std::string& Signature) {
+        ASSERT_EQ(RunUnixCommand("openssl dgst -sha256 -sign '" + UnixPath(FCodes + Name) +
+                                 ".pem' -out '" + UnixPath(Signature) + "' '" + UnixPath(File) +
+                                 "'"),
+                  0);
+    }
+    // A patch as AddPatch makes it, signed with key Name beside it.
+    void AddSignedPatch(const std::string& Name, std::initializer_list<std::string> Codes,
+                        int DaysAgo, const std::string& Key) {
+        AddPatch(Name, Codes, DaysAgo);
+        Sign(FPatches + Name, Key, FPatches + Name + ".sig");
+    }
 
     std::string FPatches;
     std::string FCodes;

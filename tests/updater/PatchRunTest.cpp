@@ -14,36 +14,6 @@ class PatchRunTest : public PatchFixture {
   protected:
     Process StartPatchRun() { return StartTovrin(FPatches, "No Window " + FTitle); }
 
-    // An RSA key pair made with openssl as the maker makes it: the private
-    // key Name.pem and its public key Name.pub.pem, in the codes folder.
-    void MakeKey(const std::string& Name) {
-        const std::string Key = UnixPath(FCodes + Name);
-        ASSERT_EQ(RunUnixCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 "
-                                 "-out '" +
-                                 Key + ".pem' 2>/dev/null && openssl pkey -in '" + Key +
-                                 ".pem' -pubout -out '" + Key + ".pub.pem'"),
-                  0);
-    }
-    // Installs key Name's public key as the home folder's key file.
-    void UseKey(const std::string& Name) {
-        ASSERT_TRUE(CopyFileA((FCodes + Name + ".pub.pem").c_str(),
-                              (FHome + "PatchKey.pem").c_str(), FALSE));
-    }
-    // Signs File with key Name into Signature, as `openssl dgst` does.
-    void Sign(const std::string& File, const std::string& Name, const std::string& Signature) {
-        ASSERT_EQ(RunUnixCommand("openssl dgst -sha256 -sign '" + UnixPath(FCodes + Name) +
-                                 ".pem' -out '" + UnixPath(Signature) + "' '" + UnixPath(File) +
-                                 "'"),
-                  0);
-    }
-
-    // A patch as AddPatch makes it, signed with key Name beside it.
-    void AddSignedPatch(const std::string& Name, std::initializer_list<std::string> Codes,
-                        int DaysAgo, const std::string& Key) {
-        AddPatch(Name, Codes, DaysAgo);
-        Sign(FPatches + Name, Key, FPatches + Name + ".sig");
-    }
-
     // The error box that refuses 01Patch1 for Reason, and the log's line.
     void ExpectFirstPatchRefused(Process& Tovrin, const std::string& Reason) {
         const std::string Message = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");

@@ -81,15 +81,19 @@ class RunFixture : public testing::Test {
     }
 
     void TearDown() override {
-        // The relaunched application ends with the test; its start is
-        // recorded before its window opens.
+        CloseRelaunched();
+        // Everything started from the test's folder, which goes after this.
+        EndProcessesIn(FTemp.Path());
+    }
+
+    // Closes the relaunched application as its user would; its start is
+    // recorded before its window opens.
+    void CloseRelaunched() {
         if (Starts().find("args=\r\n") != std::string::npos)
             WaitFor([&] { return !TopWindows({FTitle, "", 0, false}).empty(); }, 5000);
         for (HWND Window : TopWindows({FTitle, "", 0, false}))
             PostMessageA(Window, WM_CLOSE, 0, 0);
         WaitFor([&] { return TopWindows({FTitle, "", 0, false}).empty(); }, 5000);
-        // Everything started from the test's folder, which goes after this.
-        EndProcessesIn(FTemp.Path());
     }
 
     static void RemoveAll(const std::string& Folder) { fixture::RemoveAll(Folder); }

@@ -47,8 +47,17 @@ TEST(UpdateArgs, EachArgumentInItsPlace) {
          "C:\\Home\\", "Sample", UpdateMode::Patches},
         {"Tovrin.exe App.exe \"\xABRESTART\xBB \" C:\\Home\\ Sample", "App.exe", "\xABRESTART\xBB ",
          "C:\\Home\\", "Sample", UpdateMode::Patches},
-        {"Tovrin.exe App.exe <<RESTART>> C:\\Home\\ Sample", "App.exe", "<<RESTART>>", "C:\\Home\\",
-         "Sample", UpdateMode::Patches},
+        // Not a keyword: a patch folder, which gets its final backslash.
+        {"Tovrin.exe App.exe <<RESTART>> C:\\Home\\ Sample", "App.exe", "<<RESTART>>\\",
+         "C:\\Home\\", "Sample", UpdateMode::Patches},
+        // Folders are joined to file names, so each ends with a backslash:
+        // "C:\App" and "App.exe" must not make "C:\AppApp.exe".
+        {"Tovrin.exe App.exe C:\\Home\\Patches C:\\Home Sample", "App.exe",
+         "C:\\Home\\Patches\\", "C:\\Home\\", "Sample", UpdateMode::Patches},
+        {"Tovrin.exe App.exe \xABRESTART\xBB \\\\server\\share\\App Sample", "App.exe",
+         "\xABRESTART\xBB", "\\\\server\\share\\App\\", "Sample", UpdateMode::Restart},
+        {"Tovrin.exe App.exe C:/Home/Patches/ C:/Home/ Sample", "App.exe", "C:/Home/Patches/",
+         "C:/Home/", "Sample", UpdateMode::Patches},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.CommandLine);

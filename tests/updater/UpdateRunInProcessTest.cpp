@@ -8,6 +8,8 @@
 #include "forms/Application.h"
 #include "updater/PatchFixture.h"
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -29,6 +31,11 @@ class RecordingLog : public StatusLog {
     std::string Text() const {
         const std::lock_guard<std::mutex> Lock(FMutex);
         return FText;
+    }
+    void Clear() {
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        FText.clear();
+        FPieces.clear();
     }
     std::vector<Piece> Pieces() const {
         const std::lock_guard<std::mutex> Lock(FMutex);
@@ -252,6 +259,299 @@ TEST_F(UpdateRunInProcess, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
     EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
     EXPECT_EQ(Probe(), "<missing>");
     EXPECT_EQ(Starts(), "<missing>");
+}
+
+// The same run with the maker's key in the home folder, made with the
+// openssl command of the Linux host as the maker makes it.
+class SignedUpdateRunInProcess : public UpdateRunInProcess {
+  protected:
+    void SetUp() override {
+        if (!UnderWine())
+            GTEST_SKIP() << "signs with the openssl command of the Linux host";
+        UpdateRunInProcess::SetUp();
+        MakeKey("maker");
+        MakeKey("stranger");
+        UseKey("maker");
+    }
+    // Signs Path with key Name beside it, as the maker delivers it.
+    void SignBeside(const std::string& Path, const std::string& Name) {
+        Sign(Path, Name, Path + ".sig");
+    }
+};
+
+// With a key, the replacement executable, the «POKED» build and the
+// conversion program are used only with the maker's signature; a refused
+// one stays where it is, the step says "Failed." and the user is told why.
+TEST_F(SignedUpdateRunInProcess, DeliveriesBesideTheExecutableNeedTheMakersSignature) {
+    struct Case {
+        const char* Name;
+        std::string Mode;                  // kPoked, or the patch folder
+        std::string File;                  // the delivery beside the executable
+        std::string Signer;                // "" for none
+        std::string Log;                   // after the hand-over's first line
+        std::string Error;                 // the error box's text, "" for none
+        std::string ExeAfter;              // the executable's content afterwards
+        bool ConversionRuns;               // the probe records the conversion
+    };
+    const std::string Patches = FPatches;
+    const std::string Ppk = Companion(".ppk");
+    const std::string Pkd = Companion(".pkd");
+    const std::string Convert = FHome + "Convert.exe";
+    const std::string Terminate = "Waiting for running version to close...Done.\r\n"
+                                  "Waiting for running version to terminate...";
+    const std::string PatchSteps = "Reading patch list...Done.\r\nCleaning up...Done.\r\n";
+    const Case Cases[] = {
+        {"signed replacement", Patches, Ppk, "maker",
+         Terminate + "Done.\r\n" + PatchSteps + "Launching new version...\r\n", "", Version("2"),
+         false},
+        {"unsigned replacement", Patches, Ppk, "",
+         Terminate + "Failed.\r\n" + PatchSteps + "Launching new version...\r\n",
+         "The replacement " + Ppk + " was not used: its signature file App.ppk.sig is missing.",
+         Version("1"), false},
+        {"replacement signed by another key", Patches, Ppk, "stranger",
+         Terminate + "Failed.\r\n" + PatchSteps + "Launching new version...\r\n",
+         "The replacement " + Ppk + " was not used: its signature in App.ppk.sig does not match it.",
+         Version("1"), false},
+        {"signed POKED build", kPoked, Pkd, "maker",
+         Terminate + "Done.\r\nActivating POKED version...Done.\r\nLaunching new version...\r\n", "",
+         Version("2"), false},
+        {"unsigned POKED build", kPoked, Pkd, "",
+         Terminate + "Done.\r\nActivating POKED version...Failed.\r\nLaunching new version...\r\n",
+         "The POKED version " + Pkd + " was not used: its signature file App.pkd.sig is missing.",
+         Version("1"), false},
+        {"POKED build signed by another key", kPoked, Pkd, "stranger",
+         Terminate + "Done.\r\nActivating POKED version...Failed.\r\nLaunching new version...\r\n",
+         "The POKED version " + Pkd + " was not used: its signature in App.pkd.sig does not match it.",
+         Version("1"), false},
+        {"signed conversion program", Patches, Convert, "maker",
+         Terminate + "Done.\r\n" + PatchSteps +
+             "Running conversion program...Done.\r\nLaunching new version...\r\n",
+         "", Version("1"), true},
+        {"unsigned conversion program", Patches, Convert, "",
+         Terminate + "Done.\r\n" + PatchSteps +
+             "Running conversion program...Failed.\r\nLaunching new version...\r\n",
+         "The conversion program " + Convert +
+             " was not run: its signature file Convert.exe.sig is missing.",
+         Version("1"), false},
+        {"conversion program signed by another key", Patches, Convert, "stranger",
+         Terminate + "Done.\r\n" + PatchSteps +
+             "Running conversion program...Failed.\r\nLaunching new version...\r\n",
+         "The conversion program " + Convert +
+             " was not run: its signature in Convert.exe.sig does not match it.",
+         Version("1"), false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        FLog.Clear();
+        WriteFile(Exe(), Version("1"));
+        CreateDirectoryA(FPatches.c_str(), nullptr);
+        DeleteFileA((FHome + "probe.log").c_str());
+        if (C.File == Convert)
+            AddConversion();
+        else
+            WriteFile(C.File, Version("2"));
+        if (!C.Signer.empty())
+            SignBeside(C.File, C.Signer);
+        const std::string Delivered = ReadFile(C.File);
+        std::unique_ptr<DialogAnswerer> Error;
+        if (!C.Error.empty())
+            Error = std::make_unique<DialogAnswerer>("Tamsel Self-Updater - Error", "OK",
+                                                     kMessageForm);
+        EXPECT_EQ(Run(C.Mode), RunEnd::CloseUnlessAltHeld);
+        if (Error) {
+            ASSERT_TRUE(Error->Wait());
+            EXPECT_EQ(Error->Message(), C.Error);
+            // Refused, it stays as delivered, as evidence.
+            EXPECT_EQ(ReadFile(C.File), Delivered);
+            EXPECT_TRUE(Exists(C.File + ".sig") || C.Signer.empty());
+        }
+        EXPECT_EQ(FLog.Text(), C.Log);
+        EXPECT_EQ(ReadFile(Exe()), C.ExeAfter);
+        EXPECT_EQ(Probe().find("Convert.exe\" /Q") != std::string::npos, C.ConversionRuns)
+            << Probe();
+        EXPECT_FALSE(Exists(Companion(".prv")));
+        ASSERT_TRUE(RelaunchedCount(1));
+        CloseRelaunched();
+        for (const std::string& Left : {Ppk, Pkd, Convert}) {
+            DeleteFileA(Left.c_str());
+            DeleteFileA((Left + ".sig").c_str());
+        }
+        DeleteFileA((FHome + "starts.log").c_str());
+    }
+}
+
+// A signed patch that ended well is recorded by its digest; delivered again,
+// it is refused as any refused patch, and the later patches wait. A patch
+// that failed is not recorded, so its maker can deliver it again.
+TEST_F(SignedUpdateRunInProcess, AnAppliedPatchDeliveredAgainIsRefused) {
+    AddSignedPatch("01Patch1.exe", {"0", "0"}, 3, "maker");
+    AddSignedPatch("02Patch2.exe", {"5", "0"}, 2, "maker");
+    const std::string Applied = ReadFile(FPatches + "01Patch1.exe");
+    const std::string AppliedSignature = ReadFile(FPatches + "01Patch1.exe.sig");
+    const std::string Failed = ReadFile(FPatches + "02Patch2.exe");
+    const std::string FailedSignature = ReadFile(FPatches + "02Patch2.exe.sig");
+    {
+        DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Cancel", kMessageForm);
+        Run(FPatches);
+        ASSERT_TRUE(Question.Wait());
+    }
+    EXPECT_NE(FLog.Text().find("Executing patch 01Patch1...(code 0)...Done.\r\n"),
+              std::string::npos)
+        << FLog.Text();
+    const std::string Record = ReadFile(FHome + "AppliedPatches.sha256");
+    EXPECT_NE(Record.find("  01Patch1.exe\r\n"), std::string::npos) << Record;
+    EXPECT_EQ(Record.find("02Patch2.exe"), std::string::npos) << Record;
+    ASSERT_TRUE(RelaunchedCount(1));
+    CloseRelaunched();
+
+    // An old patch copied back with its signature, before the failed one
+    // delivered again.
+    FLog.Clear();
+    CreateDirectoryA(FPatches.c_str(), nullptr);
+    WriteFile(FPatches + "01Patch1.exe", Applied);
+    WriteFile(FPatches + "01Patch1.exe.sig", AppliedSignature);
+    SetAge(FPatches + "01Patch1.exe", 3, 0);
+    WriteFile(FPatches + "02Patch2.exe", Failed);
+    WriteFile(FPatches + "02Patch2.exe.sig", FailedSignature);
+    SetAge(FPatches + "02Patch2.exe", 2, 0);
+    DeleteFileA((FHome + "probe.log").c_str());
+    {
+        DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
+        Run(FPatches);
+        ASSERT_TRUE(Error.Wait());
+        EXPECT_EQ(Error.Message(), "The patch " + FPatches +
+                                       "01Patch1.exe was not run: it has already been applied "
+                                       "here.");
+    }
+    EXPECT_NE(FLog.Text().find("Reading patch list...Done.\r\n"
+                               "Checking patch 01Patch1...Failed.\r\n"
+                               "Cleaning up...Done.\r\n"),
+              std::string::npos)
+        << FLog.Text();
+    EXPECT_EQ(Probe(), "<missing>");
+    EXPECT_EQ(ReadFile(FPatches + "01Patch1.exe"), Applied);
+    EXPECT_TRUE(Exists(FPatches + "02Patch2.exe"));
+    ASSERT_TRUE(RelaunchedCount(2));
+    CloseRelaunched();
+
+    // Without the old one, the failed patch runs again, and now ends well.
+    FLog.Clear();
+    DeleteFileA((FPatches + "01Patch1.exe").c_str());
+    DeleteFileA((FPatches + "01Patch1.exe.sig").c_str());
+    Run(FPatches);
+    EXPECT_NE(FLog.Text().find("Checking patch 02Patch2...Done.\r\n"
+                               "Executing patch 02Patch2...(code 0)...Done.\r\n"),
+              std::string::npos)
+        << FLog.Text();
+    EXPECT_NE(ReadFile(FHome + "AppliedPatches.sha256").find("  02Patch2.exe\r\n"),
+              std::string::npos);
+    ASSERT_TRUE(RelaunchedCount(3));
+}
+
+// A key file that is there but cannot be read, or is a folder, refuses
+// every patch: nothing runs unchecked for want of a readable key.
+TEST_F(UpdateRunInProcess, AKeyThatCannotBeReadRefusesEveryPatch) {
+    const std::string KeyFile = FHome + "PatchKey.pem";
+    struct Case {
+        const char* Name;
+        std::function<FileHandle()> Prepare; // may hold the key file open
+        std::string Reason;
+    };
+    const Case Cases[] = {
+        {"a folder",
+         [&] {
+             CreateDirectoryA(KeyFile.c_str(), nullptr);
+             return FileHandle();
+         },
+         "the key file " + KeyFile + " is not a file"},
+        {"held by another without sharing",
+         [&] {
+             WriteFile(KeyFile, "-----BEGIN PUBLIC KEY-----\n");
+             return FileHandle(CreateFileA(KeyFile.c_str(), GENERIC_READ, 0, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+         },
+         "the key file " + KeyFile + " cannot be read"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        FLog.Clear();
+        CreateDirectoryA(FPatches.c_str(), nullptr);
+        AddPatch("01Patch1.exe", {"0"}, 1);
+        DeleteFileA((FHome + "probe.log").c_str());
+        const FileHandle Held = C.Prepare();
+        DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
+        Run(FPatches);
+        ASSERT_TRUE(Error.Wait());
+        EXPECT_EQ(Error.Message(),
+                  "The patch " + FPatches + "01Patch1.exe was not run: " + C.Reason + ".");
+        EXPECT_NE(FLog.Text().find("Checking patch 01Patch1...Failed.\r\n"), std::string::npos)
+            << FLog.Text();
+        EXPECT_EQ(Probe(), "<missing>");
+        EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
+        ASSERT_TRUE(RelaunchedCount(1));
+        CloseRelaunched();
+        DeleteFileA((FHome + "starts.log").c_str());
+        RemoveDirectoryA(KeyFile.c_str());
+        DeleteFileA(KeyFile.c_str());
+    }
+}
+
+// An application that closes its window and goes on (saving, say) still
+// holds its files: nothing moves until its process has ended.
+TEST_F(UpdateRunInProcess, NothingMovesUntilTheOldVersionHasEnded) {
+    AddPatch("01Patch1.exe", {"0"}, 1);
+    Process App = Process::Start(Exe(), "--linger=4000");
+    ASSERT_TRUE(WaitFor([&] { return !TopWindows({FTitle, "", App.Id(), false}).empty(); }, 20000));
+    std::thread User([&] {
+        WaitFor([&] { return !FLog.Text().empty(); }, 20000);
+        for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
+            PostClose(Window);
+    });
+    // Whether the old version still ran when the patch started.
+    bool OldRanAtPatch = false;
+    std::thread Watcher([&] {
+        if (WaitFor([&] { return Probe().find("01Patch1.exe") != std::string::npos; }, 30000))
+            OldRanAtPatch = App.Running();
+    });
+    Run(FPatches);
+    User.join();
+    Watcher.join();
+    EXPECT_FALSE(OldRanAtPatch);
+    DWORD Code = 99;
+    EXPECT_TRUE(App.WaitForExit(0, Code)) << "the run went on before the application ended";
+    ASSERT_TRUE(RelaunchedCount(2));
+    EXPECT_NE(FLog.Text().find("Executing patch 01Patch1...(code 0)...Done.\r\n"),
+              std::string::npos)
+        << FLog.Text();
+}
+
+// Giving up on an old version that does not end leaves everything as it was.
+TEST_F(UpdateRunInProcess, GivingUpOnAnOldVersionThatRunsOnTouchesNothing) {
+    AddPatch("01Patch1.exe", {"0"}, 1);
+    Process App = Process::Start(Exe(), "--linger=60000");
+    ASSERT_TRUE(WaitFor([&] { return !TopWindows({FTitle, "", App.Id(), false}).empty(); }, 20000));
+    std::thread User([&] {
+        WaitFor([&] { return !FLog.Text().empty(); }, 20000);
+        for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
+            PostClose(Window);
+    });
+    DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Give Up", kMessageForm);
+    const RunEnd End = Run(FPatches, 300);
+    User.join();
+    ASSERT_TRUE(Question.Wait());
+    EXPECT_NE(Question.Message().find("The running version has not let go of " + Exe() +
+                                      " yet. Keep waiting for it to close?"),
+              std::string::npos)
+        << Question.Message();
+    EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
+    EXPECT_EQ(FLog.Text(), "Waiting for running version to close...Done.\r\n"
+                           "Waiting for running version to terminate...Failed.\r\n");
+    EXPECT_TRUE(App.Running());
+    EXPECT_EQ(ReadFile(Exe()), Version("1"));
+    EXPECT_FALSE(Exists(Companion(".prv")));
+    EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
+    EXPECT_EQ(Probe(), "<missing>");
+    App.Terminate();
 }
 
 } // namespace
