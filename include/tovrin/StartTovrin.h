@@ -58,6 +58,30 @@ inline std::string Keyword(Mode RunMode) {
     return std::string();
 }
 
+// How a run of Tovrin ended: its process's exit code.
+enum ExitCode {
+    // Updated or restarted, and the new version started well; or uninstalled.
+    ExitDone = 0,
+    // The command line cannot be used: the usage message was shown.
+    ExitUsage = 1,
+    // The user gave up waiting for the old version: nothing was touched.
+    ExitGaveUp = 2,
+    // A patch failed, or could not start, and the run went on.
+    ExitPatchFailed = 3,
+    // A delivered file was refused for its signature and not used.
+    ExitRefused = 4,
+    // The update was undone, or the previous version put back after the new
+    // one failed at start.
+    ExitPutBack = 5,
+    // Something of the application stays after an uninstall.
+    ExitUninstallIncomplete = 6,
+    // The user cancelled the uninstall: nothing was removed.
+    ExitCancelled = 7,
+    // The new version failed at start and was kept, or the previous
+    // executable could not be put back in place.
+    ExitNotStarted = 8,
+};
+
 namespace detail {
 
 inline bool IsBlankChar(char C) {

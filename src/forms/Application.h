@@ -88,6 +88,10 @@ class TApplication {
     void Terminate();
     bool Terminated() const { return FTerminated; }
 
+    // What the program's process ends with; 0 unless set.
+    int ExitCode() const { return FExitCode; }
+    void SetExitCode(int Value) { FExitCode = Value; }
+
     const TIdleEvent& OnIdle() const { return FOnIdle; }
     void SetOnIdle(TIdleEvent Handler) { FOnIdle = std::move(Handler); }
     // Replaces the error box for errors that reach the loop (null: the box).
@@ -141,6 +145,7 @@ class TApplication {
     int FHintHidePause = 2500;
     std::vector<std::unique_ptr<TForm>> FForms;
     TForm* FMainForm = nullptr;
+    int FExitCode = 0;
     bool FTerminated = false;
     bool FIdleArmed = true;
     TIdleEvent FOnIdle;

@@ -40,5 +40,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 1;
     }
     Application().Run();
-    return 0;
+    return Application().ExitCode();
 }

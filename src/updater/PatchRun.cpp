@@ -1,7 +1,6 @@
 #include "updater/PatchRun.h"
 
 #include "base/FileSystem.h"
-#include "dialogs/MessageShortcuts.h"
 #include "files/DirectoryList.h"
 #include "files/FileMask.h"
 #include "files/FileStamp.h"
@@ -52,7 +51,9 @@ bool RunPatch(const std::string& FileName, const std::string& PatchDir, const st
 
 } // namespace
 
-void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log) {
+PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log,
+                        RunQuestions& Questions) {
+    PatchOutcome Outcome;
     Log.WriteStatus("Reading patch list...", false);
     DirectoryChain Patches(ListDirectory(PatchDir, ldByDate, true, true, 0));
     Log.WriteStatus("Done.", true);
@@ -86,7 +87,9 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusL
             }
             if (!Check.Trusted) {
                 Log.WriteStatus("Failed.", true);
-                ShowError("The patch " + Entry->Name + " was not run: " + Check.Reason + ".");
+                Questions.ShowError("The patch " + Entry->Name + " was not run: " + Check.Reason +
+                                    ".");
+                Outcome.Refused = true;
                 // It and its signature stay, as evidence and for a later
                 // update that brings a good copy; later patches wait for it.
                 OtherFiles = true;
@@ -102,13 +105,14 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusL
             // It never ran: it stays for a later update, and the later
             // patches must not run without it.
             OtherFiles = true;
+            Outcome.Failed = true;
             break;
         }
         if (ExitCode != 0) {
             const std::string Question =
                 "The patch to version " + DateToText(LastWriteDay(Entry->Name), false) +
                 " failed with error code " + IntToText(ExitCode, false) + ".";
-            if (AskChoice(Question, "*Cancel,Show Me", -1, -1) == 2) {
+            if (Questions.AskChoice(Question, "*Cancel,Show Me") == 2) {
                 Log.WriteStatus("Re-Executing patch " + Shown + "...", false);
                 // It ran once already: a re-run that cannot start counts as
                 // one more failure.
@@ -122,8 +126,10 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusL
         DeleteFileA(Entry->Name.c_str());
         if (Key)
             DeleteFileA((Entry->Name + kSignatureExtension).c_str());
-        if (ExitCode != 0)
+        if (ExitCode != 0) {
+            Outcome.Failed = true;
             break;
+        }
     }
 
     Log.WriteStatus("Cleaning up...", false);
@@ -143,9 +149,10 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusL
             if (!Check.Trusted) {
                 Log.WriteStatus("Failed.", true);
                 // It stays, as evidence; the relaunch follows without it.
-                ShowError("The conversion program " + Conversion + " was not run: " +
-                          Check.Reason + ".");
-                return;
+                Questions.ShowError("The conversion program " + Conversion +
+                                    " was not run: " + Check.Reason + ".");
+                Outcome.Refused = true;
+                return Outcome;
             }
         }
         ProgramRequest Request;
@@ -155,4 +162,5 @@ void RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusL
         Request.Wait = true;
         Log.WriteStatus(RunProgram(Request).Started ? "Done." : "Failed.", true);
     }
+    return Outcome;
 }

@@ -72,7 +72,10 @@ void TStatusForm::WriteStatus(const std::string& Text, bool EndLine) {
 
 void TStatusForm::RunUpdate() {
     const UpdateArgs Args = ParseUpdateArgs(ParamList());
-    if (PerformUpdate(Args, *this, RunOptionsFromEnvironment()) == RunEnd::Close)
+    DialogQuestions Questions;
+    const RunOutcome Outcome = PerformUpdate(Args, *this, Questions, RunOptionsFromEnvironment());
+    Application().SetExitCode(Outcome.ExitCode);
+    if (Outcome.End == RunEnd::Close)
         Close();
     else
         CloseUnlessAltHeld();

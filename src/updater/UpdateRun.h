@@ -2,6 +2,7 @@
 // The update run: the hand-over of the executable, the mode's own step and
 // the relaunch, or the uninstall run, apart from the window that shows it.
 
+#include "updater/RunQuestions.h"
 #include "updater/StatusLog.h"
 #include "updater/UpdateArgs.h"
 
@@ -21,7 +22,14 @@ struct UpdateRunOptions {
 // shortens the patience for tests that start Tovrin.exe.
 UpdateRunOptions RunOptionsFromEnvironment();
 
+// How a run ended.
+struct RunOutcome {
+    RunEnd End = RunEnd::Close;
+    int ExitCode = 0; // the process's exit code (tovrin::ExitCode)
+};
+
 // The whole run for Args, its progress written to Log. Arguments that cannot
 // be used show their usage message and nothing else happens; questions and
-// errors go to the user through the message dialogs.
-RunEnd PerformUpdate(const UpdateArgs& Args, StatusLog& Log, const UpdateRunOptions& Options);
+// errors go to the user through Questions.
+RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Questions,
+                         const UpdateRunOptions& Options);

@@ -15,21 +15,34 @@ class PatchRunTest : public PatchFixture {
     Process StartPatchRun() { return StartTovrin(FPatches, "No Window " + FTitle); }
 
     // The error box that refuses 01Patch1 for Reason, and the log's line.
-    void ExpectFirstPatchRefused(Process& Tovrin, const std::string& Reason) {
+    // A key that cannot be used refuses the conversion program as well.
+    void ExpectFirstPatchRefused(Process& Tovrin, const std::string& Reason,
+                                 bool KeyRefusesAll = false) {
         const std::string Message = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
         EXPECT_NE(
             Message.find("The patch " + FPatches + "01Patch1.exe was not run: " + Reason + "."),
             std::string::npos)
             << Message;
-        const std::string Log = FinalLog(Tovrin);
-        EXPECT_NE(Log.find("Reading patch list...Done.\r\n"
-                           "Checking patch 01Patch1...Failed.\r\n"
-                           "Cleaning up...Done.\r\n"
-                           "Running conversion program...Done.\r\n"
-                           "Launching new version...\r\n"),
-                  std::string::npos)
-            << Log;
-        ExpectExitCode0(Tovrin);
+        if (KeyRefusesAll) {
+            // The run ends right after this answer, too soon for its log to
+            // be read here: the run's own tests read it.
+            const std::string Conversion =
+                AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
+            EXPECT_NE(Conversion.find("The conversion program " + FHome +
+                                      "Convert.exe was not run: " + Reason + "."),
+                      std::string::npos)
+                << Conversion;
+        } else {
+            const std::string Log = FinalLog(Tovrin);
+            EXPECT_NE(Log.find("Reading patch list...Done.\r\n"
+                               "Checking patch 01Patch1...Failed.\r\n"
+                               "Cleaning up...Done.\r\n"
+                               "Running conversion program...Done.\r\n"
+                               "Launching new version...\r\n"),
+                      std::string::npos)
+                << Log;
+        }
+        ExpectExitCode(Tovrin, tovrin::ExitRefused);
         EXPECT_EQ(Probe().find("Patch1.exe"), std::string::npos) << Probe();
     }
 };
@@ -43,6 +56,11 @@ class SignedPatchRunTest : public PatchRunTest {
         PatchRunTest::SetUp();
         MakeKey("maker");
     }
+    // With a key the conversion program needs the maker's signature too.
+    void AddConversion() {
+        PatchRunTest::AddConversion();
+        Sign(FHome + "Convert.exe", "maker", FHome + "Convert.exe.sig");
+    }
 };
 
 const char kHandOver[] = "Waiting for running version to close...Done.\r\n"
@@ -54,7 +72,7 @@ TEST_F(PatchRunTest, EmptyFolderIsRemoved) {
                                     "Reading patch list...Done.\r\nCleaning up...Done.\r\n"
                                     "Launching new version...\r\n");
     EXPECT_FALSE(Exists(FPatches));
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -76,7 +94,7 @@ TEST_F(PatchRunTest, PatchBesideAnotherFileRunsAndTheFolderStays) {
         << ProbeLog;
     EXPECT_FALSE(Exists(FPatches + "01Patch1.exe"));
     EXPECT_TRUE(Exists(FPatches + "readme.txt"));
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -94,7 +112,7 @@ TEST_F(PatchRunTest, OnlyNamesThatFitTheMaskAreRun) {
     EXPECT_FALSE(Exists(FPatches + "01patch1.EXE"));
     EXPECT_TRUE(Exists(FPatches + "Patch1.exe"));
     EXPECT_TRUE(Exists(FPatches + "01Patch1.com"));
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -113,7 +131,7 @@ TEST_F(PatchRunTest, OldestFirstAndEqualTimesByName) {
               std::string::npos)
         << Log;
     EXPECT_FALSE(Exists(FPatches));
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -148,7 +166,7 @@ TEST_F(PatchRunTest, FailedPatchIsReportedAndStopsTheLoopButConversionRuns) {
     EXPECT_FALSE(Exists(FPatches + "01Patch1.exe"));
     EXPECT_TRUE(Exists(FPatches + "02Patch2.exe"));
     EXPECT_NE(Probe().find("Convert.exe\" /Q\r\n"), std::string::npos) << Probe();
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitPatchFailed);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -189,7 +207,7 @@ TEST_F(PatchRunTest, ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn) {
     const std::string Rerun = ProbeLog.substr(Again, ProbeLog.find("[run]", Again + 1) - Again);
     EXPECT_EQ(Rerun.find("show_window=7"), std::string::npos) << Rerun;
     EXPECT_FALSE(Exists(FPatches));
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -202,7 +220,7 @@ TEST_F(PatchRunTest, ExitCodeAbove2GigIsShownNegative) {
     const std::string Log = FinalLog(Tovrin);
     EXPECT_NE(Log.find("Executing patch 01Patch1...(code -1)...Failed.\r\n"), std::string::npos)
         << Log;
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitPatchFailed);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -225,7 +243,7 @@ TEST_F(PatchRunTest, PatchThatCannotStartStaysAndStopsTheLoop) {
     EXPECT_EQ(ReadFile(FPatches + "01Patch1.exe"), "this is no program");
     EXPECT_TRUE(Exists(FPatches + "02Patch2.exe"));
     EXPECT_EQ(Probe().find("Patch2.exe"), std::string::npos) << Probe();
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitPatchFailed);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -249,7 +267,7 @@ TEST_F(SignedPatchRunTest, SignedPatchesRunAndTheirSignaturesGoWithThem) {
     EXPECT_NE(Probe().find("02Patch2.exe\" " + FHome + " -MV"), std::string::npos) << Probe();
     // A signature is no other file: the folder left empty goes.
     EXPECT_FALSE(Exists(FPatches));
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -273,7 +291,7 @@ TEST_F(SignedPatchRunTest, CheckedPatchCannotBeSwappedWhileItRuns) {
     EXPECT_NE(Log.find("Executing patch 01Patch1...(code 0)...Done.\r\n"), std::string::npos)
         << Log;
     EXPECT_FALSE(Exists(FPatches));
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -353,8 +371,9 @@ TEST_F(SignedPatchRunTest, KeyFileThatIsNoKeyRefusesThePatch) {
         DeleteFileA((FHome + "probe.log").c_str());
         AddConversion();
         Process Tovrin = StartPatchRun();
-        ExpectFirstPatchRefused(Tovrin, "the key file " + KeyFile +
-                                            " is not an RSA public key of 2048 bits or more");
+        ExpectFirstPatchRefused(
+            Tovrin, "the key file " + KeyFile + " is not an RSA public key of 2048 bits or more",
+            true);
         EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
         EXPECT_TRUE(Exists(FPatches + "01Patch1.exe.sig"));
         RemoveAll(FPatches);
@@ -376,7 +395,7 @@ TEST_F(PatchRunTest, WithoutKeyFileSignaturesAreNotLookedAt) {
                   "Launching new version...\r\n");
     EXPECT_FALSE(Exists(FPatches + "01Patch1.exe"));
     EXPECT_TRUE(Exists(FPatches + "01Patch1.exe.sig"));
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 

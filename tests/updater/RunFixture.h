@@ -4,6 +4,7 @@
 #include "base/KernelHandles.h"
 #include "support/Fixture.h"
 #include "support/WinDriver.h"
+#include "tovrin/StartTovrin.h"
 
 #include <windows.h>
 
@@ -236,10 +237,11 @@ class RunFixture : public testing::Test {
         return Texts;
     }
 
-    static void ExpectExitCode0(Process& Tovrin) {
+    // Tovrin's exit code tells how the run ended (tovrin::ExitCode).
+    static void ExpectExitCode(Process& Tovrin, int Expected) {
         DWORD Code = 99;
         ASSERT_TRUE(Tovrin.WaitForExit(60000, Code));
-        EXPECT_EQ(Code, 0u);
+        EXPECT_EQ(Code, static_cast<DWORD>(Expected));
     }
 
     // Waits for the relaunched application's start to be recorded.

@@ -86,7 +86,7 @@ class UninstallTest : public RunFixture {
             << Closing;
         EXPECT_EQ(FindTopWindow({"Tamsel Self-Updater - Information", "", Tovrin.Id(), false}),
                   nullptr);
-        ExpectExitCode0(Tovrin);
+        ExpectExitCode(Tovrin, tovrin::ExitDone);
         return Closing;
     }
 
@@ -143,7 +143,7 @@ TEST_F(UninstallTest, OkRemovesFolderShortcutsAndRegistration) {
     const std::string Closing = AnswerDialog(Tovrin, "Tamsel Self-Updater - Information", "OK");
     EXPECT_NE(Closing.find(Title + " has been removed from your computer."), std::string::npos)
         << Closing;
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
 
     EXPECT_FALSE(Exists(FHome));
     for (const std::string& Link : Shortcuts())
@@ -159,7 +159,7 @@ TEST_F(UninstallTest, CancelAndTheCloseBoxRemoveNothing) {
         SCOPED_TRACE(Button);
         Process Tovrin = StartUninstall(Title);
         AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", Button);
-        ExpectExitCode0(Tovrin);
+        ExpectExitCode(Tovrin, tovrin::ExitDone);
         EXPECT_TRUE(Exists(Exe()));
         for (const std::string& Link : Shortcuts())
             EXPECT_TRUE(Exists(Link)) << Link;
@@ -178,7 +178,7 @@ TEST_F(UninstallTest, LeadingTheIsNotPartOfTheKeyAndTheClosingMessageIsCapitalis
     EXPECT_NE(Closing.find("The " + Key + " has been removed from your computer."),
               std::string::npos)
         << Closing;
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     EXPECT_FALSE(KeyExists(Key));
     // Without a nickname no shortcut is touched.
     for (const std::string& Link : Shortcuts())
@@ -332,7 +332,7 @@ TEST_F(UninstallTest, UpdaterRunningFromTheHomeFolderGoesAtTheNextStart) {
                            " goes when Windows next starts."),
               std::string::npos)
         << Closing;
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
 
     EXPECT_TRUE(Exists(Self));
     EXPECT_FALSE(Exists(Exe()));

@@ -6,6 +6,7 @@
 
 #include "base/KernelHandles.h"
 #include "forms/Application.h"
+#include "tovrin/StartTovrin.h"
 #include "updater/PatchFixture.h"
 
 #include <functional>
@@ -65,7 +66,10 @@ class UpdateRunInProcess : public PatchFixture {
         CommandLine.insert(CommandLine.end(), Arguments.begin(), Arguments.end());
         UpdateRunOptions Options;
         Options.MovePatienceMs = PatienceMs;
-        return PerformUpdate(ParseUpdateArgs(CommandLine), FLog, Options);
+        const RunOutcome Outcome =
+            PerformUpdate(ParseUpdateArgs(CommandLine), FLog, FQuestions, Options);
+        FExitCode = Outcome.ExitCode;
+        return Outcome.End;
     }
     // The run as the calling application asks for it, with Mode (a keyword
     // or the patch folder) and its window's title.
@@ -74,10 +78,13 @@ class UpdateRunInProcess : public PatchFixture {
     }
 
     RecordingLog FLog;
+    DialogQuestions FQuestions;
+    int FExitCode = -1; // of the last run
 };
 
 TEST_F(UpdateRunInProcess, RestartWritesEachStepInTwoPiecesAndRelaunches) {
     EXPECT_EQ(Run(kRestart), RunEnd::CloseUnlessAltHeld);
+    EXPECT_EQ(FExitCode, tovrin::ExitDone);
     const std::vector<Piece> Expected = {
         {"Waiting for running version to close...", false},
         {"Done.", true},
@@ -158,6 +165,7 @@ TEST_F(UpdateRunInProcess, FailedPatchAsksTheUserAndCancelLeavesTheLaterPatches)
     DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Cancel", kMessageForm);
     EXPECT_EQ(Run(FPatches), RunEnd::CloseUnlessAltHeld);
     ASSERT_TRUE(Question.Wait());
+    EXPECT_EQ(FExitCode, tovrin::ExitPatchFailed);
     EXPECT_NE(Question.Message().find(" failed with error code 3."), std::string::npos)
         << Question.Message();
     EXPECT_EQ(FLog.Text(), std::string(kHandOver) +
@@ -203,6 +211,7 @@ TEST_F(UpdateRunInProcess, ArgumentsThatCannotBeUsedShowTheUsageAndTouchNothing)
         SCOPED_TRACE(C.Name);
         DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
         EXPECT_EQ(Run(C.Arguments), RunEnd::Close);
+        EXPECT_EQ(FExitCode, tovrin::ExitUsage);
         ASSERT_TRUE(Error.Wait());
         EXPECT_EQ(Error.Message(), C.Message);
         EXPECT_EQ(FLog.Text(), "");
@@ -251,6 +260,7 @@ TEST_F(UpdateRunInProcess, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
               std::string::npos)
         << Question.Message();
     EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
+    EXPECT_EQ(FExitCode, tovrin::ExitGaveUp);
     EXPECT_EQ(FLog.Text(), "Waiting for running version to close...Done.\r\n"
                            "Waiting for running version to terminate...Failed.\r\n");
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
@@ -285,13 +295,13 @@ class SignedUpdateRunInProcess : public UpdateRunInProcess {
 TEST_F(SignedUpdateRunInProcess, DeliveriesBesideTheExecutableNeedTheMakersSignature) {
     struct Case {
         const char* Name;
-        std::string Mode;                  // kPoked, or the patch folder
-        std::string File;                  // the delivery beside the executable
-        std::string Signer;                // "" for none
-        std::string Log;                   // after the hand-over's first line
-        std::string Error;                 // the error box's text, "" for none
-        std::string ExeAfter;              // the executable's content afterwards
-        bool ConversionRuns;               // the probe records the conversion
+        std::string Mode;     // kPoked, or the patch folder
+        std::string File;     // the delivery beside the executable
+        std::string Signer;   // "" for none
+        std::string Log;      // after the hand-over's first line
+        std::string Error;    // the error box's text, "" for none
+        std::string ExeAfter; // the executable's content afterwards
+        bool ConversionRuns;  // the probe records the conversion
     };
     const std::string Patches = FPatches;
     const std::string Ppk = Companion(".ppk");
@@ -310,18 +320,20 @@ TEST_F(SignedUpdateRunInProcess, DeliveriesBesideTheExecutableNeedTheMakersSigna
          Version("1"), false},
         {"replacement signed by another key", Patches, Ppk, "stranger",
          Terminate + "Failed.\r\n" + PatchSteps + "Launching new version...\r\n",
-         "The replacement " + Ppk + " was not used: its signature in App.ppk.sig does not match it.",
+         "The replacement " + Ppk +
+             " was not used: its signature in App.ppk.sig does not match it.",
          Version("1"), false},
         {"signed POKED build", kPoked, Pkd, "maker",
-         Terminate + "Done.\r\nActivating POKED version...Done.\r\nLaunching new version...\r\n", "",
-         Version("2"), false},
+         Terminate + "Done.\r\nActivating POKED version...Done.\r\nLaunching new version...\r\n",
+         "", Version("2"), false},
         {"unsigned POKED build", kPoked, Pkd, "",
          Terminate + "Done.\r\nActivating POKED version...Failed.\r\nLaunching new version...\r\n",
          "The POKED version " + Pkd + " was not used: its signature file App.pkd.sig is missing.",
          Version("1"), false},
         {"POKED build signed by another key", kPoked, Pkd, "stranger",
          Terminate + "Done.\r\nActivating POKED version...Failed.\r\nLaunching new version...\r\n",
-         "The POKED version " + Pkd + " was not used: its signature in App.pkd.sig does not match it.",
+         "The POKED version " + Pkd +
+             " was not used: its signature in App.pkd.sig does not match it.",
          Version("1"), false},
         {"signed conversion program", Patches, Convert, "maker",
          Terminate + "Done.\r\n" + PatchSteps +
@@ -355,8 +367,8 @@ TEST_F(SignedUpdateRunInProcess, DeliveriesBesideTheExecutableNeedTheMakersSigna
         const std::string Delivered = ReadFile(C.File);
         std::unique_ptr<DialogAnswerer> Error;
         if (!C.Error.empty())
-            Error = std::make_unique<DialogAnswerer>("Tamsel Self-Updater - Error", "OK",
-                                                     kMessageForm);
+            Error =
+                std::make_unique<DialogAnswerer>("Tamsel Self-Updater - Error", "OK", kMessageForm);
         EXPECT_EQ(Run(C.Mode), RunEnd::CloseUnlessAltHeld);
         if (Error) {
             ASSERT_TRUE(Error->Wait());
@@ -366,6 +378,7 @@ TEST_F(SignedUpdateRunInProcess, DeliveriesBesideTheExecutableNeedTheMakersSigna
             EXPECT_TRUE(Exists(C.File + ".sig") || C.Signer.empty());
         }
         EXPECT_EQ(FLog.Text(), C.Log);
+        EXPECT_EQ(FExitCode, C.Error.empty() ? tovrin::ExitDone : tovrin::ExitRefused);
         EXPECT_EQ(ReadFile(Exe()), C.ExeAfter);
         EXPECT_EQ(Probe().find("Convert.exe\" /Q") != std::string::npos, C.ConversionRuns)
             << Probe();
@@ -423,6 +436,7 @@ TEST_F(SignedUpdateRunInProcess, AnAppliedPatchDeliveredAgainIsRefused) {
                                        "01Patch1.exe was not run: it has already been applied "
                                        "here.");
     }
+    EXPECT_EQ(FExitCode, tovrin::ExitRefused);
     EXPECT_NE(FLog.Text().find("Reading patch list...Done.\r\n"
                                "Checking patch 01Patch1...Failed.\r\n"
                                "Cleaning up...Done.\r\n"),
@@ -467,8 +481,8 @@ TEST_F(UpdateRunInProcess, AKeyThatCannotBeReadRefusesEveryPatch) {
         {"held by another without sharing",
          [&] {
              WriteFile(KeyFile, "-----BEGIN PUBLIC KEY-----\n");
-             return FileHandle(CreateFileA(KeyFile.c_str(), GENERIC_READ, 0, nullptr,
-                                           OPEN_EXISTING, 0, nullptr));
+             return FileHandle(
+                 CreateFileA(KeyFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
          },
          "the key file " + KeyFile + " cannot be read"},
     };
@@ -544,8 +558,8 @@ TEST_F(UpdateRunInProcess, GivingUpOnAnOldVersionThatRunsOnTouchesNothing) {
               std::string::npos)
         << Question.Message();
     EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
-    EXPECT_EQ(FLog.Text(), "Waiting for running version to close...Done.\r\n"
-                           "Waiting for running version to terminate...Failed.\r\n");
+    EXPECT_EQ(FExitCode, tovrin::ExitGaveUp);
+    EXPECT_EQ(FLog.Text(), "Waiting for running version to close...Failed.\r\n");
     EXPECT_TRUE(App.Running());
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));

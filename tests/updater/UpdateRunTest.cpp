@@ -27,7 +27,7 @@ TEST_F(UpdateRunTest, ThreeArgumentsShowTheUsageAndTouchNothing) {
     EXPECT_NE(Message.find("Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}"),
               std::string::npos)
         << Message;
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
     EXPECT_EQ(Starts(), "<missing>");
@@ -53,7 +53,7 @@ TEST_F(UpdateRunTest, RestartWaitsForTheHiddenWindowThenRelaunches) {
     for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
         PostClose(Window);
     EXPECT_EQ(FinalLog(Tovrin), kRestartLog);
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(2));
     const std::string StartLog = Starts();
     EXPECT_NE(StartLog.find("start App.exe version=1 args=\r\n"), std::string::npos) << StartLog;
@@ -157,7 +157,7 @@ TEST_F(UpdateRunTest, ReplacementIsUsedOnlyInPatchModeAndOnlyFromTheSameDay) {
         }
         Process Tovrin = StartTovrin(C.Mode, FTitle);
         LogToTheEnd(Tovrin);
-        ExpectExitCode0(Tovrin);
+        ExpectExitCode(Tovrin, tovrin::ExitDone);
         EXPECT_EQ(ReadFile(Exe()), Version(C.ExpectedExe));
         EXPECT_EQ(Exists(Companion(".ppk")), C.PpkLeft);
         EXPECT_FALSE(Exists(Companion(".prv")));
@@ -237,13 +237,13 @@ TEST_F(UpdateRunTest, AltHeldAtTheEndKeepsTheLogOpen) {
     EXPECT_EQ(TextOf(Memo), kRestartLog);
 
     PostClose(Status);
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
 }
 
 TEST_F(UpdateRunTest, BlankTitleDoesNotWaitForCaptionlessWindows) {
     Process Tovrin = StartTovrin(kRestart, Quote("   "));
     EXPECT_EQ(FinalLog(Tovrin), kRestartLog);
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -269,7 +269,7 @@ TEST_F(UpdateRunTest, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
                                  "Waiting for running version to terminate...Failed.\r\n";
     EXPECT_EQ(Expected.compare(0, Log.size(), Log), 0) << Log;
     EXPECT_GE(Log.size(), Expected.size() - 9) << Log; // at least up to "terminate..."
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
     EXPECT_FALSE(Exists(Companion(".prv")));
@@ -331,7 +331,7 @@ TEST_F(ImmovableExecutable, GivingUpLeavesEveryFileAsItWas) {
                                  "Waiting for running version to terminate...Failed.\r\n";
     EXPECT_EQ(Expected.compare(0, Log.size(), Log), 0) << Log;
     EXPECT_GE(Log.size(), Expected.size() - 9) << Log;
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     FLocked->Release();
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
@@ -353,7 +353,7 @@ TEST_F(ImmovableExecutable, TryingAgainOnceTheCauseIsGoneFinishesTheRun) {
     Log = LogToTheEnd(Tovrin, Memo, Log);
     EXPECT_EQ(std::string(kRestartLog).compare(0, Log.size(), Log), 0) << Log;
     EXPECT_NE(Log.find("terminate..."), std::string::npos) << Log;
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
@@ -378,7 +378,7 @@ TEST_F(UpdateRunTest, ExecutableNameOutsideTheHomeFolderShowsTheUsageAndTouchesN
                          Name + "\"."),
             std::string::npos)
             << Message;
-        ExpectExitCode0(Tovrin);
+        ExpectExitCode(Tovrin, tovrin::ExitDone);
         EXPECT_EQ(ReadFile(Parent + Outside), Version("outside"));
         EXPECT_FALSE(Exists(Parent + Outside.substr(0, Outside.size() - 4) + ".prv"));
         EXPECT_EQ(ReadFile(Exe()), Version("1"));
@@ -397,7 +397,7 @@ TEST_F(UpdateRunTest, ExecutableInASubfolderOfTheHomeFolderIsHandedOver) {
         Process::Start(BesideProgram("Tovrin.exe"), Quote("bin\\App.exe") + " " + Quote(kRestart) +
                                                         " " + Quote(FHome) + " " + FTitle);
     EXPECT_EQ(FinalLog(Tovrin), kRestartLog);
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     EXPECT_TRUE(WaitFor(
         [&] {
             return ReadFile(Bin + "starts.log").find("start App.exe version=1") !=
