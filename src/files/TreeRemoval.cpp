@@ -2,13 +2,20 @@
 
 #include "base/KernelHandles.h"
 #include "files/DirectoryList.h"
+#include "forms/Application.h"
+#include "forms/Screen.h"
 #include "text/DateText.h"
 
 #include <windows.h>
 
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,28 +35,29 @@ bool IsGone(DWORD Error) {
     return Error == ERROR_SUCCESS || Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
 }
 
-// Keeps the first thing that resisted: what stayed after it follows from it.
-void NoteLeft(RemovalReport* Report, const std::string& Path, DWORD Error) {
-    if (Report && !IsGone(Error) && Report->FirstLeft.empty()) {
-        Report->FirstLeft = Path;
-        Report->Error = Error;
-    }
+void NoteLeft(RemovalReport& Report, const std::string& Path, DWORD Error) {
+    if (!IsGone(Error))
+        Report.Left.push_back({Path, Error});
 }
 
+// A file that resists does not keep the others from going: the user is
+// told of each one that stays.
 bool DeleteFilesNoting(const std::string& Folder, const std::string& Mask, double OlderThan,
                        RemovalReport* Report) {
     const DirectoryChain Files(
         ListDirectory(Folder + Mask, OlderThan == 0 ? 0 : ldByDate, false, true, kAllFiles));
+    bool AllGone = true;
     for (const DirectoryRec* Entry = Files.get(); Entry != nullptr; Entry = Entry->Next) {
         if (OlderThan != 0 && !(DosDateTimeToDateTime(Entry->Time) < OlderThan))
             break;
         const DWORD Error = DeleteWithRetry(Folder + Entry->Name);
         if (!IsGone(Error)) {
-            NoteLeft(Report, Folder + Entry->Name, Error);
-            return false;
+            AllGone = false;
+            if (Report)
+                NoteLeft(*Report, Folder + Entry->Name, Error);
         }
     }
-    return true;
+    return AllGone;
 }
 
 std::string WithoutTrailingSlash(std::string Path) {
@@ -84,18 +92,352 @@ void RemoveLink(const std::string& Folder) {
     RemoveDirectoryA(Link.c_str());
 }
 
-void RemoveTreeBelow(const std::string& Folder, RemovalReport& Report) {
+// The walk by path, for systems without the native calls (Windows 9x). A
+// folder swapped for a link between its check and its listing would
+// redirect it; there is nothing to open a folder with there.
+void RemoveTreeByPath(const std::string& Folder, bool Top, const RemovalOptions& Options,
+                      RemovalReport& Report) {
     // What a link points to belongs to someone else: at most the link goes.
     if (IsLink(Folder)) {
         RemoveLink(Folder);
         return;
     }
+    if (!Top && Options.FolderOpened)
+        Options.FolderOpened(Folder);
+    const std::size_t Before = Report.Left.size();
     const DirectoryChain Folders(ListDirectory(Folder, ldDirsOnly, true, true, 0));
     for (const DirectoryRec* Entry = Folders.get(); Entry != nullptr; Entry = Entry->Next)
-        RemoveTreeBelow(Entry->Name + "\\", Report);
+        RemoveTreeByPath(Entry->Name + "\\", false, Options, Report);
     DeleteFilesNoting(Folder, "*.*", 0, &Report);
-    if (!RemoveDirectoryA(Folder.c_str()))
-        NoteLeft(&Report, Folder, GetLastError());
+    if (RemoveDirectoryA(Folder.c_str()))
+        return;
+    const DWORD Error = GetLastError();
+    if (Top)
+        Report.Error = IsGone(Error) ? 0 : Error;
+    else if (Report.Left.size() == Before)
+        NoteLeft(Report, WithoutTrailingSlash(Folder), Error);
+}
+
+// The native calls that open, list and delete relative to an open folder;
+// all of them are in ntdll.dll from Windows NT 4 on, none on Windows 9x.
+struct NativeCalls {
+    using OpenCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                      ULONG, ULONG);
+    using ListCall = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG,
+                                      FILE_INFORMATION_CLASS, BOOLEAN, PUNICODE_STRING, BOOLEAN);
+    using SetCall = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
+                                     FILE_INFORMATION_CLASS);
+    using ErrorCall = ULONG(NTAPI*)(NTSTATUS);
+
+    OpenCall Open = nullptr;
+    ListCall List = nullptr;
+    SetCall Set = nullptr;
+    ErrorCall ErrorOf = nullptr;
+
+    bool Present() const { return Open && List && Set && ErrorOf; }
+};
+
+template <typename Call> Call Lookup(HMODULE Module, const char* Name) {
+    return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(Module, Name)));
+}
+
+NativeCalls FindNativeCalls() {
+    NativeCalls Calls;
+    if (const HMODULE Ntdll = GetModuleHandleA("ntdll.dll")) {
+        Calls.Open = Lookup<NativeCalls::OpenCall>(Ntdll, "NtOpenFile");
+        Calls.List = Lookup<NativeCalls::ListCall>(Ntdll, "NtQueryDirectoryFile");
+        Calls.Set = Lookup<NativeCalls::SetCall>(Ntdll, "NtSetInformationFile");
+        Calls.ErrorOf = Lookup<NativeCalls::ErrorCall>(Ntdll, "RtlNtStatusToDosError");
+    }
+    return Calls;
+}
+
+constexpr NTSTATUS kStatusNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
+constexpr NTSTATUS kStatusNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
+constexpr NTSTATUS kStatusInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003);
+constexpr NTSTATUS kStatusInvalidParameter = static_cast<NTSTATUS>(0xC000000D);
+constexpr NTSTATUS kStatusNotSupported = static_cast<NTSTATUS>(0xC00000BB);
+
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ACCESS_MASK kListAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+constexpr ACCESS_MASK kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+
+// One entry of an open folder as the system lists it. Id is the file's
+// number on its volume, 0 where the listing gives none.
+struct FolderEntry {
+    std::wstring Name;
+    DWORD Attributes = 0;
+    LONGLONG Id = 0;
+};
+
+bool IsDirectory(DWORD Attributes) {
+    return (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+bool IsReparsePoint(DWORD Attributes) {
+    return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+template <typename Info> void AddEntries(const char* Buffer, std::vector<FolderEntry>& Entries) {
+    for (const char* At = Buffer;;) {
+        const auto* Found = reinterpret_cast<const Info*>(At);
+        std::wstring Name(Found->FileName, Found->FileNameLength / sizeof(WCHAR));
+        if (Name != L"." && Name != L"..") {
+            FolderEntry Entry;
+            Entry.Name = std::move(Name);
+            Entry.Attributes = Found->FileAttributes;
+            if constexpr (std::is_same_v<Info, FILE_ID_BOTH_DIR_INFORMATION>)
+                Entry.Id = Found->FileId.QuadPart;
+            Entries.push_back(std::move(Entry));
+        }
+        if (Found->NextEntryOffset == 0)
+            return;
+        At += Found->NextEntryOffset;
+    }
+}
+
+// Processes pending window messages now and then, so that the program's
+// windows stay responsive during a long removal.
+struct MessagePump {
+    DWORD PumpedAt = GetTickCount();
+
+    void Now() {
+        if (GetTickCount() - PumpedAt >= 10) {
+            Application().ProcessMessages();
+            PumpedAt = GetTickCount();
+        }
+    }
+};
+
+struct NativeWalk {
+    NativeCalls Calls;
+    const RemovalOptions& Options;
+    RemovalReport& Report;
+    MessagePump Pump;
+};
+
+// The entries of the open folder, in the system's order, without "." and
+// "..". A listing that fails midway gives what it had.
+std::vector<FolderEntry> ListOpenFolder(NativeWalk& Walk, HANDLE Folder) {
+    std::vector<FolderEntry> Entries;
+    std::vector<LONGLONG> Buffer(8192); // 64 KB, aligned for the records
+    FILE_INFORMATION_CLASS Class = FileIdBothDirectoryInformation;
+    for (bool First = true;; First = false) {
+        Walk.Pump.Now();
+        IO_STATUS_BLOCK Io = {};
+        const NTSTATUS Status = Walk.Calls.List(
+            Folder, nullptr, nullptr, nullptr, &Io, Buffer.data(),
+            static_cast<ULONG>(Buffer.size() * sizeof(LONGLONG)), Class, FALSE, nullptr, First);
+        // Some file systems (network shares of old servers) list no ids.
+        if (First && Class == FileIdBothDirectoryInformation &&
+            (Status == kStatusInvalidInfoClass || Status == kStatusInvalidParameter ||
+             Status == kStatusNotSupported)) {
+            Class = FileDirectoryInformation;
+            First = true;
+            continue;
+        }
+        if (Status < 0 || Status == kStatusNoMoreFiles || Status == kStatusNoSuchFile)
+            return Entries;
+        if (Class == FileIdBothDirectoryInformation)
+            AddEntries<FILE_ID_BOTH_DIR_INFORMATION>(reinterpret_cast<const char*>(Buffer.data()),
+                                                     Entries);
+        else
+            AddEntries<FILE_DIRECTORY_INFORMATION>(reinterpret_cast<const char*>(Buffer.data()),
+                                                   Entries);
+    }
+}
+
+// An entry of an open folder, opened as itself: a link is not followed.
+struct OpenEntry {
+    KernelObject Handle;
+    ACCESS_MASK Access = 0;
+    DWORD Refused = 0; // the system's error code for the first access asked for
+};
+
+// Opens Name inside Parent with the first of Accesses that the system grants.
+OpenEntry OpenInside(const NativeCalls& Calls, HANDLE Parent, const std::wstring& Name, ULONG Kind,
+                     std::initializer_list<ACCESS_MASK> Accesses) {
+    UNICODE_STRING Unicode;
+    Unicode.Buffer = const_cast<PWSTR>(Name.c_str());
+    Unicode.Length = Unicode.MaximumLength = static_cast<USHORT>(Name.size() * sizeof(WCHAR));
+    OBJECT_ATTRIBUTES Attributes;
+    InitializeObjectAttributes(&Attributes, &Unicode, OBJ_CASE_INSENSITIVE, Parent, nullptr);
+    OpenEntry Entry;
+    for (ACCESS_MASK Access : Accesses) {
+        IO_STATUS_BLOCK Io = {};
+        const NTSTATUS Status =
+            Calls.Open(Entry.Handle.Receive(), Access | SYNCHRONIZE, &Attributes, &Io, kShareAll,
+                       Kind | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT |
+                           FILE_SYNCHRONOUS_IO_NONALERT);
+        if (Status >= 0) {
+            Entry.Access = Access;
+            return Entry;
+        }
+        Entry.Handle.Release(); // nothing was opened
+        if (Entry.Refused == 0)
+            Entry.Refused = Calls.ErrorOf(Status);
+        if (IsGone(Entry.Refused))
+            break;
+    }
+    return Entry;
+}
+
+bool SetDeleted(const NativeCalls& Calls, HANDLE Opened, NTSTATUS& Status) {
+    FILE_DISPOSITION_INFORMATION Disposition = {TRUE};
+    IO_STATUS_BLOCK Io = {};
+    Status = Calls.Set(Opened, &Io, &Disposition, sizeof Disposition, FileDispositionInformation);
+    return Status >= 0;
+}
+
+// Deletes what Opened holds, when it was opened with the right to: it goes
+// as the handle closes. When the first try fails, the attributes are
+// cleared (read-only, hidden, system) and it is tried once more. The
+// system's error code; 0 on success.
+DWORD DeleteOpened(const NativeCalls& Calls, HANDLE Opened, ACCESS_MASK Access, DWORD Refused) {
+    if ((Access & DELETE) == 0)
+        return Refused;
+    NTSTATUS Status = 0;
+    if (SetDeleted(Calls, Opened, Status))
+        return ERROR_SUCCESS;
+    if ((Access & FILE_WRITE_ATTRIBUTES) != 0) {
+        FILE_BASIC_INFORMATION Basic = {}; // times of 0 stay as they are
+        Basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        IO_STATUS_BLOCK Io = {};
+        Calls.Set(Opened, &Io, &Basic, sizeof Basic, FileBasicInformation);
+        if (SetDeleted(Calls, Opened, Status))
+            return ERROR_SUCCESS;
+    }
+    return Calls.ErrorOf(Status);
+}
+
+std::string AnsiName(const std::wstring& Name) {
+    const int Size = WideCharToMultiByte(CP_ACP, 0, Name.c_str(), static_cast<int>(Name.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string Ansi(static_cast<std::size_t>(std::max(Size, 0)), '\0');
+    if (Size > 0)
+        WideCharToMultiByte(CP_ACP, 0, Name.c_str(), static_cast<int>(Name.size()), &Ansi[0], Size,
+                            nullptr, nullptr);
+    return Ansi;
+}
+
+void EmptyOpenFolder(NativeWalk& Walk, HANDLE Folder, const std::string& Path);
+
+// Deletes the open folder once it is empty. A folder that still holds
+// something is not marked: Wine, after the folder has been listed through
+// the same handle, takes the mark and then quietly keeps the folder.
+DWORD DeleteEmptiedFolder(NativeWalk& Walk, HANDLE Folder, ACCESS_MASK Access, DWORD Refused) {
+    if (!ListOpenFolder(Walk, Folder).empty())
+        return ERROR_DIR_NOT_EMPTY;
+    return DeleteOpened(Walk.Calls, Folder, Access, Refused);
+}
+
+// Removes the folder Entry of the open folder Parent, everything in it
+// first. It is opened once, without following a link, and checked through
+// that handle; what is in it is listed and deleted through that handle too,
+// so that swapping the folder for a link now changes nothing.
+void RemoveFolderInside(NativeWalk& Walk, HANDLE Parent, const FolderEntry& Entry,
+                        const std::string& Path) {
+    const OpenEntry Folder = OpenInside(Walk.Calls, Parent, Entry.Name, FILE_DIRECTORY_FILE,
+                                        {kListAccess | kDeleteAccess, kListAccess});
+    if (!Folder.Handle) {
+        NoteLeft(Walk.Report, Path, Folder.Refused);
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION Info;
+    if (!GetFileInformationByHandle(Folder.Handle.Get(), &Info)) {
+        NoteLeft(Walk.Report, Path, GetLastError());
+        return;
+    }
+    // What a link points to belongs to someone else: at most the link goes,
+    // and only when it was opened as itself.
+    if (IsReparsePoint(Info.dwFileAttributes)) {
+        DeleteOpened(Walk.Calls, Folder.Handle.Get(), Folder.Access, Folder.Refused);
+        return;
+    }
+    // A link listed as one but opened as its target (Wine opens the target
+    // of a Unix link), or a folder swapped between listing and opening on
+    // such a system: the folder opened is not the folder listed.
+    const LONGLONG OpenedId =
+        static_cast<LONGLONG>((ULONGLONG{Info.nFileIndexHigh} << 32) | Info.nFileIndexLow);
+    if (IsReparsePoint(Entry.Attributes) ||
+        (Entry.Id != 0 && OpenedId != 0 && Entry.Id != OpenedId))
+        return;
+
+    if (Walk.Options.FolderOpened)
+        Walk.Options.FolderOpened(Path + "\\");
+    const std::size_t Before = Walk.Report.Left.size();
+    EmptyOpenFolder(Walk, Folder.Handle.Get(), Path + "\\");
+    const DWORD Error =
+        DeleteEmptiedFolder(Walk, Folder.Handle.Get(), Folder.Access, Folder.Refused);
+    // A folder that stays because something named in it stays is not named.
+    if (Walk.Report.Left.size() == Before)
+        NoteLeft(Walk.Report, Path, Error);
+}
+
+// Deletes everything in the open folder at Path (ending with "\"): its
+// subfolders in the listed order, each completely before the next, then
+// its files. Hidden and system subfolders are left alone.
+void EmptyOpenFolder(NativeWalk& Walk, HANDLE Folder, const std::string& Path) {
+    const std::vector<FolderEntry> Entries = ListOpenFolder(Walk, Folder);
+    for (const FolderEntry& Entry : Entries) {
+        if (IsDirectory(Entry.Attributes) &&
+            (Entry.Attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0)
+            RemoveFolderInside(Walk, Folder, Entry, Path + AnsiName(Entry.Name));
+    }
+    for (const FolderEntry& Entry : Entries) {
+        if (IsDirectory(Entry.Attributes))
+            continue;
+        Walk.Pump.Now();
+        const OpenEntry File = OpenInside(Walk.Calls, Folder, Entry.Name, FILE_NON_DIRECTORY_FILE,
+                                          {kDeleteAccess, DELETE});
+        const DWORD Error =
+            File.Handle ? DeleteOpened(Walk.Calls, File.Handle.Get(), File.Access, File.Refused)
+                        : File.Refused;
+        NoteLeft(Walk.Report, Path + AnsiName(Entry.Name), Error);
+    }
+}
+
+// The walk through opened folders. The top folder is opened by its path,
+// as the caller named it.
+void RemoveTreeOpened(const NativeCalls& Calls, const std::string& Root,
+                      const RemovalOptions& Options, RemovalReport& Report) {
+    const std::string Path = WithoutTrailingSlash(Root);
+    const DWORD Flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+    ACCESS_MASK Access = kListAccess | kDeleteAccess;
+    FileHandle Top(CreateFileA(Path.c_str(), Access | SYNCHRONIZE, kShareAll, nullptr,
+                               OPEN_EXISTING, Flags, nullptr));
+    const DWORD Refused = Top ? ERROR_SUCCESS : GetLastError();
+    if (!Top && !IsGone(Refused)) {
+        // Without the right to delete it, what is inside may still go.
+        Access = kListAccess;
+        Top = FileHandle(CreateFileA(Path.c_str(), Access | SYNCHRONIZE, kShareAll, nullptr,
+                                     OPEN_EXISTING, Flags, nullptr));
+    }
+    if (!Top) {
+        Report.Error = IsGone(Refused) ? 0 : Refused;
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION Info;
+    if (!GetFileInformationByHandle(Top.Get(), &Info)) {
+        Report.Error = GetLastError();
+        return;
+    }
+    // What a link points to belongs to someone else: at most the link goes.
+    // Wine opens the target of a Unix link, whose name alone shows the link.
+    if (IsReparsePoint(Info.dwFileAttributes)) {
+        DeleteOpened(Calls, Top.Get(), Access, Refused);
+        return;
+    }
+    if (IsLink(Path))
+        return;
+    if (!IsDirectory(Info.dwFileAttributes)) {
+        Report.Error = ERROR_DIRECTORY;
+        return;
+    }
+    const CursorScope HourGlass(crHourGlass);
+    NativeWalk Walk{Calls, Options, Report, {}};
+    EmptyOpenFolder(Walk, Top.Get(), Root);
+    const DWORD Error = DeleteEmptiedFolder(Walk, Top.Get(), Access, Refused);
+    Report.Error = IsGone(Error) ? 0 : Error;
 }
 
 // Path in a form that compares equal for every spelling of one folder:
@@ -282,7 +624,7 @@ std::string VerdictText(HomeFolderVerdict Verdict) {
     return "it cannot be an application's folder";
 }
 
-bool RemoveTree(const std::string& Folder, RemovalReport& Report) {
+bool RemoveTree(const std::string& Folder, RemovalReport& Report, const RemovalOptions& Options) {
     Report = RemovalReport();
     const HomeFolderVerdict Verdict = CheckHomeFolder(Folder);
     Report.Refusal = VerdictText(Verdict);
@@ -294,10 +636,11 @@ bool RemoveTree(const std::string& Folder, RemovalReport& Report) {
     std::replace(Root.begin(), Root.end(), '/', '\\');
     if (Root.back() != '\\')
         Root += '\\';
-    RemoveTreeBelow(Root, Report);
-    // The folder itself is the caller's to name.
-    if (Report.FirstLeft == Root)
-        Report.FirstLeft.clear();
+    const NativeCalls Calls = FindNativeCalls();
+    if (Calls.Present())
+        RemoveTreeOpened(Calls, Root, Options, Report);
+    else
+        RemoveTreeByPath(Root, true, Options, Report);
     return true;
 }
 

@@ -2,14 +2,16 @@
 // Removal of files and of whole folder trees, as far as the system lets it.
 // Nothing is reported; links to folders are never followed.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // Deletes the files of Folder (ending with "\") that fit Mask: every file,
 // read-only, hidden and system ones included, clearing a file's attributes
 // and trying once more when the first try fails. OlderThan 0 means no limit;
 // otherwise only files last written strictly before that date-time value
-// go, oldest first. The first file that resists ends the deletion. True
-// when nothing resisted.
+// go, oldest first. A file that resists stays and the others are still
+// tried. True when nothing resisted.
 bool DeleteFiles(const std::string& Folder, const std::string& Mask, double OlderThan);
 
 // Why a folder may not be given to RemoveTree.
@@ -36,20 +38,39 @@ bool IsRemovableHomeFolder(const std::string& Folder);
 // a drive"; empty for Removable.
 std::string VerdictText(HomeFolderVerdict Verdict);
 
+// A file or folder that resisted removal, with the system's error code.
+struct RemovalLeftover {
+    std::string Path;
+    unsigned long Error = 0;
+};
+
 // What a removal has to tell beyond its result, for a message to the user.
 struct RemovalReport {
-    std::string Refusal;     // why Folder was not touched at all; empty when it was
-    std::string FirstLeft;   // the first file or folder inside Folder that resisted
-    unsigned long Error = 0; // the system's error code for it, or for Folder itself
+    std::string Refusal; // why Folder was not touched at all; empty when it was
+    // Every file inside Folder that resisted, in the order met, and every
+    // folder inside it that stayed with nothing in it named here.
+    std::vector<RemovalLeftover> Left;
+    unsigned long Error = 0; // the system's error code for Folder itself; 0 when it went
+};
+
+struct RemovalOptions {
+    // Called with the path of each folder inside Folder once it has been
+    // opened and found to be a folder of its own, before anything in it is
+    // touched: a test changes the tree at that moment.
+    std::function<void(const std::string& Path)> FolderOpened;
 };
 
 // Removes Folder (a final "\" is added when missing: only what is inside
 // the folder is ever touched) with its files and subfolders, subfolders
 // first, and the folder itself once it is empty. Hidden and system
 // subfolders stay, and with them the folders above. Of a folder that is a
-// link at most the link goes, never what it points to. False when Folder
-// cannot be an application's home folder: then nothing was touched, and
-// the refusal says why. A file or folder that is not there is no failure.
-bool RemoveTree(const std::string& Folder, RemovalReport& Report);
+// link at most the link goes, never what it points to; each folder is
+// opened once, and what is in it is listed and deleted through that opened
+// folder, so a folder swapped for a link meanwhile does not redirect the
+// removal. False when Folder cannot be an application's home folder: then
+// nothing was touched, and the refusal says why. A file or folder that is
+// not there is no failure.
+bool RemoveTree(const std::string& Folder, RemovalReport& Report,
+                const RemovalOptions& Options = {});
 bool RemoveTree(const std::string& Folder, std::string& Refusal);
 bool RemoveTree(const std::string& Folder);

@@ -126,6 +126,46 @@ std::string RunningProgram() {
     return Length > 0 && Length < MAX_PATH ? std::string(Path, Length) : std::string();
 }
 
+// The files and folders of the home folder that stayed, one line each with
+// the system's reason, the updater's own file apart: it stays because it
+// is running, and it is named on its own.
+void AddFolderLeftovers(const std::string& HomeDir, const RemovalReport& Folder,
+                        const std::string& Self, Leftovers& Left) {
+    // Enough to see what is wrong; a list of hundreds would not fit on screen.
+    const std::size_t Named = 10;
+    std::vector<RemovalLeftover> Others;
+    bool SelfStays = false;
+    for (const RemovalLeftover& Item : Folder.Left) {
+        if (!Self.empty() && SamePath(Item.Path, Self))
+            SelfStays = true;
+        else
+            Others.push_back(Item);
+    }
+    const std::string What = "The folder " + HomeDir + " could not be removed";
+    if (!Others.empty()) {
+        std::string Sentence = What + " completely; ";
+        for (std::size_t I = 0; I < Others.size() && I < Named; ++I) {
+            Sentence += (I == 0 ? "" : "\r") + Others[I].Path +
+                        " stays: " + SystemErrorText(Others[I].Error);
+            Left.AccessDenied = Left.AccessDenied || Others[I].Error == ERROR_ACCESS_DENIED;
+        }
+        if (Others.size() > Named) {
+            const int More = static_cast<int>(Others.size() - Named);
+            Sentence +=
+                "\r" + IntToText(More, false) +
+                (More == 1 ? " more file or folder stays." : " more files or folders stay.");
+        }
+        Left.Sentences.push_back(Sentence);
+    } else if (Folder.Error != 0) {
+        Left.Add(What, Folder.Error);
+    } else {
+        Left.Sentences.push_back(What + ".");
+    }
+    if (SelfStays)
+        Left.Sentences.push_back(Self +
+                                 " stays as well, as it is the updater that is running now.");
+}
+
 std::string ClosingMessage(const std::string& Title, const Leftovers& Left) {
     std::string Message =
         Capitalize(Title, false) + " was not removed from your computer completely.";
@@ -159,8 +199,6 @@ void RunUninstall(const std::string& HomeDir, const std::string& Title) {
         return;
     }
 
-    // Each removal is tried whatever became of the others; the user hears of
-    // every one that failed.
     Leftovers Left;
     std::string AfterRestart;
     const std::string Self = RunningProgram();
@@ -168,29 +206,38 @@ void RunUninstall(const std::string& HomeDir, const std::string& Title) {
     const std::string Home = !HomeDir.empty() && HomeDir.back() == '\\' ? HomeDir : HomeDir + "\\";
     const bool SelfInside =
         Self.size() > Home.size() && SamePath(Self.substr(0, Home.size()), Home);
+    // The folder counts as gone when all that stays of it is the updater
+    // itself, handed to Windows to delete when it next starts.
+    bool FolderGone = true;
     if (PathExists(Home) && SelfInside && OnlyLeftIs(Home, Self)) {
-        if (RemoveAtRestart(Home, Self, SelfError))
+        if (RemoveAtRestart(Home, Self, SelfError)) {
             AfterRestart = " The updater " + Self + " goes when Windows next starts.";
-        else
+        } else {
+            FolderGone = false;
             Left.Add("The folder " + HomeDir + " could not be removed completely; " + Self +
                          " stays, as it is the updater that is running now, and could not be "
                          "handed to Windows to delete when it next starts",
                      SelfError);
+        }
     } else if (PathExists(HomeDir)) {
-        const std::string What = "The folder " + HomeDir + " could not be removed";
-        if (!Folder.FirstLeft.empty())
-            Left.Add(What + " completely; " + Folder.FirstLeft + " stays", Folder.Error);
-        else if (Folder.Error != 0)
-            Left.Add(What, Folder.Error);
-        else
-            Left.Sentences.push_back(What + ".");
+        FolderGone = false;
+        AddFolderLeftovers(HomeDir, Folder, SelfInside ? Self : std::string(), Left);
     }
     // A blank name would make the key the list of all installed programs.
     const std::string ProductKeyName = StripLeadingThe(Title);
     if (!IsBlank(ProductKeyName)) {
-        const std::string UninstallKey = kUninstallRoot + ProductKeyName;
-        RemoveShortcuts(UninstallKey, Left);
-        RemoveRegistration(UninstallKey, Left);
+        // With part of the application still there, its entry and shortcuts
+        // stay, so that the user can run the uninstall again. Otherwise each
+        // removal is tried whatever became of the others; the user hears of
+        // every one that failed.
+        if (!FolderGone) {
+            Left.Sentences.push_back("Its shortcuts and its entry in the list of installed "
+                                     "programs are kept, so that the uninstall can be run again.");
+        } else {
+            const std::string UninstallKey = kUninstallRoot + ProductKeyName;
+            RemoveShortcuts(UninstallKey, Left);
+            RemoveRegistration(UninstallKey, Left);
+        }
     }
 
     if (Left.Sentences.empty())

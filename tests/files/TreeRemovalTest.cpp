@@ -86,7 +86,7 @@ TEST(RemoveTree, HiddenOrSystemSubfolderSurvivesWithTheFoldersAboveIt) {
     }
 }
 
-TEST(RemoveTree, FileInUseSurvivesWithTheFilesListedAfterItAndTheFoldersOnItsPath) {
+TEST(RemoveTree, FileInUseSurvivesAloneWithTheFoldersOnItsPath) {
     // Held without delete sharing, the file cannot go even after its
     // attributes are cleared.
     for (DWORD Sharing : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
@@ -104,65 +104,83 @@ TEST(RemoveTree, FileInUseSurvivesWithTheFilesListedAfterItAndTheFoldersOnItsPat
         for (const char* Name : {"n1.txt", "n2.txt", "n3.txt", "n4.txt", "n5.txt", "n6.txt"})
             MakeFile(Inner + Name);
 
-        // The order in which the deletion meets the files.
+        // The order in which the deletion meets the files: some come after
+        // the one held.
         const std::vector<std::string> Order =
             fixture::SystemOrder(Inner + "*.*", [](const WIN32_FIND_DATAA&) { return true; });
         ASSERT_EQ(Order.size(), 6u);
         const std::size_t Held = 2;
+        RemovalReport Report;
         {
             const FileHandle File(CreateFileA((Inner + Order[Held]).c_str(), GENERIC_READ, Sharing,
                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                               nullptr));
             ASSERT_TRUE(File);
-            RemoveTree(Top);
+            RemoveTree(Top, Report);
         }
         for (std::size_t I = 0; I < Order.size(); ++I)
-            EXPECT_EQ(Exists(Inner + Order[I]), I >= Held) << Order[I];
+            EXPECT_EQ(Exists(Inner + Order[I]), I == Held) << Order[I];
         EXPECT_FALSE(Exists(Top + "top.txt"));
         EXPECT_FALSE(Exists(Top + "side"));
         EXPECT_FALSE(Exists(Top + "deep\\d.txt"));
         EXPECT_TRUE(Exists(Inner));
+        ASSERT_EQ(Report.Left.size(), 1u);
+        EXPECT_EQ(Report.Left[0].Path, Inner + Order[Held]);
+        EXPECT_EQ(Report.Left[0].Error, DWORD{ERROR_SHARING_VIOLATION});
     }
 }
 
-// What stayed, for the message the uninstall shows: the first file or
-// folder inside that resisted, with the system's error; for the folder
-// itself only the error.
-TEST(RemoveTree, ReportNamesTheFirstThingThatStayed) {
+// What stayed, for the message the uninstall shows: every file that
+// resisted, in the order met, and a folder only when nothing in it is
+// named; for the folder itself only the error.
+TEST(RemoveTree, ReportNamesEverythingThatStayed) {
     const TempFolder Temp;
     const std::string Top = Temp.Path() + "home\\";
     MakeFolder(Top);
     MakeFolder(Top + "deep");
     MakeFile(Top + "deep\\held.txt");
+    MakeFile(Top + "deep\\zz.txt");
     MakeFile(Top + "a.txt");
+    MakeFile(Top + "held too.txt");
+    MakeFile(Top + "zz.txt");
     RemovalReport Report;
     {
-        const FileHandle Held(CreateFileA((Top + "deep\\held.txt").c_str(), GENERIC_READ, 0,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(Held);
+        const auto Hold = [](const std::string& Path) {
+            return FileHandle(CreateFileA(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        };
+        const FileHandle Held = Hold(Top + "deep\\held.txt");
+        const FileHandle HeldToo = Hold(Top + "held too.txt");
+        ASSERT_TRUE(Held && HeldToo);
         EXPECT_TRUE(RemoveTree(Top, Report));
     }
     EXPECT_EQ(Report.Refusal, "");
-    EXPECT_EQ(Report.FirstLeft, Top + "deep\\held.txt");
-    EXPECT_EQ(Report.Error, DWORD{ERROR_SHARING_VIOLATION});
-    EXPECT_FALSE(Exists(Top + "a.txt"));
+    ASSERT_EQ(Report.Left.size(), 2u);
+    EXPECT_EQ(Report.Left[0].Path, Top + "deep\\held.txt");
+    EXPECT_EQ(Report.Left[0].Error, DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_EQ(Report.Left[1].Path, Top + "held too.txt");
+    EXPECT_EQ(Report.Left[1].Error, DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_EQ(Report.Error, DWORD{ERROR_DIR_NOT_EMPTY});
+    for (const char* Gone : {"a.txt", "zz.txt", "deep\\zz.txt"})
+        EXPECT_FALSE(Exists(Top + Gone)) << Gone;
 
     // A hidden folder is left on purpose: only the folder above it stays.
     fixture::SetAttributes(Top + "deep", FILE_ATTRIBUTE_HIDDEN);
     EXPECT_TRUE(RemoveTree(Top, Report));
-    EXPECT_EQ(Report.FirstLeft, "");
+    EXPECT_TRUE(Report.Left.empty());
     EXPECT_EQ(Report.Error, DWORD{ERROR_DIR_NOT_EMPTY});
     EXPECT_TRUE(Exists(Top + "deep\\held.txt"));
+    EXPECT_FALSE(Exists(Top + "held too.txt"));
 
     fixture::SetAttributes(Top + "deep", FILE_ATTRIBUTE_NORMAL);
     EXPECT_TRUE(RemoveTree(Top, Report));
     EXPECT_FALSE(Exists(Top));
-    EXPECT_EQ(Report.FirstLeft, "");
+    EXPECT_TRUE(Report.Left.empty());
     EXPECT_EQ(Report.Error, 0u);
 
     // Nothing there is nothing left.
     EXPECT_TRUE(RemoveTree(Top, Report));
-    EXPECT_EQ(Report.FirstLeft, "");
+    EXPECT_TRUE(Report.Left.empty());
     EXPECT_EQ(Report.Error, 0u);
 }
 
@@ -252,13 +270,17 @@ TEST_F(DeleteOlder, DeletesFilesStrictlyOlderThanTheMoment) {
     EXPECT_TRUE(Exists(Path("a.txt")));
 }
 
-TEST_F(DeleteOlder, GoesOldestFirstAndStopsAtAFileThatResists) {
+// The oldest file is held: the others older than the moment still go, and
+// the result tells that one stayed.
+TEST_F(DeleteOlder, GoesOnPastAFileThatResists) {
     const FileHandle Held(CreateFileA(Path("d.txt").c_str(), GENERIC_READ, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(Held);
     EXPECT_FALSE(DeleteFiles(FTemp.Path(), "*.*", 38062.0));
-    EXPECT_TRUE(Exists(Path("c.txt")));
-    EXPECT_TRUE(Exists(Path("b.txt")));
+    EXPECT_TRUE(Exists(Path("d.txt")));
+    EXPECT_FALSE(Exists(Path("c.txt")));
+    EXPECT_FALSE(Exists(Path("b.txt")));
+    EXPECT_TRUE(Exists(Path("a.txt"))); // written at that very moment
 }
 
 TEST(RemoveTree, LinkInsideIsNotFollowed) {
@@ -285,6 +307,55 @@ TEST(RemoveTree, LinkInsideIsNotFollowed) {
     EXPECT_TRUE(Exists(EmptyOutside));
     EXPECT_FALSE(Exists(Home + "a.txt"));
     EXPECT_FALSE(Exists(Home + "sub\\b.txt"));
+}
+
+// A folder of the tree is swapped for a link to a folder outside it while
+// the removal runs: right after the removal has opened and checked it ("a"),
+// or after it was listed and before it is opened ("b"). What the removal
+// deletes must still be inside the tree, never behind the link.
+TEST(RemoveTree, FolderSwappedForALinkDuringTheRemovalDoesNotRedirectIt) {
+    for (const std::string Swapped : {"a", "b"}) {
+        SCOPED_TRACE(Swapped);
+        const TempFolder Temp;
+        const std::string Home = Temp.Path() + "home\\";
+        const std::string Outside = Temp.Path() + "outside\\";
+        // The same names inside and outside, so that a deletion by name would
+        // find its file behind the link.
+        MakeFolder(Home);
+        for (const std::string& Folder : {Home + "a\\", Home + "b\\", Outside}) {
+            MakeFolder(Folder);
+            MakeFile(Folder + "f.txt");
+            MakeFile(Folder + "g.txt");
+            MakeFolder(Folder + "inner");
+            MakeFile(Folder + "inner\\h.txt");
+        }
+        MakeFile(Home + "top.txt");
+        ASSERT_EQ(fixture::SystemOrder(Home + "*",
+                                       [](const WIN32_FIND_DATAA& Found) {
+                                           return (Found.dwFileAttributes &
+                                                   FILE_ATTRIBUTE_DIRECTORY) != 0;
+                                       }),
+                  (std::vector<std::string>{"a", "b"}));
+
+        RemovalOptions Options;
+        int Swaps = 0;
+        Options.FolderOpened = [&](const std::string& Path) {
+            if (Path != Home + "a\\" || Swaps++ > 0)
+                return;
+            ASSERT_TRUE(
+                MoveFileA((Home + Swapped).c_str(), (Temp.Path() + "moved " + Swapped).c_str()))
+                << GetLastError();
+            fixture::MakeFolderLink(Temp.Path() + "outside", Home + Swapped);
+        };
+        RemovalReport Report;
+        EXPECT_TRUE(RemoveTree(Home, Report, Options));
+        EXPECT_EQ(Swaps, 1);
+
+        for (const char* Kept : {"f.txt", "g.txt", "inner", "inner\\h.txt"})
+            EXPECT_TRUE(Exists(Outside + Kept)) << Kept;
+        EXPECT_FALSE(Exists(Home + "top.txt"));
+        fixture::RemoveFolderLink(Home + Swapped);
+    }
 }
 
 TEST(RemoveTree, HomeFolderThatIsALinkLeavesItsTargetAlone) {

@@ -288,8 +288,10 @@ TEST_F(UninstallTest, EntryWithASubkeyThatMayNotBeDeletedIsReported) {
 }
 
 // A file still in use, as the application's own executable is when it runs
-// on: the folder stays with it, the rest goes, and the message says why.
-TEST_F(UninstallTest, FileInUseIsReportedAndTheRestIsRemoved) {
+// on: the folder stays with it and the other files go; the entry and the
+// shortcuts stay, so the uninstall can be run again, and the message says
+// why.
+TEST_F(UninstallTest, FileInUseIsReportedAndTheEntryStaysForAnotherTry) {
     const std::string Title = "Busy Product " + std::to_string(GetCurrentProcessId());
     Register(Title, "Busy Nick " + std::to_string(GetCurrentProcessId()));
     CreateDirectoryA((FHome + "Data").c_str(), nullptr);
@@ -304,28 +306,82 @@ TEST_F(UninstallTest, FileInUseIsReportedAndTheRestIsRemoved) {
                            " was not removed from your computer completely.\r\r"
                            "The folder " +
                            FHome + " could not be removed completely; " + Exe() +
-                           " stays: " + SystemErrorText(ERROR_SHARING_VIOLATION) + "\n"),
+                           " stays: " + SystemErrorText(ERROR_SHARING_VIOLATION) +
+                           "\r\rIts shortcuts and its entry in the list of installed programs "
+                           "are kept, so that the uninstall can be run again.\n"),
               std::string::npos)
         << Closing;
     EXPECT_EQ(Closing.find("administrator"), std::string::npos) << Closing;
     EXPECT_TRUE(ReadFile(Exe()) == Version("1")) << "the executable changed";
     EXPECT_FALSE(Exists(FHome + "Data"));
-    ExpectLeft(Title, true, false, false);
+    EXPECT_FALSE(Exists(FHome + "Sample.ini"));
+    ExpectLeft(Title, true, true, true);
+}
+
+// Windows' list of deletions and renames for its next start.
+const char kPendingKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+// The names in that list, which is emptied: pairs of what goes and, empty
+// for a deletion, where it goes to.
+std::vector<std::string> TakePendingNames() {
+    char Pending[4096] = {};
+    DWORD Size = sizeof Pending - 2;
+    std::vector<std::string> Names;
+    if (SHGetValueA(HKEY_LOCAL_MACHINE, kPendingKey, "PendingFileRenameOperations", nullptr,
+                    Pending, &Size) != ERROR_SUCCESS)
+        return Names;
+    for (const char* Entry = Pending; Entry < Pending + Size; Entry += std::strlen(Entry) + 1) {
+        if (*Entry)
+            Names.emplace_back(Entry);
+    }
+    SHDeleteValueA(HKEY_LOCAL_MACHINE, kPendingKey, "PendingFileRenameOperations");
+    return Names;
+}
+
+// The home folder as the integration notes show it, Tovrin.exe inside, with
+// files and folders whose names the system lists before it and after it.
+void FillAroundTheUpdater(const std::string& Home) {
+    CreateDirectoryA((Home + "Archive").c_str(), nullptr);
+    WriteFile(Home + "Archive\\old.dat", "data");
+    WriteFile(Home + "Alpha.dat", "data");
+    WriteFile(Home + "Zeta.dat", "data");
+    CreateDirectoryA((Home + "Zones").c_str(), nullptr);
+    WriteFile(Home + "Zones\\zone.dat", "data");
+    WriteFile(Home + "zz-last.txt", "data");
+}
+
+// Starts the copy of Tovrin.exe in the home folder, as the application does.
+Process StartUpdaterInHome(const std::string& Home, const std::string& Title) {
+    return Process::Start(Home + "Tovrin.exe", Quote(kUninstall) + " " + Quote(kUninstall) + " " +
+                                                   Quote(Home) + " " + Title);
+}
+
+// The names the system lists in Home after Tovrin.exe, for a test to be
+// sure that the layout it meant is there.
+std::vector<std::string> ListedAfterTheUpdater(const std::string& Home) {
+    std::vector<std::string> Names =
+        fixture::SystemOrder(Home + "*", [](const WIN32_FIND_DATAA&) { return true; });
+    const auto Self = std::find_if(Names.begin(), Names.end(), [](const std::string& Name) {
+        return lstrcmpiA(Name.c_str(), "Tovrin.exe") == 0;
+    });
+    return Self == Names.end() ? std::vector<std::string>()
+                               : std::vector<std::string>(Self + 1, Names.end());
 }
 
 // Run from the home folder, as an installed updater is, Tovrin cannot
 // delete its own file: Windows is asked to, at its next start, and that is
-// no failure.
+// no failure. Everything else in the folder goes, whether the system lists
+// it before Tovrin.exe or after it.
 TEST_F(UninstallTest, UpdaterRunningFromTheHomeFolderGoesAtTheNextStart) {
     const std::string Title = "Home Product " + std::to_string(GetCurrentProcessId());
     Register(Title, "Home Nick " + std::to_string(GetCurrentProcessId()));
     const std::string Self = FHome + "Tovrin.exe";
     ASSERT_TRUE(CopyFileA(BesideProgram("Tovrin.exe").c_str(), Self.c_str(), FALSE));
-    const char PendingKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-    SHDeleteValueA(HKEY_LOCAL_MACHINE, PendingKey, "PendingFileRenameOperations");
+    FillAroundTheUpdater(FHome);
+    ASSERT_GE(ListedAfterTheUpdater(FHome).size(), 3u);
+    TakePendingNames();
 
-    Process Tovrin = Process::Start(Self, Quote(kUninstall) + " " + Quote(kUninstall) + " " +
-                                              Quote(FHome) + " " + Title);
+    Process Tovrin = StartUpdaterInHome(FHome, Title);
     AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", "Ok");
     const std::string Closing = AnswerDialog(Tovrin, "Tamsel Self-Updater - Information", "OK");
     EXPECT_NE(Closing.find(Title + " has been removed from your computer. The updater " + Self +
@@ -334,23 +390,13 @@ TEST_F(UninstallTest, UpdaterRunningFromTheHomeFolderGoesAtTheNextStart) {
         << Closing;
     ExpectExitCode(Tovrin, tovrin::ExitDone);
 
-    EXPECT_TRUE(Exists(Self));
-    EXPECT_FALSE(Exists(Exe()));
+    // Tovrin.exe alone is left, until Windows next starts.
+    EXPECT_EQ(fixture::SystemOrder(FHome + "*", [](const WIN32_FIND_DATAA&) { return true; }),
+              std::vector<std::string>{"Tovrin.exe"});
     ExpectLeft(Title, true, false, false);
     // Windows' list of deletions for its next start names the file, then the
     // folder.
-    char Pending[4096] = {};
-    DWORD Size = sizeof Pending - 2;
-    ASSERT_EQ(SHGetValueA(HKEY_LOCAL_MACHINE, PendingKey, "PendingFileRenameOperations", nullptr,
-                          Pending, &Size),
-              ERROR_SUCCESS);
-    // Pairs of names: what goes and, empty for a deletion, where it goes to.
-    std::vector<std::string> Names;
-    for (const char* Entry = Pending; Entry < Pending + Size; Entry += std::strlen(Entry) + 1) {
-        if (*Entry)
-            Names.emplace_back(Entry);
-    }
-    SHDeleteValueA(HKEY_LOCAL_MACHINE, PendingKey, "PendingFileRenameOperations");
+    const std::vector<std::string> Names = TakePendingNames();
     const auto Named = [&](const std::string& Path) {
         return std::find_if(Names.begin(), Names.end(),
                             [&](const std::string& Name) {
@@ -364,6 +410,53 @@ TEST_F(UninstallTest, UpdaterRunningFromTheHomeFolderGoesAtTheNextStart) {
     ASSERT_LT(Named(Self), static_cast<std::ptrdiff_t>(Names.size()));
     ASSERT_LT(Named(Folder), static_cast<std::ptrdiff_t>(Names.size()));
     EXPECT_LT(Named(Self), Named(Folder));
+}
+
+// Beside Tovrin.exe another file stays, one the system lists after it: that
+// file is named with its reason; Tovrin.exe is no failure and no reason to
+// ask for an administrator. What else was there goes, but the entry and the
+// shortcuts stay, and so does Tovrin.exe, so the uninstall can run again.
+TEST_F(UninstallTest, UpdaterInTheHomeFolderWithAnotherFileInUseKeepsTheEntryForAnotherTry) {
+    const std::string Title = "Held Product " + std::to_string(GetCurrentProcessId());
+    Register(Title, "Held Nick " + std::to_string(GetCurrentProcessId()));
+    const std::string Self = FHome + "Tovrin.exe";
+    ASSERT_TRUE(CopyFileA(BesideProgram("Tovrin.exe").c_str(), Self.c_str(), FALSE));
+    FillAroundTheUpdater(FHome);
+    const std::vector<std::string> After = ListedAfterTheUpdater(FHome);
+    ASSERT_NE(std::find(After.begin(), After.end(), "Zeta.dat"), After.end());
+    TakePendingNames();
+
+    std::string Closing;
+    {
+        const FileHandle Held(CreateFileA((FHome + "Zeta.dat").c_str(), GENERIC_READ, 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(Held);
+        Process Tovrin = StartUpdaterInHome(FHome, Title);
+        AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", "Ok");
+        Closing = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
+        ExpectExitCode0(Tovrin);
+    }
+    EXPECT_NE(Closing.find(Title +
+                           " was not removed from your computer completely.\r\r"
+                           "The folder " +
+                           FHome + " could not be removed completely; " + FHome +
+                           "Zeta.dat stays: " + SystemErrorText(ERROR_SHARING_VIOLATION) + "\r\r" +
+                           Self +
+                           " stays as well, as it is the updater that is running now.\r\r"
+                           "Its shortcuts and its entry in the list of installed programs "
+                           "are kept, so that the uninstall can be run again.\n"),
+              std::string::npos)
+        << Closing;
+    EXPECT_EQ(Closing.find("administrator"), std::string::npos) << Closing;
+
+    std::vector<std::string> Left =
+        fixture::SystemOrder(FHome + "*", [](const WIN32_FIND_DATAA&) { return true; });
+    std::sort(Left.begin(), Left.end());
+    EXPECT_EQ(Left, (std::vector<std::string>{"Tovrin.exe", "Zeta.dat"}));
+    ExpectLeft(Title, true, true, true);
+    // Tovrin.exe is not handed to Windows: the next try needs it.
+    for (const std::string& Name : TakePendingNames())
+        EXPECT_EQ(Name.find("Tovrin.exe"), std::string::npos) << Name;
 }
 
 } // namespace
