@@ -14,13 +14,16 @@ namespace {
 constexpr char kFileName[] = "Tovrin.log";
 constexpr char kOldFileName[] = "Tovrin.old.log";
 
-// Every Tovrin of the session takes this turn before it moves a full record
-// aside, so that two runs finding it full at once do not both move it: the
-// second would put the first one's fresh file over the old record.
-constexpr char kRotationTurn[] = "Local\\Tamsel.Tovrin.RecordRotation";
-// Taking the turn waits only while another run moves the file; a run that
-// cannot have it in this time appends to the full file rather than wait.
-constexpr DWORD kRotationWaitMs = 200;
+// Every Tovrin of the session takes this turn for each entry, so that
+// entries never mix: under Wine an append from one handle can land in the
+// middle of another's, or over it, and two runs finding the record full at
+// once would both move it aside, the second putting the first one's fresh
+// file over the old record.
+constexpr char kRecordTurn[] = "Local\\Tamsel.Tovrin.Record";
+// Another run holds the turn only while it writes a line. A run that does
+// not get it in this time (the other one hangs) writes without it rather
+// than wait, and leaves a full record where it is.
+constexpr DWORD kTurnWaitMs = 200;
 
 // The record is written between the run's own calls, some of which read the
 // thread's last error afterwards.
@@ -61,33 +64,29 @@ void MakeFolders(const std::string& Folder) {
             CreateDirectoryA(Folder.substr(0, Slash).c_str(), nullptr);
 }
 
-// Moves the record at Path over the old record when it is still too full
-// for an entry of EntrySize bytes once this run has the turn: another run
-// may have moved it meanwhile. The size is read from an open handle, as the
-// folder's entry may lag behind another writer's appends.
-void MoveAsideWhenFull(const std::string& Path, const std::string& OldPath, std::size_t EntrySize) {
-    const KernelObject Turn(CreateMutexA(nullptr, FALSE, kRotationTurn));
-    if (!Turn)
-        return;
-    const DWORD Waited = WaitForSingleObject(Turn.Get(), kRotationWaitMs);
-    // An abandoned turn (a run that ended while holding it) is this run's.
-    if (Waited != WAIT_OBJECT_0 && Waited != WAIT_ABANDONED)
-        return;
-    std::uint64_t Size = 0;
-    bool Full = false;
-    {
-        const FileHandle Current(CreateFileA(Path.c_str(), FILE_READ_ATTRIBUTES,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                             nullptr));
-        Full = Current && SizeOf(Current.Get(), Size) && RecordNeedsRotation(Size, EntrySize);
+// This run's turn at the record while it lives.
+class RecordTurn {
+  public:
+    RecordTurn() : FMutex(CreateMutexA(nullptr, FALSE, kRecordTurn)) {
+        if (!FMutex)
+            return;
+        const DWORD Waited = WaitForSingleObject(FMutex.Get(), kTurnWaitMs);
+        // An abandoned turn (a run that ended while holding it) is this run's.
+        FHeld = Waited == WAIT_OBJECT_0 || Waited == WAIT_ABANDONED;
     }
-    // Fails while a reader holds either file without delete sharing: the
-    // entry then goes to the full file, and a later one moves it.
-    if (Full)
-        MoveFileExA(Path.c_str(), OldPath.c_str(), MOVEFILE_REPLACE_EXISTING);
-    ReleaseMutex(Turn.Get());
-}
+    RecordTurn(const RecordTurn&) = delete;
+    RecordTurn& operator=(const RecordTurn&) = delete;
+    ~RecordTurn() {
+        if (FHeld)
+            ReleaseMutex(FMutex.Get());
+    }
+
+    bool Held() const { return FHeld; }
+
+  private:
+    KernelObject FMutex;
+    bool FHeld = false;
+};
 
 } // namespace
 
@@ -169,6 +168,7 @@ void RunRecord::Add(const char* Kind, const std::string& Text) const noexcept {
             RecordLine({Now.wYear, Now.wMonth, Now.wDay, Now.wHour, Now.wMinute, Now.wSecond},
                        GetCurrentProcessId(), Kind + Text);
         const std::string Path = FilePath();
+        const RecordTurn Turn;
         FileHandle File = OpenForAppend(Path);
         if (!File && GetLastError() == ERROR_PATH_NOT_FOUND) {
             MakeFolders(FFolder);
@@ -177,15 +177,17 @@ void RunRecord::Add(const char* Kind, const std::string& Text) const noexcept {
         if (!File)
             return;
         std::uint64_t Size = 0;
-        if (SizeOf(File.Get(), Size) && RecordNeedsRotation(Size, Line.size())) {
+        if (Turn.Held() && SizeOf(File.Get(), Size) && RecordNeedsRotation(Size, Line.size())) {
             File.Reset();
-            MoveAsideWhenFull(Path, OldFilePath(), Line.size());
+            // Fails while a reader holds either file without sharing its
+            // deletion: the entry then goes to the full file, and a later
+            // one moves it.
+            MoveFileExA(Path.c_str(), OldFilePath().c_str(), MOVEFILE_REPLACE_EXISTING);
             File = OpenForAppend(Path);
             if (!File)
                 return;
         }
-        // The whole line in one write: appends of two writers do not mix
-        // within a write.
+        // The whole line in one write.
         DWORD Written = 0;
         WriteFile(File.Get(), Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
     } catch (...) {

@@ -11,10 +11,11 @@
 // The record is only a witness: writing it never stops, slows or fails a
 // run. Every failure (no folder, no rights, a file held by another program,
 // a full disk) drops the entry without a word, and no call here throws.
-// Each entry opens the file, appends its whole line in one write, and
-// closes it again, so two runs at once (two applications updating) append
-// whole lines between each other's, and nothing holds the file when support
-// opens, copies or deletes it.
+// Each entry takes its turn among the session's Tovrins (a named mutex, at
+// most a fifth of a second), opens the file, appends its whole line in one
+// write and closes it again: two runs at once (two applications updating)
+// write whole lines between each other's, and nothing holds the file when
+// support opens, copies or deletes it.
 
 #include "updater/StatusLog.h"
 

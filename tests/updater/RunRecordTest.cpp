@@ -4,6 +4,7 @@
 // or another program holds it.
 #include "updater/RunRecord.h"
 
+#include "framework/UnixCommand.h"
 #include "updater/RecordText.h"
 #include "updater/RunFixture.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -290,31 +292,46 @@ TEST(RunRecord, UnwritableFolderDropsEveryEntryQuietly) {
         const char* Name;
         std::string Folder; // under the test's folder
         void (*Prepare)(const std::string& Temp);
+        // Made immutable from Linux, as the rights Windows would refuse by
+        // do not stop a test run as root.
+        const char* Locked;
     } Cases[] = {
         {"the folder above is a file", "Tamsel\\Tovrin\\",
-         [](const std::string& Temp) { fixture::MakeFile(Temp + "Tamsel", "not a folder"); }},
+         [](const std::string& Temp) { fixture::MakeFile(Temp + "Tamsel", "not a folder"); },
+         nullptr},
         {"a file has the folder's name", "Tamsel\\Tovrin\\",
          [](const std::string& Temp) {
              fixture::MakeFolder(Temp + "Tamsel");
              fixture::MakeFile(Temp + "Tamsel\\Tovrin", "not a folder either");
-         }},
+         },
+         nullptr},
         {"a folder has the record's name", "Record\\",
          [](const std::string& Temp) {
              fixture::MakeFolder(Temp + "Record");
              fixture::MakeFolder(Temp + "Record\\Tovrin.log");
-         }},
-        {"the record is read-only", "Record\\",
+         },
+         nullptr},
+        {"the folder cannot be written", "Record\\",
+         [](const std::string& Temp) { fixture::MakeFolder(Temp + "Record"); }, "Record"},
+        {"the record cannot be written", "Record\\",
          [](const std::string& Temp) {
              fixture::MakeFolder(Temp + "Record");
              fixture::MakeFile(Temp + "Record\\Tovrin.log", "kept as it is\r\n");
              fixture::SetAttributes(Temp + "Record\\Tovrin.log", FILE_ATTRIBUTE_READONLY);
-         }},
-        {"the path is too long", std::string(MAX_PATH, 'a') + "\\", [](const std::string&) {}},
+         },
+         "Record\\Tovrin.log"},
+        {"the path is too long", std::string(MAX_PATH, 'a') + "\\", [](const std::string&) {},
+         nullptr},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         const fixture::TempFolder Temp;
         C.Prepare(Temp.Path());
+        std::optional<ImmutableFile> Locked;
+        if (C.Locked != nullptr) {
+            Locked.emplace(Temp.Path() + C.Locked);
+            ASSERT_TRUE(Locked->Made());
+        }
         const auto Before = Snapshot(Temp.Path());
         const RunRecord Record(Temp.Path() + C.Folder);
         PieceLog Window;
