@@ -426,12 +426,12 @@ TEST(RunRecord, WritersAtOnceKeepWholeLinesAndMoveTheFullRecordOnce) {
     const RunRecord Record(Temp.Path());
     const std::string Earlier = Filler(kRecordLimit - 2000);
     fixture::MakeFile(Record.FilePath(), Earlier);
-    constexpr int kWriters = 4;
-    constexpr int kEntries = 150;
+    constexpr int WriterCount = 4;
+    constexpr int EntryCount = 150;
     std::vector<std::thread> Writers;
-    for (int W = 0; W < kWriters; ++W)
+    for (int W = 0; W < WriterCount; ++W)
         Writers.emplace_back([&Record, W] {
-            for (int N = 0; N < kEntries; ++N)
+            for (int N = 0; N < EntryCount; ++N)
                 Record.AddStatusLine("writer " + std::to_string(W) + " entry " + std::to_string(N) +
                                      " " + std::string(W * 10, 'w'));
         });
@@ -444,8 +444,8 @@ TEST(RunRecord, WritersAtOnceKeepWholeLinesAndMoveTheFullRecordOnce) {
     const std::vector<std::string> New = Texts(Entries(Record.FilePath()));
     Found.insert(Found.end(), New.begin(), New.end());
     std::vector<std::string> Expected;
-    for (int W = 0; W < kWriters; ++W)
-        for (int N = 0; N < kEntries; ++N)
+    for (int W = 0; W < WriterCount; ++W)
+        for (int N = 0; N < EntryCount; ++N)
             Expected.push_back("Status: writer " + std::to_string(W) + " entry " +
                                std::to_string(N) + " " + std::string(W * 10, 'w'));
     std::sort(Found.begin(), Found.end());
