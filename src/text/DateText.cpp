@@ -22,17 +22,16 @@ int DaysInMonth(int Year, int Month) {
     return Month == 2 && IsLeapYear(Year) ? 29 : Days[Month - 1];
 }
 
-// Value with zeros in front up to Width digits, as printf's "%0*d" writes
-// the day, month and year (never negative). Written out, because MinGW's
-// printf brings most of its floating-point code into the program with it.
+} // namespace
+
+// Written out, because MinGW's printf brings most of its floating-point code
+// into the program with it.
 std::string ZeroPadded(int Value, std::size_t Width) {
     std::string Digits = IntToText(Value, false);
     if (Digits.size() < Width)
         Digits.insert(0, Width - Digits.size(), '0');
     return Digits;
 }
-
-} // namespace
 
 // The civil-date conversions count years from 1 March, so that the leap day
 // ends the year, in 400-year eras of 146097 days.

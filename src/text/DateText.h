@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ CalendarDate DecodeDate(double Date);
 std::optional<double> EncodeDate(int Year, int Month, int Day);
 
 bool IsZeroDate(double Date);
+
+// Value (never negative) with zeros in front up to Width digits, as printf's
+// "%0*d" writes it.
+std::string ZeroPadded(int Value, std::size_t Width);
 
 // Date written as "mm/dd/yyyy" with Separator for "/", whatever order the
 // regional settings prefer; the time of day is ignored.

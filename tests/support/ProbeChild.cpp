@@ -2,7 +2,7 @@
 // ends the way it is told.
 //
 //   probe_child [--exit=N] [--sleep=MS] [--out=FILE] [--window=CAPTION] [--hold=FILE]
-//               [--load=DLL] [--linger=MS]
+//               [--hold-shared=FILE] [--load=DLL] [--linger=MS]
 //
 // Each run appends to its log, at once on start, a block of lines:
 //   [run]
@@ -22,6 +22,8 @@
 // sleeps MS milliseconds. --sleep waits before exiting; --window shows a
 // window with that caption for the sleep, or until it is closed when there
 // is no sleep; --hold keeps FILE open without sharing while the program runs;
+// --hold-shared keeps it open for reading, sharing reading and writing but
+// not deletion, as a program that shows a log file while it grows does;
 // --load loads DLL by name through the system's default search, as a program
 // that does not protect itself from planted DLLs would.
 // --linger keeps the program running that long after its window has gone.
@@ -46,6 +48,7 @@ struct Options {
     bool HasWindow = false;
     std::string Caption;
     std::string Hold;
+    std::string HoldShared;
     std::string Load;
     DWORD LingerMs = 0;
 };
@@ -81,6 +84,8 @@ Options ParseOptions() {
             Options.Caption = Value;
         } else if (TakeOption(Argument, "hold", Value)) {
             Options.Hold = Value;
+        } else if (TakeOption(Argument, "hold-shared", Value)) {
+            Options.HoldShared = Value;
         } else if (TakeOption(Argument, "load", Value)) {
             Options.Load = Value;
         } else if (TakeOption(Argument, "linger", Value)) {
@@ -224,6 +229,11 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int ShowCommand) {
                               ? INVALID_HANDLE_VALUE
                               : CreateFileA(Given.Hold.c_str(), GENERIC_READ, 0, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const FileHandle HeldShared(Given.HoldShared.empty()
+                                    ? INVALID_HANDLE_VALUE
+                                    : CreateFileA(Given.HoldShared.c_str(), GENERIC_READ,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 
     AppendLog(LogFile(Given, Self), ExitCode);
     if (!Given.Load.empty())

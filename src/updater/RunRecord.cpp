@@ -1,0 +1,219 @@
+#include "updater/RunRecord.h"
+
+#include "base/KernelHandles.h"
+#include "updater/RecordText.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <utility>
+
+namespace {
+
+constexpr char kFileName[] = "Tovrin.log";
+constexpr char kOldFileName[] = "Tovrin.old.log";
+
+// Every Tovrin of the session takes this turn for each entry, so that
+// entries never mix: under Wine an append from one handle can land in the
+// middle of another's, or over it, and two runs finding the record full at
+// once would both move it aside, the second putting the first one's fresh
+// file over the old record.
+constexpr char kRecordTurn[] = "Local\\Tamsel.Tovrin.Record";
+// Another run holds the turn only while it writes a line. A run that does
+// not get it in this time (the other one hangs) writes without it rather
+// than wait, and leaves a full record where it is.
+constexpr DWORD kTurnWaitMs = 200;
+
+// The record is written between the run's own calls, some of which read the
+// thread's last error afterwards.
+class LastErrorKept {
+  public:
+    LastErrorKept() : FError(GetLastError()) {}
+    LastErrorKept(const LastErrorKept&) = delete;
+    LastErrorKept& operator=(const LastErrorKept&) = delete;
+    ~LastErrorKept() { SetLastError(FError); }
+
+  private:
+    DWORD FError;
+};
+
+// Appends only, whatever another writer did to the file in between, and
+// shares everything, so that another run, an editor or a copy going on at
+// the same time neither stops this one nor is stopped by it.
+FileHandle OpenForAppend(const std::string& Path) {
+    return FileHandle(CreateFileA(Path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool SizeOf(HANDLE File, std::uint64_t& Size) {
+    LARGE_INTEGER Found;
+    if (!GetFileSizeEx(File, &Found))
+        return false;
+    Size = static_cast<std::uint64_t>(Found.QuadPart);
+    return true;
+}
+
+// Makes every missing folder of Folder (ending in "\"), outermost first; a
+// level that exists or cannot be made is passed over.
+void MakeFolders(const std::string& Folder) {
+    for (std::size_t Slash = Folder.find('\\'); Slash != std::string::npos;
+         Slash = Folder.find('\\', Slash + 1))
+        if (Slash > 0)
+            CreateDirectoryA(Folder.substr(0, Slash).c_str(), nullptr);
+}
+
+// This run's turn at the record while it lives.
+class RecordTurn {
+  public:
+    RecordTurn() : FMutex(CreateMutexA(nullptr, FALSE, kRecordTurn)) {
+        if (!FMutex)
+            return;
+        const DWORD Waited = WaitForSingleObject(FMutex.Get(), kTurnWaitMs);
+        // An abandoned turn (a run that ended while holding it) is this run's.
+        FHeld = Waited == WAIT_OBJECT_0 || Waited == WAIT_ABANDONED;
+    }
+    RecordTurn(const RecordTurn&) = delete;
+    RecordTurn& operator=(const RecordTurn&) = delete;
+    ~RecordTurn() {
+        if (FHeld)
+            ReleaseMutex(FMutex.Get());
+    }
+
+    bool Held() const { return FHeld; }
+
+  private:
+    KernelObject FMutex;
+    bool FHeld = false;
+};
+
+} // namespace
+
+std::string DefaultRecordFolder() {
+    char Folder[MAX_PATH];
+    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
+                         SHGFP_TYPE_CURRENT, Folder) != S_OK ||
+        Folder[0] == '\0')
+        return {};
+    std::string Path = Folder;
+    if (Path.back() != '\\')
+        Path += '\\';
+    return Path + "Tamsel\\Tovrin\\";
+}
+
+RunRecord::RunRecord(const std::string& Folder) : FFolder(Folder) {
+    if (!FFolder.empty() && FFolder.back() != '\\')
+        FFolder += '\\';
+}
+
+std::string RunRecord::FilePath() const {
+    return FFolder.empty() ? std::string() : FFolder + kFileName;
+}
+
+std::string RunRecord::OldFilePath() const {
+    return FFolder.empty() ? std::string() : FFolder + kOldFileName;
+}
+
+void RunRecord::AddEntry(const std::string& Text) const noexcept {
+    Add("", Text);
+}
+
+void RunRecord::AddCommandLine(const std::string& CommandLine) const noexcept {
+    Add("Command line: ", CommandLine);
+}
+
+void RunRecord::AddStatusLine(const std::string& Line) const noexcept {
+    Add("Status: ", Line);
+}
+
+void RunRecord::AddQuestion(const std::string& Text, const std::string& ButtonList,
+                            int Result) const noexcept {
+    try {
+        Add("", QuestionText(Text, ButtonList, Result));
+    } catch (...) {
+        // Out of memory for the text: dropped like an entry that cannot be
+        // written.
+    }
+}
+
+void RunRecord::AddInformation(const std::string& Text) const noexcept {
+    Add("Information: ", Text);
+}
+
+void RunRecord::AddError(const std::string& Text) const noexcept {
+    Add("Error: ", Text);
+}
+
+void RunRecord::AddSevereError(const std::string& Text) const noexcept {
+    Add("Severe error: ", Text);
+}
+
+void RunRecord::AddRunEnd(const std::string& How, int ExitCode) const noexcept {
+    try {
+        Add("", RunEndText(How, ExitCode));
+    } catch (...) {
+        // As in AddQuestion.
+    }
+}
+
+void RunRecord::Add(const char* Kind, const std::string& Text) const noexcept {
+    try {
+        if (FFolder.empty())
+            return;
+        const LastErrorKept KeptError;
+        SYSTEMTIME Now;
+        GetLocalTime(&Now);
+        const std::string Line =
+            RecordLine({Now.wYear, Now.wMonth, Now.wDay, Now.wHour, Now.wMinute, Now.wSecond},
+                       GetCurrentProcessId(), Kind + Text);
+        const std::string Path = FilePath();
+        const RecordTurn Turn;
+        FileHandle File = OpenForAppend(Path);
+        if (!File && GetLastError() == ERROR_PATH_NOT_FOUND) {
+            MakeFolders(FFolder);
+            File = OpenForAppend(Path);
+        }
+        if (!File)
+            return;
+        std::uint64_t Size = 0;
+        if (Turn.Held() && SizeOf(File.Get(), Size) && RecordNeedsRotation(Size, Line.size())) {
+            File.Reset();
+            // Fails while a reader holds either file without sharing its
+            // deletion: the entry then goes to the full file, and a later
+            // one moves it.
+            MoveFileExA(Path.c_str(), OldFilePath().c_str(), MOVEFILE_REPLACE_EXISTING);
+            File = OpenForAppend(Path);
+            if (!File)
+                return;
+        }
+        // The whole line in one write.
+        DWORD Written = 0;
+        WriteFile(File.Get(), Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
+    } catch (...) {
+        // Out of memory for the line: the entry is dropped like any other
+        // that cannot be written.
+    }
+}
+
+RecordingStatusLog::RecordingStatusLog(StatusLog& Inner, RunRecord Record)
+    : FInner(Inner), FRecord(std::move(Record)) {}
+
+RecordingStatusLog::~RecordingStatusLog() {
+    if (!FLine.empty())
+        FRecord.AddStatusLine(FLine);
+}
+
+void RecordingStatusLog::WriteStatus(const std::string& Text, bool EndLine) {
+    // Recorded before it is passed on: the record never throws, so whatever
+    // the inner log does, it gets every piece.
+    try {
+        FLine += Text;
+    } catch (...) {
+    }
+    if (EndLine) {
+        FRecord.AddStatusLine(FLine);
+        FLine.clear();
+    }
+    FInner.WriteStatus(Text, EndLine);
+}
