@@ -15,7 +15,9 @@
 // saving does.
 //
 // Versions are told apart by a trailer appended to copies of the file:
-// "\nSAMPLE-VERSION:<text>\n" at its end. Without one the version is "1".
+// "\nSAMPLE-VERSION:<text>\n" at its end. Without one the version is "1". A
+// version whose text holds "broken" ends with code 3 at start, before it
+// shows its window.
 //
 // Copies of it also serve as the application's patch programs and its
 // conversion program: started as "SampleApp.exe HomeDir -MV" it patches the
@@ -178,6 +180,10 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int) {
     const std::string Version = ReadVersion(Exe);
     AppendLine(Home + "starts.log",
                "start " + NameOf(Exe) + " version=" + Version + " args=" + Args);
+    // A version whose name says it is broken fails at start, before its
+    // window, as a build that crashes on the user's machine does.
+    if (Version.find("broken") != std::string::npos)
+        return 3;
 
     WNDCLASSA Wc = {};
     Wc.lpfnWndProc = WindowProc;

@@ -52,7 +52,7 @@ bool RunPatch(const std::string& FileName, const std::string& PatchDir, const st
 } // namespace
 
 PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log,
-                        RunQuestions& Questions) {
+                        RunQuestions& Questions, const SavedState* WayBack) {
     PatchOutcome Outcome;
     Log.WriteStatus("Reading patch list...", false);
     DirectoryChain Patches(ListDirectory(PatchDir, ldByDate, true, true, 0));
@@ -112,7 +112,12 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
             const std::string Question =
                 "The patch to version " + DateToText(LastWriteDay(Entry->Name), false) +
                 " failed with error code " + IntToText(ExitCode, false) + ".";
-            if (Questions.AskChoice(Question, "*Cancel,Show Me") == 2) {
+            // With the state before the run kept, the user may go back to it.
+            const int Answer =
+                Questions.AskChoice(Question, WayBack ? "*Cancel,Show Me,Undo Update" : "*Cancel,Show Me");
+            if (Answer == 3)
+                Outcome.UndoAsked = true;
+            if (Answer == 2) {
                 Log.WriteStatus("Re-Executing patch " + Shown + "...", false);
                 // It ran once already: a re-run that cannot start counts as
                 // one more failure.
@@ -123,9 +128,13 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         if (Key && ExitCode == 0)
             RecordApplied(HomeDir, Digest, FileName);
         Checked = FileHandle();
-        DeleteFileA(Entry->Name.c_str());
-        if (Key)
-            DeleteFileA((Entry->Name + kSignatureExtension).c_str());
+        // Kept with the saved state, a patch can go back to its folder when
+        // the run is undone; it goes for good with the saved state.
+        if (!WayBack || KeepPatch(*WayBack, Entry->Name) != ERROR_SUCCESS) {
+            DeleteFileA(Entry->Name.c_str());
+            if (Key)
+                DeleteFileA((Entry->Name + kSignatureExtension).c_str());
+        }
         if (ExitCode != 0) {
             Outcome.Failed = true;
             break;
@@ -139,7 +148,8 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
     Log.WriteStatus("Done.", true);
 
     const std::string Conversion = HomeDir + "Convert.exe";
-    if (FileExists(Conversion)) {
+    // An update being undone is not converted to.
+    if (!Outcome.UndoAsked && FileExists(Conversion)) {
         Log.WriteStatus("Running conversion program...", false);
         // Held until it has ended, as a patch is.
         FileHandle Checked;

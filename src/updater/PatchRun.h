@@ -3,6 +3,7 @@
 // oldest first, then the home folder's conversion program.
 
 #include "updater/RunQuestions.h"
+#include "updater/SavedState.h"
 #include "updater/StatusLog.h"
 
 #include <string>
@@ -13,7 +14,11 @@ constexpr char kPatchMask[] = "??Patch*.exe";
 struct PatchOutcome {
     bool Failed = false;  // a patch ended with another code than 0, or did not start
     bool Refused = false; // a patch or the conversion program was refused for its signature
+    bool UndoAsked = false; // the user chose to undo the update after a failed patch
 };
 
+// With WayBack, the home folder's state before the run, patches that ran
+// are kept with it instead of deleted, and the question after a failed patch
+// offers to undo the update; the conversion program is then skipped.
 PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log,
-                        RunQuestions& Questions);
+                        RunQuestions& Questions, const SavedState* WayBack = nullptr);

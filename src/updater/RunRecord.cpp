@@ -1,6 +1,7 @@
 #include "updater/RunRecord.h"
 
 #include "base/KernelHandles.h"
+#include "tovrin/StartTovrin.h"
 #include "updater/RecordText.h"
 
 #include <windows.h>
@@ -216,4 +217,60 @@ void RecordingStatusLog::WriteStatus(const std::string& Text, bool EndLine) {
         FLine.clear();
     }
     FInner.WriteStatus(Text, EndLine);
+}
+
+void RecordingStatusLog::WriteNote(const std::string& Text) {
+    FRecord.AddEntry("Note: " + Text);
+    FInner.WriteNote(Text);
+}
+
+RecordingQuestions::RecordingQuestions(RunQuestions& Inner, RunRecord Record)
+    : FInner(Inner), FRecord(std::move(Record)) {}
+
+int RecordingQuestions::AskChoice(const std::string& Message, const std::string& Buttons) {
+    const int Answer = FInner.AskChoice(Message, Buttons);
+    FRecord.AddQuestion(Message, Buttons, Answer);
+    return Answer;
+}
+
+bool RecordingQuestions::ConfirmStop(const std::string& Message) {
+    const bool Confirmed = FInner.ConfirmStop(Message);
+    // The confirmation's buttons, "Ok" first.
+    FRecord.AddQuestion(Message, "Ok,*Cancel", Confirmed ? 1 : 2);
+    return Confirmed;
+}
+
+void RecordingQuestions::ShowError(const std::string& Message) {
+    FRecord.AddError(Message);
+    FInner.ShowError(Message);
+}
+
+void RecordingQuestions::ShowInformation(const std::string& Message) {
+    FRecord.AddInformation(Message);
+    FInner.ShowInformation(Message);
+}
+
+std::string RunEndDescription(int ExitCode) {
+    switch (ExitCode) {
+    case tovrin::ExitDone:
+        return "done";
+    case tovrin::ExitUsage:
+        return "the command line could not be used";
+    case tovrin::ExitGaveUp:
+        return "gave up waiting for the running version";
+    case tovrin::ExitPatchFailed:
+        return "a patch failed";
+    case tovrin::ExitRefused:
+        return "a delivered file was refused for its signature";
+    case tovrin::ExitPutBack:
+        return "the previous version was put back";
+    case tovrin::ExitUninstallIncomplete:
+        return "the uninstall left part of the application";
+    case tovrin::ExitCancelled:
+        return "cancelled by the user";
+    case tovrin::ExitNotStarted:
+        return "the new version did not start";
+    default:
+        return "ended";
+    }
 }

@@ -17,6 +17,7 @@
 // write whole lines between each other's, and nothing holds the file when
 // support opens, copies or deletes it.
 
+#include "updater/RunQuestions.h"
 #include "updater/StatusLog.h"
 
 #include <string>
@@ -80,9 +81,29 @@ class RecordingStatusLog : public StatusLog {
     ~RecordingStatusLog() override;
 
     void WriteStatus(const std::string& Text, bool EndLine) override;
+    void WriteNote(const std::string& Text) override;
 
   private:
     StatusLog& FInner;
     RunRecord FRecord;
     std::string FLine;
 };
+
+// Questions and messages that go on to Inner, each recorded with the
+// answer given.
+class RecordingQuestions : public RunQuestions {
+  public:
+    RecordingQuestions(RunQuestions& Inner, RunRecord Record);
+
+    int AskChoice(const std::string& Message, const std::string& Buttons) override;
+    bool ConfirmStop(const std::string& Message) override;
+    void ShowError(const std::string& Message) override;
+    void ShowInformation(const std::string& Message) override;
+
+  private:
+    RunQuestions& FInner;
+    RunRecord FRecord;
+};
+
+// How a run that ended with ExitCode (tovrin::ExitCode) ended, in words.
+std::string RunEndDescription(int ExitCode);

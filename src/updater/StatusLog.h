@@ -13,4 +13,7 @@ class StatusLog {
     virtual ~StatusLog() = default;
     // Appends Text, then a line end when EndLine.
     virtual void WriteStatus(const std::string& Text, bool EndLine) = 0;
+    // Something support should read that the window does not show (why a
+    // step failed); only a record keeps it.
+    virtual void WriteNote(const std::string& Text) { static_cast<void>(Text); }
 };

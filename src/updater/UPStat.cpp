@@ -6,6 +6,7 @@
 #include "framework/IdleFire.h"
 #include "framework/ParamStr.h"
 #include "updater/RunQueries.h"
+#include "updater/RunRecord.h"
 #include "updater/UpdateRun.h"
 
 TStatusForm* StatusForm = nullptr;
@@ -71,18 +72,29 @@ void TStatusForm::WriteStatus(const std::string& Text, bool EndLine) {
 }
 
 void TStatusForm::RunUpdate() {
-    const UpdateArgs Args = ParseUpdateArgs(ParamList());
-    DialogQuestions Questions;
-    const RunOutcome Outcome = PerformUpdate(Args, *this, Questions, RunOptionsFromEnvironment());
+    // Every run leaves its record for support to read, whatever it did.
+    const RunRecord Record(DefaultRecordFolder());
+    Record.AddCommandLine(GetCommandLineA());
+    DialogQuestions Dialogs;
+    RecordingQuestions Questions(Dialogs, Record);
+    const UpdateRunOptions Options = RunOptionsFromEnvironment();
+    RunOutcome Outcome;
+    {
+        RecordingStatusLog Log(*this, Record);
+        Outcome = PerformUpdate(ParseUpdateArgs(ParamList()), Log, Questions, Options);
+    }
+    // Alt held down keeps the log on screen until the user closes it.
+    const bool KeepLog = Outcome.End == RunEnd::CloseUnlessAltHeld && KeyIsDown(VK_MENU);
+    if (!KeepLog) {
+        // Gone from the screen as ever; the process stays, unseen, while the
+        // new version's start is checked.
+        Hide();
+        if (TForm* Main = Application().MainForm())
+            Main->Hide();
+    }
+    Outcome.ExitCode = CheckNewVersion(Outcome, Questions, Options);
+    Record.AddRunEnd(RunEndDescription(Outcome.ExitCode), Outcome.ExitCode);
     Application().SetExitCode(Outcome.ExitCode);
-    if (Outcome.End == RunEnd::Close)
-        Close();
-    else
-        CloseUnlessAltHeld();
-}
-
-// Alt held down keeps the log on screen until the user closes it.
-void TStatusForm::CloseUnlessAltHeld() {
-    if (!KeyIsDown(VK_MENU))
+    if (!KeepLog)
         Close();
 }

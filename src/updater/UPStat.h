@@ -21,7 +21,6 @@ class TStatusForm : public TForm, public StatusLog {
     // The whole update or uninstall run for the program's arguments, with
     // this window as its log (UpdateRun.h).
     void RunUpdate();
-    void CloseUnlessAltHeld();
 
     TMemo* StatusMemo = nullptr;
 

@@ -3,10 +3,10 @@
 #include "base/FileSystem.h"
 #include "base/KernelHandles.h"
 #include "base/SystemError.h"
-#include "dialogs/MessageShortcuts.h"
 #include "files/TreeRemoval.h"
 #include "framework/SystemInfo.h"
 #include "text/StringHelpers.h"
+#include "tovrin/StartTovrin.h"
 
 #include <windows.h>
 
@@ -185,18 +185,19 @@ std::string UninstallConfirmation(const std::string& Title) {
            Title + "?";
 }
 
-void RunUninstall(const std::string& HomeDir, const std::string& Title) {
-    if (!ConfirmStop(UninstallConfirmation(Title)))
-        return;
+int RunUninstall(const std::string& HomeDir, const std::string& Title, RunQuestions& Questions) {
+    if (!Questions.ConfirmStop(UninstallConfirmation(Title)))
+        return tovrin::ExitCancelled;
 
     // A folder that may not be removed is no application's own: nothing
     // else goes either, so the entry in the list of installed programs
     // stays for the user to try again.
     RemovalReport Folder;
     if (!RemoveTree(HomeDir, Folder)) {
-        ShowError(Capitalize(Title, false) + " was not removed from your computer: its folder " +
-                  HomeDir + " cannot be removed, as " + Folder.Refusal + ".");
-        return;
+        Questions.ShowError(Capitalize(Title, false) +
+                            " was not removed from your computer: its folder " + HomeDir +
+                            " cannot be removed, as " + Folder.Refusal + ".");
+        return tovrin::ExitUninstallIncomplete;
     }
 
     Leftovers Left;
@@ -240,10 +241,11 @@ void RunUninstall(const std::string& HomeDir, const std::string& Title) {
         }
     }
 
-    if (Left.Sentences.empty())
-        ShowInformation(Capitalize(Title, false) + " has been removed from your computer." +
-                            AfterRestart,
-                        true, -1, -1);
-    else
-        ShowError(ClosingMessage(Title, Left));
+    if (!Left.Sentences.empty()) {
+        Questions.ShowError(ClosingMessage(Title, Left));
+        return tovrin::ExitUninstallIncomplete;
+    }
+    Questions.ShowInformation(Capitalize(Title, false) + " has been removed from your computer." +
+                              AfterRestart);
+    return tovrin::ExitDone;
 }

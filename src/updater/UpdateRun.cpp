@@ -3,6 +3,7 @@
 #include "updater/UpdateRun.h"
 
 #include "base/SystemError.h"
+#include "forms/Application.h"
 #include "framework/SystemInfo.h"
 #include "launch/ProgramLauncher.h"
 #include "text/StringHelpers.h"
@@ -10,6 +11,8 @@
 #include "updater/HandOver.h"
 #include "updater/PatchRun.h"
 #include "updater/PatchSignature.h"
+#include "updater/SavedState.h"
+#include "updater/StartCheck.h"
 #include "updater/Uninstall.h"
 #include "updater/WindowWait.h"
 
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,6 +40,38 @@ std::function<bool(const MoveRefusal&)> KeepTryingWith(RunQuestions& Questions) 
     };
 }
 
+// Starts the application in its home folder, without waiting for it.
+ProgramResult StartApplication(const UpdateArgs& Args) {
+    ProgramRequest Start;
+    Start.FileName = Args.MainExeName;
+    Start.Folder = Args.HomeDir;
+    Start.KeepProcess = true;
+    return RunProgram(Start);
+}
+
+// Puts the home folder back as it was saved and ends the log's line; an
+// error names what could not be put back, and the saved state then stays
+// whole for the next run to finish.
+bool UndoUpdate(const SavedState& State, StatusLog& Log, RunQuestions& Questions,
+                const std::function<void()>& Pump) {
+    const RestoreOutcome Restored = RestoreHomeFolder(State, Pump);
+    Log.WriteStatus(Restored.Restored ? "Done." : "Failed.", true);
+    if (!Restored.Restored) {
+        std::string Message = "The update could not be undone completely:";
+        for (const std::string& Problem : Restored.Problems)
+            Message += "\r" + Problem;
+        Questions.ShowError(Message + "\r\rEverything saved before the update stays in " +
+                            State.Folder + ", and the next update finishes putting it back.");
+    }
+    return Restored.Restored;
+}
+
+// A log nobody reads: the window has gone when the start is checked.
+class NoLog : public StatusLog {
+  public:
+    void WriteStatus(const std::string&, bool) override {}
+};
+
 } // namespace
 
 UpdateRunOptions RunOptionsFromEnvironment() {
@@ -44,6 +80,10 @@ UpdateRunOptions RunOptionsFromEnvironment() {
     const long Parsed = Setting ? std::strtol(Setting, nullptr, 10) : 0;
     if (Parsed > 0)
         Options.MovePatienceMs = static_cast<unsigned>(Parsed);
+    const char* Check = std::getenv("TOVRIN_START_CHECK_MS");
+    const long CheckMs = Check ? std::strtol(Check, nullptr, 10) : 0;
+    if (CheckMs > 0)
+        Options.StartCheckMs = static_cast<unsigned>(CheckMs);
     return Options;
 }
 
@@ -53,10 +93,8 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         Questions.ShowError(Args.UsageError);
         return {RunEnd::Close, tovrin::ExitUsage};
     }
-    if (Args.Mode == UpdateMode::Uninstall) {
-        RunUninstall(Args.HomeDir, Args.MainWinTitle);
-        return {RunEnd::Close, tovrin::ExitDone};
-    }
+    if (Args.Mode == UpdateMode::Uninstall)
+        return {RunEnd::Close, RunUninstall(Args.HomeDir, Args.MainWinTitle, Questions)};
     const auto KeepTrying = KeepTryingWith(Questions);
 
     Log.WriteStatus("Waiting for running version to close...", false);
@@ -72,6 +110,44 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         return {RunEnd::CloseUnlessAltHeld, tovrin::ExitGaveUp};
     }
     Log.WriteStatus("Done.", true);
+
+    const std::function<void()> Pump = [] { Application().ProcessMessages(); };
+    RunOutcome Outcome{RunEnd::CloseUnlessAltHeld, tovrin::ExitDone};
+    std::optional<SavedState> Earlier = FindSavedState(Args.HomeDir);
+    if (Earlier && Earlier->Phase == SavedPhase::Restoring) {
+        // A run killed while it put the home folder back: nothing else may
+        // touch the folder before that is finished.
+        Log.WriteStatus("Undoing the update...", false);
+        if (!UndoUpdate(*Earlier, Log, Questions, Pump)) {
+            Outcome.ExitCode = tovrin::ExitNotStarted;
+            return Outcome;
+        }
+        Earlier.reset();
+    }
+    if (Args.Mode != UpdateMode::Restart) {
+        if (Earlier) {
+            // The state before a run that was cut off stays the way back:
+            // the home folder may be half way through that run.
+            Log.WriteStatus("Keeping the version saved before an interrupted update...", false);
+            Log.WriteStatus("Done.", true);
+            Outcome.WayBack = Earlier;
+        } else {
+            Log.WriteStatus("Saving the current version...", false);
+            SaveOptions Save;
+            Save.Scope = Args.Mode == UpdateMode::Poked ? OnlyFile(Args.MainExeName)
+                                                       : WholeHomeFolder();
+            Save.PatchDir = Args.Mode == UpdateMode::Patches ? Args.PatchDir : std::string();
+            Save.Pump = Pump;
+            Save.FreeSpace = Options.FreeSpace;
+            const SaveOutcome Saved = SaveHomeFolder(Args.HomeDir, Save);
+            Log.WriteStatus(Saved.Saved ? "Done." : "Failed.", true);
+            // The run goes on as ever, without a way back.
+            if (Saved.Saved)
+                Outcome.WayBack = Saved.State;
+            else
+                Log.WriteNote("The current version was not saved: " + Saved.Problem);
+        }
+    }
 
     Log.WriteStatus("Waiting for running version to terminate...", false);
     ClearStalePrevious(Files);
@@ -98,7 +174,6 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
                             "\r\rThe previous version stays as " + Files.Prv + ".");
         return {RunEnd::CloseUnlessAltHeld, tovrin::ExitNotStarted};
     }
-    RunOutcome Outcome{RunEnd::CloseUnlessAltHeld, tovrin::ExitDone};
     if (!PutBack.Refusal.empty()) {
         Questions.ShowError("The replacement " + Files.Ppk + " was not used: " + PutBack.Refusal +
                             ".");
@@ -115,7 +190,20 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
             Outcome.ExitCode = tovrin::ExitRefused;
         }
     } else if (Args.Mode == UpdateMode::Patches) {
-        const PatchOutcome Patches = RunPatches(Args.PatchDir, Args.HomeDir, Log, Questions);
+        const PatchOutcome Patches = RunPatches(Args.PatchDir, Args.HomeDir, Log, Questions,
+                                                Outcome.WayBack ? &*Outcome.WayBack : nullptr);
+        if (Patches.UndoAsked) {
+            Log.WriteStatus("Undoing the update...", false);
+            if (!UndoUpdate(*Outcome.WayBack, Log, Questions, Pump)) {
+                Outcome.ExitCode = tovrin::ExitNotStarted;
+                return Outcome;
+            }
+            Outcome.WayBack.reset();
+            Outcome.ExitCode = tovrin::ExitPutBack;
+            Log.WriteStatus("Launching previous version...", true);
+            StartApplication(Args);
+            return Outcome;
+        }
         if (Patches.Refused)
             Outcome.ExitCode = tovrin::ExitRefused;
         else if (Patches.Failed && Outcome.ExitCode == tovrin::ExitDone)
@@ -123,9 +211,40 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     }
 
     Log.WriteStatus("Launching new version...", true);
-    ProgramRequest Relaunch;
-    Relaunch.FileName = Args.MainExeName;
-    Relaunch.Folder = Args.HomeDir;
-    RunProgram(Relaunch);
+    Outcome.NewVersion = StartApplication(Args);
+    Outcome.Title = IsBlank(Args.MainWinTitle) ? Args.MainExeName : Args.MainWinTitle;
+    Outcome.Args = Args;
     return Outcome;
+}
+
+int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRunOptions& Options) {
+    if (!Outcome.NewVersion.Started && Outcome.NewVersion.ExitCode == 0 &&
+        !Outcome.NewVersion.Process)
+        return Outcome.ExitCode; // nothing was started: no relaunch in this run
+    StartVerdict Verdict;
+    if (!Outcome.NewVersion.Process)
+        Verdict = {false, "it could not be started"};
+    else
+        Verdict = WatchNewVersion(Outcome.NewVersion.Process.Get(), Outcome.Args.MainWinTitle,
+                                  Options.StartCheckMs);
+    if (Verdict.StartedWell) {
+        if (Outcome.WayBack)
+            DiscardSavedState(*Outcome.WayBack);
+        return Outcome.ExitCode;
+    }
+    if (!Outcome.WayBack)
+        return tovrin::ExitNotStarted;
+    const int Answer = Questions.AskChoice("The new version of " + Outcome.Title +
+                                               " did not start: " + Verdict.Problem +
+                                               ".\r\rPut back the previous version?",
+                                           "*Put Back,Keep New Version");
+    if (Answer != 1) {
+        DiscardSavedState(*Outcome.WayBack);
+        return tovrin::ExitNotStarted;
+    }
+    NoLog Silent;
+    if (!UndoUpdate(*Outcome.WayBack, Silent, Questions, [] { Application().ProcessMessages(); }))
+        return tovrin::ExitNotStarted;
+    StartApplication(Outcome.Args);
+    return tovrin::ExitPutBack;
 }

@@ -2,9 +2,13 @@
 // The update run: the hand-over of the executable, the mode's own step and
 // the relaunch, or the uninstall run, apart from the window that shows it.
 
+#include "launch/ProgramLauncher.h"
 #include "updater/RunQuestions.h"
+#include "updater/SavedState.h"
 #include "updater/StatusLog.h"
 #include "updater/UpdateArgs.h"
+
+#include <optional>
 
 // How the status window ends once the run is over.
 enum class RunEnd {
@@ -16,16 +20,28 @@ struct UpdateRunOptions {
     // How long the old version may hold its executable before the user is
     // asked whether to keep waiting.
     unsigned MovePatienceMs = 30000;
+    // How long the new version is watched after its start before it counts
+    // as started well.
+    unsigned StartCheckMs = 15000;
+    // The room on a drive for the saved state; empty: the system's figure.
+    FreeSpaceQuery FreeSpace;
 };
 
-// The options of this process: TOVRIN_MOVE_PATIENCE_MS in the environment
-// shortens the patience for tests that start Tovrin.exe.
+// The options of this process: TOVRIN_MOVE_PATIENCE_MS and
+// TOVRIN_START_CHECK_MS in the environment shorten them for tests that start
+// Tovrin.exe.
 UpdateRunOptions RunOptionsFromEnvironment();
 
 // How a run ended.
 struct RunOutcome {
     RunEnd End = RunEnd::Close;
     int ExitCode = 0; // the process's exit code (tovrin::ExitCode)
+    // The home folder's state before the run, while it may still be needed.
+    std::optional<SavedState> WayBack;
+    // The new version as it was started, for CheckNewVersion.
+    ProgramResult NewVersion;
+    std::string Title; // the application as the user knows it
+    UpdateArgs Args;
 };
 
 // The whole run for Args, its progress written to Log. Arguments that cannot
@@ -33,3 +49,10 @@ struct RunOutcome {
 // errors go to the user through Questions.
 RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Questions,
                          const UpdateRunOptions& Options);
+
+// Watches the version the run started (with its window gone, Tovrin's
+// process stays for this). When it breaks at start and the state before the
+// run was kept, asks whether to put the previous version back, and does.
+// Otherwise the kept state goes. Tovrin's exit code for the whole run.
+int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions,
+                    const UpdateRunOptions& Options);

@@ -86,7 +86,7 @@ class UninstallTest : public RunFixture {
             << Closing;
         EXPECT_EQ(FindTopWindow({"Tamsel Self-Updater - Information", "", Tovrin.Id(), false}),
                   nullptr);
-        ExpectExitCode(Tovrin, tovrin::ExitDone);
+        ExpectExitCode(Tovrin, tovrin::ExitUninstallIncomplete);
         return Closing;
     }
 
@@ -159,7 +159,7 @@ TEST_F(UninstallTest, CancelAndTheCloseBoxRemoveNothing) {
         SCOPED_TRACE(Button);
         Process Tovrin = StartUninstall(Title);
         AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", Button);
-        ExpectExitCode(Tovrin, tovrin::ExitDone);
+        ExpectExitCode(Tovrin, tovrin::ExitCancelled);
         EXPECT_TRUE(Exists(Exe()));
         for (const std::string& Link : Shortcuts())
             EXPECT_TRUE(Exists(Link)) << Link;
@@ -434,7 +434,7 @@ TEST_F(UninstallTest, UpdaterInTheHomeFolderWithAnotherFileInUseKeepsTheEntryFor
         Process Tovrin = StartUpdaterInHome(FHome, Title);
         AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", "Ok");
         Closing = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
-        ExpectExitCode0(Tovrin);
+        ExpectExitCode(Tovrin, tovrin::ExitUninstallIncomplete);
     }
     EXPECT_NE(Closing.find(Title +
                            " was not removed from your computer completely.\r\r"

@@ -9,7 +9,10 @@
 #include "tovrin/StartTovrin.h"
 #include "updater/PatchFixture.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -66,9 +69,10 @@ class UpdateRunInProcess : public PatchFixture {
         CommandLine.insert(CommandLine.end(), Arguments.begin(), Arguments.end());
         UpdateRunOptions Options;
         Options.MovePatienceMs = PatienceMs;
-        const RunOutcome Outcome =
-            PerformUpdate(ParseUpdateArgs(CommandLine), FLog, FQuestions, Options);
-        FExitCode = Outcome.ExitCode;
+        Options.FreeSpace = FFreeSpace;
+        Options.StartCheckMs = 5000;
+        RunOutcome Outcome = PerformUpdate(ParseUpdateArgs(CommandLine), FLog, FQuestions, Options);
+        FExitCode = CheckNewVersion(Outcome, FQuestions, Options);
         return Outcome.End;
     }
     // The run as the calling application asks for it, with Mode (a keyword
@@ -79,7 +83,8 @@ class UpdateRunInProcess : public PatchFixture {
 
     RecordingLog FLog;
     DialogQuestions FQuestions;
-    int FExitCode = -1; // of the last run
+    int FExitCode = -1;      // of the last run
+    FreeSpaceQuery FFreeSpace; // the room on a drive; empty: the system's figure
 };
 
 TEST_F(UpdateRunInProcess, RestartWritesEachStepInTwoPiecesAndRelaunches) {
@@ -566,6 +571,137 @@ TEST_F(UpdateRunInProcess, GivingUpOnAnOldVersionThatRunsOnTouchesNothing) {
     EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
     EXPECT_EQ(Probe(), "<missing>");
     App.Terminate();
+}
+
+// Every file of Folder and below with its content, by relative path,
+// but for Skip.
+std::map<std::string, std::string> Snapshot(const std::string& Folder, const std::string& Skip,
+                                            const std::string& Below = "") {
+    std::map<std::string, std::string> Files;
+    WIN32_FIND_DATAA Found;
+    const FindHandle Search(FindFirstFileA((Folder + Below + "*").c_str(), &Found));
+    if (!Search)
+        return Files;
+    do {
+        const std::string Name = Below + Found.cFileName;
+        if (std::string(Found.cFileName) == "." || std::string(Found.cFileName) == ".." ||
+            Name == Skip)
+            continue;
+        if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            Files[Name + "\\"] = "";
+            const auto Inner = Snapshot(Folder, Skip, Name + "\\");
+            Files.insert(Inner.begin(), Inner.end());
+        } else {
+            Files[Name] = ReadFile(Folder + Name);
+        }
+    } while (FindNextFileA(Search.Get(), &Found));
+    return Files;
+}
+
+// The hidden folder beside the home folder that keeps its state.
+std::string SavedFolder(const std::string& Home) {
+    return Home.substr(0, Home.size() - 1) + ".tovrin-saved";
+}
+
+// A series whose first patch changes the application and adds files and
+// whose second fails, undone: the home and patch folders are as before, the
+// previous version runs, and nothing of the saved state is left.
+TEST_F(UpdateRunInProcess, UndoPutsTheHomeFolderAndItsPatchesBack) {
+    WriteFile(FHome + "data.txt", "the user's data");
+    CreateDirectoryA((FHome + "sub").c_str(), nullptr);
+    WriteFile(FHome + "sub\\kept.txt", "kept");
+    // The sample application as a patch program copies itself over App.exe.
+    WriteFile(FPatches + "01Patch1.exe", Version("2"));
+    SetAge(FPatches + "01Patch1.exe", 2, 0);
+    AddPatch("02Patch2.exe", {"5"}, 1);
+    AddConversion();
+    const auto Before = Snapshot(FHome, "starts.log");
+    DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Undo Update", kMessageForm);
+    Run(FPatches);
+    ASSERT_TRUE(Question.Wait());
+    EXPECT_EQ(FExitCode, tovrin::ExitPutBack);
+    EXPECT_EQ(FLog.Text(), std::string("Waiting for running version to close...Done.\r\n"
+                                       "Saving the current version...Done.\r\n"
+                                       "Waiting for running version to terminate...Done.\r\n"
+                                       "Reading patch list...Done.\r\n"
+                                       "Executing patch 01Patch1...(code 0)...Done.\r\n"
+                                       "Executing patch 02Patch2...(code 5)...Failed.\r\n"
+                                       "Cleaning up...Done.\r\n"
+                                       "Undoing the update...Done.\r\n"
+                                       "Launching previous version...\r\n"));
+    ASSERT_TRUE(RelaunchedCount(2)); // the patch's record, then the relaunch
+    EXPECT_EQ(Snapshot(FHome, "starts.log"), Before);
+    EXPECT_EQ(ReadFile(Exe()), Version("1"));
+    EXPECT_NE(Starts().find("start App.exe version=1 args=\r\n"), std::string::npos) << Starts();
+    EXPECT_EQ(Probe().find("Convert.exe"), std::string::npos) << Probe();
+    EXPECT_FALSE(Exists(SavedFolder(FHome)));
+}
+
+// Without room for the saved state the run goes on as ever: no undo is
+// offered, and the failed patch goes as it always did.
+TEST_F(UpdateRunInProcess, WithoutRoomToSaveNoUndoIsOffered) {
+    FFreeSpace = [](const std::string&) { return std::optional<std::uint64_t>(0); };
+    AddPatch("01Patch1.exe", {"5"}, 1);
+    DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Cancel", kMessageForm);
+    Run(FPatches);
+    ASSERT_TRUE(Question.Wait());
+    EXPECT_EQ(Question.Message().find("Undo"), std::string::npos);
+    EXPECT_NE(FLog.Text().find("Saving the current version...Failed.\r\n"), std::string::npos)
+        << FLog.Text();
+    EXPECT_EQ(FExitCode, tovrin::ExitPatchFailed);
+    EXPECT_FALSE(Exists(FPatches + "01Patch1.exe"));
+    EXPECT_FALSE(Exists(SavedFolder(FHome)));
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+// A new version that fails at start, as a replacement or as the «POKED»
+// build, is put back when the user says so; one that runs is kept and the
+// saved state goes.
+TEST_F(UpdateRunInProcess, ANewVersionThatBreaksAtStartIsPutBack) {
+    const struct {
+        const char* Name;
+        std::string Mode;
+        std::string Delivery;
+        std::string NewVersion;
+        std::string Answer; // "" when no question comes
+        std::string ExeAfter;
+        int ExitCode;
+    } Cases[] = {
+        {"replacement that ends with code 3", FPatches, ".ppk", "2-broken", "Put Back", "1",
+         tovrin::ExitPutBack},
+        {"POKED build that ends with code 3", kPoked, ".pkd", "P-broken", "Put Back", "1",
+         tovrin::ExitPutBack},
+        {"broken replacement kept", FPatches, ".ppk", "2-broken", "Keep New Version", "2-broken",
+         tovrin::ExitNotStarted},
+        {"replacement that runs", FPatches, ".ppk", "2", "", "2", tovrin::ExitDone},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        FLog.Clear();
+        WriteFile(Exe(), Version("1"));
+        CreateDirectoryA(FPatches.c_str(), nullptr);
+        WriteFile(Companion(C.Delivery), Version(C.NewVersion));
+        std::unique_ptr<DialogAnswerer> Question;
+        if (!C.Answer.empty())
+            Question = std::make_unique<DialogAnswerer>("Tamsel Self-Updater - Confirm", C.Answer,
+                                                        kMessageForm);
+        Run(C.Mode);
+        if (Question) {
+            ASSERT_TRUE(Question->Wait());
+            EXPECT_NE(Question->Message().find("The new version of " + FTitle +
+                                               " did not start: it ended with code 3."),
+                      std::string::npos)
+                << Question->Message();
+        }
+        EXPECT_EQ(FExitCode, C.ExitCode);
+        EXPECT_EQ(ReadFile(Exe()), Version(C.ExeAfter));
+        EXPECT_FALSE(Exists(SavedFolder(FHome)));
+        EXPECT_NE(Starts().find("version=" + C.NewVersion), std::string::npos) << Starts();
+        CloseRelaunched();
+        for (const char* Ext : {".ppk", ".pkd", ".prv"})
+            DeleteFileA(Companion(Ext).c_str());
+        DeleteFileA((FHome + "starts.log").c_str());
+    }
 }
 
 } // namespace

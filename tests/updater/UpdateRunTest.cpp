@@ -5,6 +5,7 @@
 #include "framework/SystemInfo.h"
 #include "framework/UnixCommand.h"
 #include "updater/RunFixture.h"
+#include "updater/RunRecord.h"
 
 #include <functional>
 #include <memory>
@@ -27,7 +28,7 @@ TEST_F(UpdateRunTest, ThreeArgumentsShowTheUsageAndTouchNothing) {
     EXPECT_NE(Message.find("Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}"),
               std::string::npos)
         << Message;
-    ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ExpectExitCode(Tovrin, tovrin::ExitUsage);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
     EXPECT_EQ(Starts(), "<missing>");
@@ -269,7 +270,7 @@ TEST_F(UpdateRunTest, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
                                  "Waiting for running version to terminate...Failed.\r\n";
     EXPECT_EQ(Expected.compare(0, Log.size(), Log), 0) << Log;
     EXPECT_GE(Log.size(), Expected.size() - 9) << Log; // at least up to "terminate..."
-    ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ExpectExitCode(Tovrin, tovrin::ExitGaveUp);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
     EXPECT_FALSE(Exists(Companion(".prv")));
@@ -331,7 +332,7 @@ TEST_F(ImmovableExecutable, GivingUpLeavesEveryFileAsItWas) {
                                  "Waiting for running version to terminate...Failed.\r\n";
     EXPECT_EQ(Expected.compare(0, Log.size(), Log), 0) << Log;
     EXPECT_GE(Log.size(), Expected.size() - 9) << Log;
-    ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ExpectExitCode(Tovrin, tovrin::ExitGaveUp);
     FLocked->Release();
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
@@ -378,7 +379,7 @@ TEST_F(UpdateRunTest, ExecutableNameOutsideTheHomeFolderShowsTheUsageAndTouchesN
                          Name + "\"."),
             std::string::npos)
             << Message;
-        ExpectExitCode(Tovrin, tovrin::ExitDone);
+        ExpectExitCode(Tovrin, tovrin::ExitUsage);
         EXPECT_EQ(ReadFile(Parent + Outside), Version("outside"));
         EXPECT_FALSE(Exists(Parent + Outside.substr(0, Outside.size() - 4) + ".prv"));
         EXPECT_EQ(ReadFile(Exe()), Version("1"));
@@ -479,3 +480,44 @@ TEST_F(UpdateRunTest, EveryMoveOfTheHandOverIsWrittenThrough) {
 }
 
 } // namespace
+
+// Every run leaves its record for support, under its process id: the
+// command line, each line of the status window as it was shown, each
+// message, and how the run ended with its exit code.
+TEST_F(UpdateRunTest, EveryRunLeavesItsRecord) {
+    const struct {
+        const char* Name;
+        std::string Arguments;
+        int ExitCode;
+        std::string Entries; // after the command line, without their times
+    } Cases[] = {
+        {"restart", Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome) + " No Window",
+         tovrin::ExitDone,
+         "Status: Waiting for running version to close...Done.\n"
+         "Status: Waiting for running version to terminate...Done.\n"
+         "Status: Launching new version...\n"
+         "Run ended: done, exit code 0\n"},
+        {"usage", Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome), tovrin::ExitUsage,
+         "Error: Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}\n"
+         "Run ended: the command line could not be used, exit code 1\n"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Process Tovrin = Process::Start(BesideProgram("Tovrin.exe"), C.Arguments);
+        if (C.ExitCode == tovrin::ExitUsage)
+            AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
+        ExpectExitCode(Tovrin, C.ExitCode);
+        const std::string Tag = "[" + std::to_string(Tovrin.Id()) + "] ";
+        const std::string Record = ReadFile(DefaultRecordFolder() + "Tovrin.log");
+        std::string Entries;
+        for (size_t At = Record.find(Tag); At != std::string::npos; At = Record.find(Tag, At)) {
+            At += Tag.size();
+            Entries += Record.substr(At, Record.find("\r\n", At) - At) + "\n";
+        }
+        const std::string CommandLine = "Command line: ";
+        ASSERT_EQ(Entries.compare(0, CommandLine.size(), CommandLine), 0) << Entries;
+        EXPECT_NE(Entries.find(C.Arguments + "\n"), std::string::npos) << Entries;
+        EXPECT_EQ(Entries.substr(Entries.find('\n') + 1), C.Entries);
+        CloseRelaunched();
+    }
+}
