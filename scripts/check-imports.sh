@@ -7,6 +7,9 @@
 # any other imported DLL is looked for in the program's folder first, before
 # the program's first line runs, so a DLL planted there would run with the
 # program's rights. Such DLLs are loaded by full path on first use instead.
+# The rule also refuses functions that Windows forwards from a known DLL to
+# one that is not (advapi32's CryptoAPI calls go to cryptsp.dll): resolving
+# the import loads that DLL by name, before the program's first line too.
 set -euo pipefail
 rule=windows
 if [[ ${1:-} == --known-dlls ]]; then
@@ -44,6 +47,15 @@ for exe in "$@"; do
       status=1
     fi
   done
+  if [[ $rule == known ]]; then
+    forwarded=$("$objdump" -p "$exe" | awk '
+      /DLL Name:/ { dll = tolower($3); next }
+      dll == "advapi32.dll" && NF >= 3 && $1 ~ /^[0-9a-f]+$/ && $NF ~ /^Crypt/ { print $NF }')
+    for name in $forwarded; do
+      echo "$exe imports $name from advapi32.dll, which Windows forwards to cryptsp.dll: look it up at run time"
+      status=1
+    done
+  fi
   echo "$exe: $(echo $dlls | tr '\n' ' ')"
 done
 exit $status

@@ -33,7 +33,7 @@ enum class Mode {
 };
 
 struct StartRequest {
-    std::string TovrinExe; // path of Tovrin.exe
+    std::string TovrinExe; // full path of Tovrin.exe
     Mode RunMode = Mode::Restart;
     std::string
         MainExeName;      // the application's executable, relative to HomeDir (not for Uninstall)
@@ -95,6 +95,14 @@ inline bool CanQuote(const std::string& Text) {
            Text.find('\0') == std::string::npos;
 }
 
+// A path that names its drive (C:\...) or server (\\server\...). A
+// relative one would be completed from the caller's current folder.
+inline bool IsFullPath(const std::string& Path) {
+    const auto Separator = [](char C) { return C == '\\' || C == '/'; };
+    return (Path.size() > 2 && Path[1] == ':' && Separator(Path[2])) ||
+           (Path.size() > 2 && Separator(Path[0]) && Separator(Path[1]));
+}
+
 // Tovrin joins folders and file names with nothing in between.
 inline std::string AsFolder(const std::string& Folder) {
     if (Folder.empty() || Folder[Folder.size() - 1] == '\\' || Folder[Folder.size() - 1] == '/')
@@ -136,17 +144,19 @@ inline std::string CommandLine(const StartRequest& Request) {
 struct StartResult {
     bool Started = false;
     // CreateProcessA's error, or ERROR_INVALID_PARAMETER when the request
-    // cannot be written as a command line.
+    // cannot be written as a command line or TovrinExe is no full path.
     DWORD Error = ERROR_SUCCESS;
     DWORD ProcessId = 0;
 };
 
 // Starts Tovrin in the home folder and does not wait for it: the calling
 // application closes its main window and ends next, which Tovrin waits for.
+// Exactly the file TovrinExe names runs, which must be a full path: Windows
+// searches no folder for it, the current one included.
 inline StartResult StartTovrin(const StartRequest& Request) {
     StartResult Result;
     std::string Line = CommandLine(Request);
-    if (Line.empty()) {
+    if (Line.empty() || !detail::IsFullPath(Request.TovrinExe)) {
         Result.Error = ERROR_INVALID_PARAMETER;
         return Result;
     }

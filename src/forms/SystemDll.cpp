@@ -13,6 +13,20 @@ template <class Function> Function KernelFunction(const char* Name) {
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(Found));
 }
 
+// The DLL at Path, loaded unless it already is, or null with the system's
+// error. What it imports in turn comes from the system folder alone. The
+// flag is unknown before Windows 7 and XP's update (invalid parameter):
+// there the DLL's own folder, the system folder, is at least searched
+// first.
+HMODULE LoadByFullPath(const std::string& Path) {
+    if (HMODULE Loaded = GetModuleHandleA(Path.c_str()))
+        return Loaded;
+    HMODULE Module = LoadLibraryExA(Path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!Module && GetLastError() == ERROR_INVALID_PARAMETER)
+        Module = LoadLibraryExA(Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return Module;
+}
+
 } // namespace
 
 void SearchDllsInSystemFolderOnly() {
@@ -35,22 +49,23 @@ std::string SystemFolder() {
     return std::string(Buffer, Length) + "\\";
 }
 
+void LoadSystemDllsEarly(std::initializer_list<const char*> Dlls) {
+    const std::string Folder = SystemFolder();
+    if (Folder == "\\")
+        return;
+    // A DLL this system lacks is no DLL its own DLLs load; the handles are
+    // kept, so that the DLLs stay loaded until the program ends.
+    for (const char* Dll : Dlls)
+        LoadByFullPath(Folder + Dll);
+}
+
 FARPROC SystemFunction(const char* Dll, const char* Name) {
     const std::string Path = SystemFolder() + Dll;
-    HMODULE Module = GetModuleHandleA(Path.c_str());
+    HMODULE Module = LoadByFullPath(Path);
     if (!Module) {
-        // What it imports in turn comes from the system folder alone. The
-        // flag is unknown before Windows 7 and XP's update (invalid
-        // parameter): there the DLL's own folder, the system folder, is at
-        // least searched first.
-        Module = LoadLibraryExA(Path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (!Module && GetLastError() == ERROR_INVALID_PARAMETER)
-            Module = LoadLibraryExA(Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (!Module) {
-            const DWORD Error = GetLastError();
-            throw ESystemDll("The system file \"" + Path + "\" cannot be loaded (error " +
-                             std::to_string(Error) + ").");
-        }
+        const DWORD Error = GetLastError();
+        throw ESystemDll("The system file \"" + Path + "\" cannot be loaded (error " +
+                         std::to_string(Error) + ").");
     }
     FARPROC Function = GetProcAddress(Module, Name);
     if (!Function)

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,16 @@
 // elsewhere takes at least the current folder out of the search. The first
 // call of every program's entry, before anything loads a DLL.
 void SearchDllsInSystemFolderOnly();
+
+// Loads each of Dlls (file names such as "uxtheme.dll") by its full path in
+// the system folder, where the system has it, and keeps it loaded until the
+// program ends. Windows' own DLLs load some DLLs by their bare name long
+// after start-up; such a load then finds the copy already loaded, wherever
+// the search would have looked: for the systems and loads that
+// SearchDllsInSystemFolderOnly cannot reach (Windows XP, Vista and 7
+// without the update that brought SetDefaultDllDirectories, and the
+// delay-loads of Wine's DLLs). Called after it, before any window exists.
+void LoadSystemDllsEarly(std::initializer_list<const char*> Dlls);
 
 // The system folder ending with "\", or "\" when the system cannot tell.
 std::string SystemFolder();

@@ -36,23 +36,102 @@ int WaitForExit(HANDLE Process) {
     }
 }
 
+// The folder a system call names, ending with "\", or empty when the
+// system cannot tell.
+std::string FolderFrom(UINT(WINAPI* Query)(LPSTR, UINT)) {
+    char Buffer[MAX_PATH];
+    const UINT Length = Query(Buffer, MAX_PATH);
+    if (Length == 0 || Length >= MAX_PATH)
+        return {};
+    std::string Folder(Buffer, Length);
+    if (Folder.back() != '\\')
+        Folder += '\\';
+    return Folder;
+}
+
+// The interpreter a prefix names, where the system keeps it: the NT
+// family's in the system folder, COMMAND.COM of the 95 family in the
+// Windows folder. Empty when that folder is unknown, so nothing starts.
+std::string InterpreterPath(const std::string& Word) {
+    const bool Nt = Word == "CMD.EXE";
+    const std::string Folder = FolderFrom(Nt ? GetSystemDirectoryA : GetWindowsDirectoryA);
+    if (Folder.empty())
+        return {};
+    return Folder + (Nt ? "cmd.exe" : "COMMAND.COM");
+}
+
+// Vista and later refuse CreateProcess for a program that needs
+// administrator rights, as a program named like a patch or a set-up without
+// a manifest saying otherwise does when user account control is on.
+constexpr DWORD kElevationRequired = 740;
+
+// Only the shell asks the user for those rights; it too is given the full
+// path, so that nothing is searched for.
+DWORD StartElevated(const StartRecord& Record, ProcessHandle& Process) {
+    SHELLEXECUTEINFOA Info = {};
+    Info.cbSize = sizeof Info;
+    Info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    Info.hwnd = Application().Handle();
+    Info.lpFile = Record.Application.c_str();
+    Info.lpParameters = Record.Parameters.c_str();
+    Info.lpDirectory = Record.Directory.c_str();
+    Info.nShow = Record.Show;
+    if (!ShellExecuteExA(&Info))
+        return GetLastError();
+    Process.Reset(Info.hProcess);
+    return ERROR_SUCCESS;
+}
+
+// Starts exactly the file Record.Application: CreateProcess with the
+// program named apart from its command line never searches for it. Gives
+// the system's error number, or ERROR_SUCCESS with the process in Process.
+DWORD StartProcess(const StartRecord& Record, ProcessHandle& Process) {
+    if (Record.Application.empty())
+        return ERROR_PATH_NOT_FOUND;
+    std::string CommandLine = CommandLineOf(Record);
+    STARTUPINFOA Startup = {};
+    Startup.cb = sizeof Startup;
+    Startup.dwFlags = STARTF_USESHOWWINDOW;
+    Startup.wShowWindow = static_cast<WORD>(Record.Show);
+    PROCESS_INFORMATION Info = {};
+    // A console program gets a console of its own, shown as asked, as the
+    // shell gives it one; the interpreter's console is the one the user
+    // leaves to end a kept-open run.
+    if (CreateProcessA(Record.Application.c_str(), CommandLine.data(), nullptr, nullptr, FALSE,
+                       CREATE_NEW_CONSOLE, nullptr,
+                       Record.Directory.empty() ? nullptr : Record.Directory.c_str(), &Startup,
+                       &Info)) {
+        const ThreadHandle Thread(Info.hThread);
+        Process.Reset(Info.hProcess);
+        return ERROR_SUCCESS;
+    }
+    DWORD Error = GetLastError();
+    // The working folder is checked first (error 267). When it is the
+    // program's own folder and missing, the user is told what the program's
+    // path gives, as for a missing file: the folder is not found (3).
+    if (Error == ERROR_DIRECTORY &&
+        GetFileAttributesA(Record.Application.c_str()) == INVALID_FILE_ATTRIBUTES)
+        Error = GetLastError();
+    return Error == kElevationRequired ? StartElevated(Record, Process) : Error;
+}
+
 } // namespace
 
 void SetStartFailureReporter(StartFailureReporter Reporter) {
     StartFailureReport = Reporter;
 }
 
-ExecuteRecord BuildExecuteRecord(const ProgramRequest& Request, int WindowsKind) {
+StartRecord BuildStartRecord(const ProgramRequest& Request, int WindowsKind) {
     const std::string Path = Request.Folder + Request.FileName;
-    ExecuteRecord Record;
+    StartRecord Record;
     std::string Prefix = CommandPrefix(WindowsKind, Request.KeepOpen, Request.UseShell);
     if (IsBlank(Prefix)) {
-        Record.File = Path;
+        Record.Application = Path;
         Record.Parameters = Request.Params;
     } else {
         std::string Word;
         TakeFirstWord(Prefix, Word);
-        Record.File = Word;
+        Record.Application = InterpreterPath(Word);
         if (Word == "CMD.EXE") {
             // The whole command in one pair of quotes, which CMD.EXE strips,
             // with the program's path quoted inside: a blank or a special
@@ -69,30 +148,26 @@ ExecuteRecord BuildExecuteRecord(const ProgramRequest& Request, int WindowsKind)
     return Record;
 }
 
-ProgramResult RunProgram(const ProgramRequest& Request) {
-    const ExecuteRecord Record = BuildExecuteRecord(Request, static_cast<int>(GetWindowsKind()));
-    SHELLEXECUTEINFOA Info = {};
-    Info.cbSize = sizeof Info;
-    // Without NO_UI the shell shows an error box of its own first and the
-    // error number is lost (seen under Wine).
-    Info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    Info.hwnd = Application().Handle();
-    Info.lpFile = Record.File.c_str();
-    Info.lpParameters = Record.Parameters.c_str();
-    Info.lpDirectory = Record.Directory.c_str();
-    Info.nShow = Record.Show;
+std::string CommandLineOf(const StartRecord& Record) {
+    std::string Line = "\"" + Record.Application + "\"";
+    if (!Record.Parameters.empty())
+        Line += " " + Record.Parameters;
+    return Line;
+}
 
+ProgramResult RunProgram(const ProgramRequest& Request) {
+    const StartRecord Record = BuildStartRecord(Request, static_cast<int>(GetWindowsKind()));
     ProgramResult Result;
-    Result.Started = ShellExecuteExA(&Info) != FALSE;
+    ProcessHandle Process;
+    const DWORD Error = StartProcess(Record, Process);
+    Result.Started = Error == ERROR_SUCCESS;
     if (!Result.Started) {
-        const DWORD Error = GetLastError();
         if (StartFailureReport)
             StartFailureReport("Execution error " + IntToText(static_cast<int>(Error), false) +
                                " trying to run " + Request.Folder + Request.FileName + " " +
                                Request.Params);
         return Result;
     }
-    const ProcessHandle Process(Info.hProcess);
     if (Request.Wait && Process)
         Result.ExitCode = WaitForExit(Process.Get());
     return Result;

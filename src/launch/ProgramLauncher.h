@@ -1,7 +1,9 @@
 #pragma once
-// Starts another program through the Windows shell, directly or through the
-// command interpreter, and optionally waits for it while the program's own
-// windows stay responsive.
+// Starts another program, directly or through the command interpreter, and
+// optionally waits for it while the program's own windows stay responsive.
+// Every start names the file that runs by its full path: the program in its
+// folder, or the system's own interpreter. Nothing is searched for, so a
+// "cmd.exe" in the program's folder or the working folder never runs.
 
 #include <string>
 
@@ -39,12 +41,20 @@ struct ProgramResult {
 
 ProgramResult RunProgram(const ProgramRequest& Request);
 
-// What ShellExecuteEx is asked to do.
-struct ExecuteRecord {
-    std::string File;
+// What CreateProcess is asked to do.
+struct StartRecord {
+    // The file that runs, by its full path: Folder + FileName, or the
+    // interpreter in the system folder (the Windows folder on the 95
+    // family). Empty when the system cannot tell where that folder is.
+    std::string Application;
+    // The command line after the quoted Application.
     std::string Parameters;
     std::string Directory;
     int Show = 0;
 };
 
-ExecuteRecord BuildExecuteRecord(const ProgramRequest& Request, int WindowsKind);
+StartRecord BuildStartRecord(const ProgramRequest& Request, int WindowsKind);
+
+// The whole command line: Application in quotes, then Parameters, if any,
+// after one blank.
+std::string CommandLineOf(const StartRecord& Record);

@@ -24,6 +24,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Before anything loads a DLL: Tovrin often runs from a folder that
     // others can write to, and a DLL planted there must never be loaded.
     SearchDllsInSystemFolderOnly();
+    // What Windows' and Wine's own DLLs load by name after start-up, for
+    // Tovrin's windows, printing and patch signatures (measured: the
+    // modules of an update with a signed patch and a print, the usage error
+    // and an uninstall, less the known DLLs), and cryptsp.dll, to which
+    // Windows forwards the CryptoAPI calls. Left out: comctl32.dll, which
+    // comes from the side-by-side store Tovrin's manifest names;
+    // winspool.drv and crypt32.dll, which Tovrin loads by full path itself
+    // on first use; and Wine's own drivers and print spooler (winex11.drv,
+    // wineps.drv, localspl.dll, spoolss.dll), which Wine loads with the
+    // restricted search and which on Windows do not run in the program.
+    LoadSystemDllsEarly({"uxtheme.dll", "msimg32.dll", "combase.dll", "compstui.dll", "cryptsp.dll",
+                         "rsaenh.dll", "bcrypt.dll"});
     Application().Initialize();
     Application().SetTitle("Tamsel Self-Updater");
     // The launcher shows no dialog of its own: the user reads its start

@@ -44,6 +44,31 @@ bool ReadSmallFile(const std::string& Path, DWORD Largest, std::string& Content)
            (ReadFile(File.Get(), Content.data(), Size, &Read, nullptr) && Read == Size);
 }
 
+// CryptoAPI's calls, from advapi32.dll of the system folder once the DLL
+// search is restricted (see ReleaseCryptoContext). Throws ESystemDll.
+template <class Function> Function CryptoCall(const char* Name) {
+    return SystemFunction<Function>("advapi32.dll", Name);
+}
+
+using AcquireContextCall = BOOL(WINAPI*)(HCRYPTPROV*, LPCSTR, LPCSTR, DWORD, DWORD);
+using ReleaseContextCall = BOOL(WINAPI*)(HCRYPTPROV, DWORD);
+using CreateHashCall = BOOL(WINAPI*)(HCRYPTPROV, ALG_ID, HCRYPTKEY, DWORD, HCRYPTHASH*);
+using HashDataCall = BOOL(WINAPI*)(HCRYPTHASH, const BYTE*, DWORD, DWORD);
+using VerifySignatureCall = BOOL(WINAPI*)(HCRYPTHASH, const BYTE*, DWORD, HCRYPTKEY, LPCSTR, DWORD);
+using GetKeyParamCall = BOOL(WINAPI*)(HCRYPTKEY, DWORD, BYTE*, DWORD*, DWORD);
+using DestroyCall = BOOL(WINAPI*)(ULONG_PTR);
+
+// Releases through the call Name. An owner holds a handle only when the
+// calls were found, so a missing one is no case to report; nothing may be
+// thrown from the owner's destructor.
+BOOL ReleaseWith(const char* Name, ULONG_PTR Handle) {
+    try {
+        return CryptoCall<DestroyCall>(Name)(Handle);
+    } catch (...) {
+        return FALSE;
+    }
+}
+
 // The DER bytes of the first PEM block of Text.
 bool DecodePem(const std::string& Text, std::vector<BYTE>& Der) {
     using StringToBinaryCall = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, BYTE*, DWORD*, DWORD*, DWORD*);
@@ -62,7 +87,19 @@ bool DecodePem(const std::string& Text, std::vector<BYTE>& Der) {
 } // namespace
 
 BOOL WINAPI ReleaseCryptoContext(HCRYPTPROV Context) {
-    return CryptReleaseContext(Context, 0);
+    try {
+        return CryptoCall<ReleaseContextCall>("CryptReleaseContext")(Context, 0);
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL WINAPI DestroyCryptoKey(HCRYPTKEY Key) {
+    return ReleaseWith("CryptDestroyKey", Key);
+}
+
+BOOL WINAPI DestroyCryptoHash(HCRYPTHASH Hash) {
+    return ReleaseWith("CryptDestroyHash", Hash);
 }
 
 TPatchKey::TPatchKey(const std::string& KeyFile) {
@@ -93,6 +130,16 @@ TPatchKey::TPatchKey(const std::string& KeyFile) {
         using ImportCall = BOOL(WINAPI*)(HCRYPTPROV, DWORD, PCERT_PUBLIC_KEY_INFO, HCRYPTKEY*);
         const auto Decode = SystemFunction<DecodeCall>("crypt32.dll", "CryptDecodeObjectEx");
         const auto Import = SystemFunction<ImportCall>("crypt32.dll", "CryptImportPublicKeyInfo");
+        const auto AcquireContext = CryptoCall<AcquireContextCall>("CryptAcquireContextA");
+        const auto CreateHash = CryptoCall<CreateHashCall>("CryptCreateHash");
+        const auto GetKeyParam = CryptoCall<GetKeyParamCall>("CryptGetKeyParam");
+        // Looked up now, so that a system without them is told here, not
+        // taken for a signature that does not match.
+        CryptoCall<HashDataCall>("CryptHashData");
+        CryptoCall<VerifySignatureCall>("CryptVerifySignatureA");
+        CryptoCall<DestroyCall>("CryptDestroyKey");
+        CryptoCall<DestroyCall>("CryptDestroyHash");
+        CryptoCall<ReleaseContextCall>("CryptReleaseContext");
 
         // Allocated by the call (CRYPT_DECODE_ALLOC_FLAG).
         LocalMemory Info;
@@ -111,17 +158,16 @@ TPatchKey::TPatchKey(const std::string& KeyFile) {
         }
         // A context without stored keys: only a public key is imported.
         CryptoHash Probe;
-        if (!CryptAcquireContextA(FContext.Receive(), nullptr, nullptr, PROV_RSA_AES,
-                                  CRYPT_VERIFYCONTEXT) ||
-            !CryptCreateHash(FContext.Get(), CALG_SHA_256, 0, 0, Probe.Receive())) {
+        if (!AcquireContext(FContext.Receive(), nullptr, nullptr, PROV_RSA_AES,
+                            CRYPT_VERIFYCONTEXT) ||
+            !CreateHash(FContext.Get(), CALG_SHA_256, 0, 0, Probe.Receive())) {
             FProblem = kNoVerification;
             return;
         }
         DWORD Bits = 0;
         DWORD BitsSize = sizeof(Bits);
         if (!Import(FContext.Get(), X509_ASN_ENCODING, PublicKey, FKey.Receive()) ||
-            !CryptGetKeyParam(FKey.Get(), KP_KEYLEN, reinterpret_cast<BYTE*>(&Bits), &BitsSize,
-                              0) ||
+            !GetKeyParam(FKey.Get(), KP_KEYLEN, reinterpret_cast<BYTE*>(&Bits), &BitsSize, 0) ||
             Bits < kSmallestKeyBits) {
             FProblem = Unreadable;
             return;
@@ -135,8 +181,19 @@ TPatchKey::TPatchKey(const std::string& KeyFile) {
 bool TPatchKey::Verifies(HANDLE File, const std::string& Signature, std::string* Digest) const {
     if (!FProblem.empty())
         return false;
+    // Found when the key was read, or the key has its problem.
+    CreateHashCall CreateHash = nullptr;
+    HashDataCall HashData = nullptr;
+    VerifySignatureCall VerifySignature = nullptr;
+    try {
+        CreateHash = CryptoCall<CreateHashCall>("CryptCreateHash");
+        HashData = CryptoCall<HashDataCall>("CryptHashData");
+        VerifySignature = CryptoCall<VerifySignatureCall>("CryptVerifySignatureA");
+    } catch (const ESystemDll&) {
+        return false;
+    }
     CryptoHash Hash;
-    if (!CryptCreateHash(FContext.Get(), CALG_SHA_256, 0, 0, Hash.Receive()))
+    if (!CreateHash(FContext.Get(), CALG_SHA_256, 0, 0, Hash.Receive()))
         return false;
     std::vector<BYTE> Piece(kHashPiece);
     for (;;) {
@@ -145,7 +202,7 @@ bool TPatchKey::Verifies(HANDLE File, const std::string& Signature, std::string*
             return false;
         if (Read == 0)
             break;
-        if (!CryptHashData(Hash.Get(), Piece.data(), Read, 0))
+        if (!HashData(Hash.Get(), Piece.data(), Read, 0))
             return false;
     }
     if (Digest) {
@@ -165,8 +222,8 @@ bool TPatchKey::Verifies(HANDLE File, const std::string& Signature, std::string*
         return false;
     // CryptoAPI takes the signature least significant byte first.
     std::vector<BYTE> Reversed(Signature.rbegin(), Signature.rend());
-    return CryptVerifySignatureA(Hash.Get(), Reversed.data(), static_cast<DWORD>(Reversed.size()),
-                                 FKey.Get(), nullptr, 0) != FALSE;
+    return VerifySignature(Hash.Get(), Reversed.data(), static_cast<DWORD>(Reversed.size()),
+                           FKey.Get(), nullptr, 0) != FALSE;
 }
 
 std::unique_ptr<TPatchKey> HomeFolderKey(const std::string& HomeDir) {

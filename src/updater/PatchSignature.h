@@ -22,10 +22,16 @@ constexpr char kSignatureExtension[] = ".sig";
 template <class Object, BOOL(WINAPI* Release)(Object)>
 using CryptoHandle = UniqueHandle<NullHandleTraits<Object, Release>>;
 
+// The release calls, looked up in the system's advapi32.dll as every
+// CryptoAPI call here is: none is imported, since Windows forwards them to
+// cryptsp.dll, which is no known DLL and would be looked for beside the
+// program before its first line runs. FALSE when the call is missing.
 BOOL WINAPI ReleaseCryptoContext(HCRYPTPROV Context);
+BOOL WINAPI DestroyCryptoKey(HCRYPTKEY Key);
+BOOL WINAPI DestroyCryptoHash(HCRYPTHASH Hash);
 using CryptoContext = CryptoHandle<HCRYPTPROV, ReleaseCryptoContext>;
-using CryptoKey = CryptoHandle<HCRYPTKEY, CryptDestroyKey>;
-using CryptoHash = CryptoHandle<HCRYPTHASH, CryptDestroyHash>;
+using CryptoKey = CryptoHandle<HCRYPTKEY, DestroyCryptoKey>;
+using CryptoHash = CryptoHandle<HCRYPTHASH, DestroyCryptoHash>;
 
 // The maker's public key, read from its PEM file ("-----BEGIN PUBLIC
 // KEY-----", as `openssl pkey -pubout` writes it).

@@ -271,6 +271,7 @@ class ConsoleUser {
                 OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, Interpreter));
             if (!Process)
                 return;
+            FInterpreterImage = WinDriver::ProcessImage(Interpreter);
             if (Ran)
                 LeaveConsole(Interpreter, Process.Get(), How, Returned);
             if (WaitForSingleObject(Process.Get(), 0) != WAIT_OBJECT_0) {
@@ -294,6 +295,9 @@ class ConsoleUser {
     }
     // Whether RunProgram was still waiting after the program had ended.
     bool OutlivedProgram() const { return FOutlivedProgram; }
+    // The file the interpreter was started from, in lower case; read after
+    // Finish.
+    const std::string& InterpreterImage() const { return FInterpreterImage; }
 
   private:
     void LeaveConsole(DWORD Interpreter, HANDLE Process, Leave How,
@@ -318,6 +322,7 @@ class ConsoleUser {
                   WinDriver::WaitFor([Console] { return !IsWindow(Console); }, 10000);
     }
 
+    std::string FInterpreterImage;
     std::thread FThread;
     std::atomic<bool> FSeen{false};
     std::atomic<bool> FClosed{false};
@@ -385,13 +390,63 @@ TEST_F(ProgramLauncherTest, KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt) {
     }
 }
 
-// The record RunProgram hands to the shell on each kind of system; the 95
-// family's interpreter cannot run here, so only its record is checked.
-TEST(ExecuteRecord, InterpreterFollowsTheWindowsKind) {
+// A folder the system names, ending with "\".
+std::string FolderFrom(UINT(WINAPI* Query)(LPSTR, UINT)) {
+    char Path[MAX_PATH];
+    const UINT Length = Query(Path, MAX_PATH);
+    return std::string(Path, Length < MAX_PATH ? Length : 0) + "\\";
+}
+
+// A "cmd.exe" in the program's folder, which is also its working folder, or
+// in the caller's current folder never runs in place of the system's
+// interpreter. The stand-in is the probe: it would record its start and end
+// at once with code 9.
+TEST_F(ProgramLauncherTest, KeptOpenConsoleIsTheSystemsInterpreterNeverACmdNearby) {
+    const VersionRecordScope Scope;
+    WindowsVersion() = WinXP;
+    const std::string Folder = ProgramFolder("app");
+    const std::string Current = FTemp.Path() + "current\\";
+    ASSERT_TRUE(CreateDirectoryA(Current.c_str(), nullptr));
+    for (const std::string& Near : {Folder, Current})
+        ASSERT_TRUE(CopyFileA(WinDriver::BesideProgram("probe_child.exe").c_str(),
+                              (Near + "cmd.exe").c_str(), FALSE));
+    WriteAll(FCodes + "cmd.exe.code", "9\r\n9\r\n");
+    SetCodes("0");
+
+    std::atomic<bool> Returned{false};
+    ProgramResult Result;
+    ConsoleUser User([&] { return !Runs().empty(); }, Leave::ByTypingExit, Returned);
+    {
+        const fixture::CurrentFolderScope InCurrent(Current);
+        ProgramRequest KeptOpen = WaitedFor(Probe, "C:\\Home\\ -MV", Folder);
+        KeptOpen.KeepOpen = true;
+        Result = RunProgram(KeptOpen);
+    }
+    Returned = true;
+    ASSERT_TRUE(User.Finish()) << "no console of the interpreter was seen";
+    std::string Cmd = FolderFrom(GetSystemDirectoryA) + "cmd.exe";
+    CharLowerBuffA(Cmd.data(), static_cast<DWORD>(Cmd.size()));
+    EXPECT_EQ(User.InterpreterImage(), Cmd);
+    EXPECT_TRUE(Result.Started);
+    EXPECT_EQ(Result.ExitCode, 7) << "not the exit code the user typed";
+    // One record, the program's own: no stand-in ran.
+    const std::vector<ProbeRun> Seen = Runs();
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].CommandLine, "\"" + Folder + Probe + "\" C:\\Home\\ -MV");
+}
+
+// What RunProgram hands to CreateProcess on each kind of system: the file
+// that runs always by its full path, the interpreter from the system's own
+// folder. The 95 family's interpreter cannot run here, so only its record
+// is checked.
+TEST(StartRecord, InterpreterFollowsTheWindowsKindAndIsNamedByItsFullPath) {
     const VersionRecordScope Scope;
     const WindowsVersionRecord Win95{1, 4, 0, 950, ""};
     const WindowsVersionRecord Win98{1, 4, 10, 2222, " A "};
     const WindowsVersionRecord WinMe{1, 4, 90, 3000, " "};
+    const std::string CommandCom = FolderFrom(GetWindowsDirectoryA) + "COMMAND.COM";
+    const std::string Cmd = FolderFrom(GetSystemDirectoryA) + "cmd.exe";
+    const std::string Patch = "C:\\Patches\\01Patch1.exe";
     const struct {
         const char* Name;
         WindowsVersionRecord Version;
@@ -399,22 +454,22 @@ TEST(ExecuteRecord, InterpreterFollowsTheWindowsKind) {
         bool UseShell;
         bool KeepOpen;
         const char* Params;
-        const char* File;
+        std::string Application;
         const char* Parameters;
     } Cases[] = {
-        {"98, kept open", Win98, true, false, true, "C:\\Home\\ -MV", "COMMAND.COM",
+        {"98, kept open", Win98, true, false, true, "C:\\Home\\ -MV", CommandCom,
          "/K C:\\Patches\\01Patch1.exe C:\\Home\\ -MV"},
-        {"98, kept open, no parameters", Win98, true, false, true, "", "COMMAND.COM",
+        {"98, kept open, no parameters", Win98, true, false, true, "", CommandCom,
          "/K C:\\Patches\\01Patch1.exe "},
-        {"98, kept open and shell", Win98, false, true, true, "C:\\Home\\ -MV", "COMMAND.COM",
+        {"98, kept open and shell", Win98, false, true, true, "C:\\Home\\ -MV", CommandCom,
          "/K C:\\Patches\\01Patch1.exe C:\\Home\\ -MV"},
-        {"95, shell", Win95, true, true, false, "C:\\Home\\ -MV", "COMMAND.COM",
+        {"95, shell", Win95, true, true, false, "C:\\Home\\ -MV", CommandCom,
          "/C C:\\Patches\\01Patch1.exe C:\\Home\\ -MV"},
-        {"ME, direct", WinMe, true, false, false, "C:\\Home\\ -MV", "C:\\Patches\\01Patch1.exe",
+        {"ME, direct", WinMe, true, false, false, "C:\\Home\\ -MV", Patch, "C:\\Home\\ -MV"},
+        {"XP, shell alone is direct", WinXP, true, true, false, "C:\\Home\\ -MV", Patch,
          "C:\\Home\\ -MV"},
-        {"XP, shell alone is direct", WinXP, true, true, false, "C:\\Home\\ -MV",
-         "C:\\Patches\\01Patch1.exe", "C:\\Home\\ -MV"},
-        {"XP, kept open", WinXP, false, false, true, "C:\\Home\\ -MV", "CMD.EXE",
+        {"XP, direct, no parameters", WinXP, true, false, false, "", Patch, ""},
+        {"XP, kept open", WinXP, false, false, true, "C:\\Home\\ -MV", Cmd,
          "/K \"\"C:\\Patches\\01Patch1.exe\" C:\\Home\\ -MV\""},
     };
     for (const auto& C : Cases) {
@@ -427,12 +482,16 @@ TEST(ExecuteRecord, InterpreterFollowsTheWindowsKind) {
         Request.ShowNormal = C.ShowNormal;
         Request.UseShell = C.UseShell;
         Request.KeepOpen = C.KeepOpen;
-        const ExecuteRecord Record =
-            BuildExecuteRecord(Request, static_cast<int>(GetWindowsKind()));
-        EXPECT_EQ(Record.File, C.File);
+        const StartRecord Record = BuildStartRecord(Request, static_cast<int>(GetWindowsKind()));
+        EXPECT_EQ(Record.Application, C.Application);
         EXPECT_EQ(Record.Parameters, C.Parameters);
         EXPECT_EQ(Record.Directory, "C:\\Patches\\");
         EXPECT_EQ(Record.Show, C.ShowNormal ? SW_SHOWNORMAL : SW_SHOWMINNOACTIVE);
+        // The command line names the same file as the application name, so
+        // the program reads its own path first, as from the shell.
+        EXPECT_EQ(CommandLineOf(Record),
+                  "\"" + C.Application + "\"" +
+                      (*C.Parameters ? std::string(" ") + C.Parameters : std::string()));
     }
 }
 

@@ -197,6 +197,23 @@ class TempFolder {
 // A registry key of the test's own, deleted with everything below it before
 // the test and after it. It holds no handle, so the code under test may
 // delete or secure the key itself.
+// The test program's current folder, set to Folder for one scope.
+class CurrentFolderScope {
+  public:
+    explicit CurrentFolderScope(const std::string& Folder) {
+        char Saved[MAX_PATH];
+        const DWORD Length = GetCurrentDirectoryA(MAX_PATH, Saved);
+        FSaved.assign(Saved, Length < MAX_PATH ? Length : 0);
+        SetCurrentDirectoryA(Folder.c_str());
+    }
+    CurrentFolderScope(const CurrentFolderScope&) = delete;
+    CurrentFolderScope& operator=(const CurrentFolderScope&) = delete;
+    ~CurrentFolderScope() { SetCurrentDirectoryA(FSaved.c_str()); }
+
+  private:
+    std::string FSaved;
+};
+
 class ScratchKey {
   public:
     ScratchKey(HKEY Root, const std::string& Path) : FRoot(Root), FPath(Path) {

@@ -407,6 +407,17 @@ DWORD ChildProcess(DWORD Parent, const std::string& ExeName) {
     return Found;
 }
 
+std::string ProcessImage(DWORD ProcessId) {
+    const ProcessHandle Process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId));
+    char Path[MAX_PATH];
+    DWORD Size = MAX_PATH;
+    if (!Process || !QueryFullProcessImageNameA(Process.Get(), 0, Path, &Size))
+        return {};
+    std::string Image(Path, Size);
+    CharLowerBuffA(Image.data(), static_cast<DWORD>(Image.size()));
+    return Image;
+}
+
 HWND ConsoleWindowOf(DWORD ProcessId) {
     WindowFilter Filter;
     Filter.ProcessId = ChildProcess(ProcessId, "conhost.exe");

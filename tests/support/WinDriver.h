@@ -73,6 +73,9 @@ std::vector<HWND> WindowsOfProcess(DWORD ProcessId);
 
 // A process that Parent started, by its file name; 0 when there is none.
 DWORD ChildProcess(DWORD Parent, const std::string& ExeName);
+// The full path of the file a running process was started from, in lower
+// case; empty when it cannot be read.
+std::string ProcessImage(DWORD ProcessId);
 // The window of the console that a console program runs in: under Wine it
 // belongs to conhost.exe, the program's child. Null when there is none.
 HWND ConsoleWindowOf(DWORD ProcessId);

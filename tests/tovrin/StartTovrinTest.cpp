@@ -93,6 +93,23 @@ TEST_F(StartTovrin, ARequestThatCannotBeWrittenIsRefused) {
     EXPECT_EQ(Result.ProcessId, 0u);
 }
 
+// Only the file named by its full path runs: a relative name is refused,
+// even where the current folder holds a Tovrin.exe.
+TEST_F(StartTovrin, ATovrinNotNamedByItsFullPathIsRefused) {
+    const fixture::CurrentFolderScope InHome(FHome);
+    // The last one is relative to the current drive.
+    const std::string Relatives[] = {"Tovrin.exe", ".\\Tovrin.exe", FHome.substr(2) + "Tovrin.exe"};
+    for (const std::string& Relative : Relatives) {
+        SCOPED_TRACE(Relative);
+        tovrin::StartRequest Built = Request(tovrin::Mode::Restart, "Sample App");
+        Built.TovrinExe = Relative;
+        const tovrin::StartResult Result = tovrin::StartTovrin(Built);
+        EXPECT_FALSE(Result.Started);
+        EXPECT_EQ(Result.Error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(Log(), "<missing>");
+}
+
 TEST_F(StartTovrin, AMissingTovrinIsReportedWithTheSystemsError) {
     tovrin::StartRequest Built = Request(tovrin::Mode::Restart, "Sample App");
     Built.TovrinExe = FHome + "Missing\\Tovrin.exe";

@@ -31,9 +31,10 @@ std::string NameOf(const std::string& Path) {
     return Path.substr(Path.find_last_of("\\/") + 1);
 }
 
-// The DLLs Windows maps from the system folder whatever the search order
-// (its known DLLs, as scripts/check-imports.sh lists them), and the two that
-// every process has before its first instruction.
+// The DLLs Windows maps from the system folder whatever the search order:
+// its known DLLs (the list common to Windows XP to 11, as
+// scripts/check-imports.sh has it; Wine's prefix keeps no such list), and
+// the two that every process has before its first instruction.
 bool AlwaysFromSystemFolder(const std::string& Name) {
     static const std::set<std::string> Known = {
         "kernel32.dll", "user32.dll", "gdi32.dll",    "advapi32.dll", "shell32.dll",
@@ -42,15 +43,19 @@ bool AlwaysFromSystemFolder(const std::string& Name) {
     return Known.count(Lower(Name)) != 0;
 }
 
-// Wine's loader looks up the DLLs that its own DLLs delay-load (and what
-// those import) with its built-in search path, which keeps the program's
-// folder whatever the program asked for; Windows follows the program's
-// setting there. Measured with WINEDEBUG=+module: msimg32.dll, which Wine's
-// uxtheme.dll delay-loads for the themed controls, and combase.dll, which
-// Wine's ole32.dll imports when shell32.dll delay-loads it. No program can
-// keep these two out under Wine; Tovrin loads neither itself.
-bool LoadedByWineItself(const std::string& Name) {
-    return Lower(Name) == "msimg32.dll" || Lower(Name) == "combase.dll";
+// Wine's loader maps these for the import tables of Wine's own DLLs before
+// Tovrin's first instruction, searching the program's folder first: no
+// program can keep a planted copy out there (measured: each, planted alone
+// beside Tovrin, is taken as an import). version.dll and zlib1.dll are
+// imported by Wine's user32, which on Windows imports neither. sechost.dll,
+// shcore.dll, ucrtbase.dll and win32u.dll are imported by Wine's advapi32,
+// shell32, msvcrt and user32; on Windows each is a known DLL, or mapped from
+// the system folder with the known DLL that imports it, or not loaded at
+// all. Each is let pass only when it really was mapped that early.
+bool ImportedByWineBeforeTheFirstInstruction(const std::string& Name) {
+    static const std::set<std::string> Imported = {"version.dll", "zlib1.dll",    "sechost.dll",
+                                                   "shcore.dll",  "ucrtbase.dll", "win32u.dll"};
+    return Imported.count(Lower(Name)) != 0;
 }
 
 // Every module a process has had loaded at some moment of its life, by full
@@ -96,11 +101,9 @@ class ModuleWatch {
     std::thread FThread;
 };
 
-// The DLLs the system maps for Program's import table, before its first line
-// runs: started under the debugging interface, up to the loader's first
-// break. Windows takes these with its known DLLs, from the system folder
-// alone; Wine honours no such list, so planting them would break every
-// program there, Wine's own included.
+// The DLLs the system maps for Program's import table, and for those of the
+// DLLs it imports, before its first line runs: started under the debugging
+// interface, up to the loader's first break.
 std::set<std::string> MappedForImports(const std::string& Program, const std::string& Arguments) {
     std::string CommandLine = Quote(Program) + " " + Arguments;
     STARTUPINFOA Startup = {};
@@ -170,19 +173,41 @@ class DllPlantingTest : public RunFixture {
         char Overrides[1024] = {};
         GetEnvironmentVariableA("WINEDLLOVERRIDES", Overrides, sizeof(Overrides));
         FSavedOverrides = Overrides;
+        FOverrides = FSavedOverrides;
         SetEnvironmentVariableA("TOVRIN_PROBE_CODES", FCodes.c_str());
         SetEnvironmentVariableA("TOVRIN_PROBE_OUT", (FHome + "probe.log").c_str());
         SetEnvironmentVariableA("TOVRIN_PLANT_LOG", FPlantLog.c_str());
     }
     void TearDown() override {
-        SetEnvironmentVariableA("WINEDLLOVERRIDES",
-                                FSavedOverrides.empty() ? nullptr : FSavedOverrides.c_str());
         for (const char* Name : {"TOVRIN_PROBE_CODES", "TOVRIN_PROBE_OUT", "TOVRIN_PLANT_LOG"})
             SetEnvironmentVariableA(Name, nullptr);
         RunFixture::TearDown();
     }
 
-    Process Start(const std::string& Arguments) { return Process::Start(FTovrin, Arguments); }
+    Process Start(const std::string& Arguments) { return StartPreferring(FTovrin, Arguments); }
+
+    // Program started with Wine told to prefer the planted copies, as
+    // Windows prefers a DLL found on the search path; nothing else the test
+    // starts is told so.
+    Process StartPreferring(const std::string& Program, const std::string& Arguments) {
+        SetEnvironmentVariableA("WINEDLLOVERRIDES",
+                                FOverrides.empty() ? nullptr : FOverrides.c_str());
+        Process Started = Process::Start(Program, Arguments);
+        SetEnvironmentVariableA("WINEDLLOVERRIDES",
+                                FSavedOverrides.empty() ? nullptr : FSavedOverrides.c_str());
+        return Started;
+    }
+
+    // The maker's key pair, made with openssl as the maker makes it; its
+    // public key is the home folder's key file, so every patch is checked.
+    void UseMakersKey() {
+        const std::string Key = UnixPath(FCodes + "maker");
+        ASSERT_EQ(RunUnixCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 "
+                                 "-out '" +
+                                 Key + ".pem' 2>/dev/null && openssl pkey -in '" + Key +
+                                 ".pem' -pubout -out '" + UnixPath(FHome + "PatchKey.pem") + "'"),
+                  0);
+    }
 
     void Watch(Process& Tovrin, const std::function<void()>& Run) {
         ModuleWatch Watch(Tovrin.Handle());
@@ -193,14 +218,18 @@ class DllPlantingTest : public RunFixture {
             FLoaded.insert(Path);
     }
 
-    // An update with one patch program; while it runs, the user prints the
-    // status window with PrintScreen.
+    // An update with one signed patch program; while it runs, the user
+    // prints the status window with PrintScreen.
     void UpdateWithPatchAndPrint(const std::set<std::string>& Planted) {
         // The run removes the folder when it is left empty.
         CreateDirectoryA(FPatches.c_str(), nullptr);
         Plant(FPatches, Planted);
-        ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(),
-                              (FPatches + "01Patch1.exe").c_str(), FALSE));
+        const std::string Patch = FPatches + "01Patch1.exe";
+        ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(), Patch.c_str(), FALSE));
+        ASSERT_EQ(RunUnixCommand("openssl dgst -sha256 -sign '" + UnixPath(FCodes + "maker") +
+                                 ".pem' -out '" + UnixPath(Patch) + ".sig' '" + UnixPath(Patch) +
+                                 "'"),
+                  0);
         WriteFile(FCodes + "01Patch1.exe.code", "0 4000\r\n");
         DeleteFileA(OutputFile);
         Process Tovrin = Start(Quote("App.exe") + " " + Quote(FPatches) + " " + Quote(FHome) +
@@ -221,7 +250,8 @@ class DllPlantingTest : public RunFixture {
             EXPECT_TRUE(WaitFor([] { return ReadFile(OutputFile).rfind("%!PS", 0) == 0; }, 30000))
                 << "nothing printed";
             const std::string Log = FinalLog(Tovrin, "Executing patch 01Patch1...");
-            EXPECT_NE(Log.find("Executing patch 01Patch1...(code 0)...Done.\r\n"),
+            EXPECT_NE(Log.find("Checking patch 01Patch1...Done.\r\n"
+                               "Executing patch 01Patch1...(code 0)...Done.\r\n"),
                       std::string::npos)
                 << Log;
         });
@@ -276,12 +306,11 @@ class DllPlantingTest : public RunFixture {
             const bool Dll = Name.size() > 4 && Lower(Name.substr(Name.size() - 4)) == ".dll";
             List += (List.empty() ? "" : ",") + (Dll ? Name.substr(0, Name.size() - 4) : Name);
         }
-        const std::string Overrides =
-            (FSavedOverrides.empty() ? "" : FSavedOverrides + ";") + List + "=n,b";
-        SetEnvironmentVariableA("WINEDLLOVERRIDES", Overrides.c_str());
+        FOverrides = (FSavedOverrides.empty() ? "" : FSavedOverrides + ";") + List + "=n,b";
     }
 
-    std::string FTovrinFolder, FTovrin, FPatches, FCodes, FRemoved, FPlantLog, FSavedOverrides;
+    std::string FTovrinFolder, FTovrin, FPatches, FCodes, FRemoved, FPlantLog;
+    std::string FSavedOverrides, FOverrides;
     std::set<std::string> FLoaded;
     int FRelaunches = 0;
 };
@@ -290,17 +319,25 @@ TEST_F(DllPlantingTest, TovrinLoadsNoPlantedDll) {
     if (!UnderWine())
         GTEST_SKIP() << "tells Wine to prefer planted DLLs, and adds a printer to its prefix";
     ASSERT_TRUE(AddFilePrinter());
+    UseMakersKey();
+    ASSERT_FALSE(HasFatalFailure());
 
     // What Tovrin really loads, not a guess: every module it has at some
-    // moment of these runs, but for those mapped with its import table.
+    // moment of these runs, but for the known DLLs and what Wine's own DLLs
+    // import before Tovrin's first instruction.
     const std::set<std::string> Imports = MappedForImports(FTovrin, "");
     ASSERT_FALSE(Imports.empty());
     RunEverything({});
     ASSERT_FALSE(HasFatalFailure());
     std::set<std::string> Names;
+    std::string Passed;
     for (const std::string& Path : FLoaded) {
         const std::string Name = NameOf(Path);
-        if (Path != Lower(FTovrin) && !AlwaysFromSystemFolder(Name) && !Imports.count(Name))
+        if (Path == Lower(FTovrin) || AlwaysFromSystemFolder(Name))
+            continue;
+        if (ImportedByWineBeforeTheFirstInstruction(Name) && Imports.count(Name))
+            Passed += Name + " ";
+        else
             Names.insert(Name);
     }
     std::string List, ImportList;
@@ -308,8 +345,9 @@ TEST_F(DllPlantingTest, TovrinLoadsNoPlantedDll) {
         List += Name + " ";
     for (const std::string& Name : Imports)
         ImportList += Name + " ";
-    std::cout << "Mapped with the import table: " << ImportList << "\n"
-              << "Loaded later, planted: " << List << "\n";
+    std::cout << "Mapped before the first instruction: " << ImportList << "\n"
+              << "Not planted, imported by Wine's own DLLs that early: " << Passed << "\n"
+              << "Planted: " << List << "\n";
     RecordProperty("MappedWithImports", ImportList);
     RecordProperty("Planted", List);
     ASSERT_FALSE(Names.empty());
@@ -325,7 +363,7 @@ TEST_F(DllPlantingTest, TovrinLoadsNoPlantedDll) {
     for (const std::string& Name : Names) {
         Plant(CarelessFolder, {Name});
         PreferPlantedCopies({Name});
-        Process Probe = Process::Start(Careless, "--exit=0 --load=" + Name);
+        Process Probe = StartPreferring(Careless, "--exit=0 --load=" + Name);
         DWORD Code = 99;
         ASSERT_TRUE(Probe.WaitForExit(30000, Code));
         if (Lower(ReadFile(FPlantLog)).find(Lower(Careless + "|" + CarelessFolder + Name)) !=
@@ -347,15 +385,13 @@ TEST_F(DllPlantingTest, TovrinLoadsNoPlantedDll) {
     GetWindowsDirectoryA(WindowsFolder, MAX_PATH);
     const std::string Windows = Lower(std::string(WindowsFolder) + "\\");
     for (const std::string& Name : Names) {
-        if (LoadedByWineItself(Name))
-            continue;
         for (const std::string& Folder : {FTovrinFolder, FHome, FPatches, FRemoved})
             EXPECT_EQ(Planted.find(Lower(FTovrin + "|" + Folder + Name)), std::string::npos)
                 << Planted;
     }
     // Nor did any module come from anywhere but the system's folders.
     for (const std::string& Path : FLoaded) {
-        if (Path != Lower(FTovrin) && !LoadedByWineItself(NameOf(Path))) {
+        if (Path != Lower(FTovrin)) {
             EXPECT_EQ(Path.rfind(Windows, 0), 0u) << Path;
         }
     }

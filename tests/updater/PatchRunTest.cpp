@@ -185,7 +185,9 @@ TEST_F(PatchRunTest, ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn) {
     HWND Console = nullptr;
     ASSERT_TRUE(WaitFor(
         [&] {
-            return (Console = ConsoleWindowOf(ChildProcess(Tovrin.Id(), "cmd.exe"))) != nullptr;
+            // Without the interpreter, any window would pass for its console.
+            const DWORD Interpreter = ChildProcess(Tovrin.Id(), "cmd.exe");
+            return Interpreter != 0 && (Console = ConsoleWindowOf(Interpreter)) != nullptr;
         },
         10000));
     EXPECT_TRUE(Tovrin.Running());
@@ -208,6 +210,58 @@ TEST_F(PatchRunTest, ShowMeRunsThePatchAgainInAConsoleAndTheLoopGoesOn) {
     EXPECT_EQ(Rerun.find("show_window=7"), std::string::npos) << Rerun;
     EXPECT_FALSE(Exists(FPatches));
     ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+// "Show Me" runs the failed patch again through the system's interpreter,
+// signed patches too: a "cmd.exe" delivered into the patch folder, which no
+// signature covers, never runs. It is the probe, which would record its
+// start and end at once.
+TEST_F(SignedPatchRunTest, ShowMeRunsThePatchThroughTheSystemsInterpreterNotACmdBesideIt) {
+    UseKey("maker");
+    AddSignedPatch("01Patch1.exe", {"3", "0"}, 1, "maker");
+    AddConversion();
+    ASSERT_TRUE(
+        CopyFileA(BesideProgram("probe_child.exe").c_str(), (FPatches + "cmd.exe").c_str(), FALSE));
+    WriteFile(FCodes + "cmd.exe.code", "0\r\n");
+    Process Tovrin = StartPatchRun();
+    AnswerDialog(Tovrin, "Tamsel Self-Updater - Confirm", "Show Me");
+
+    ASSERT_TRUE(WaitFor([&] { return Probe().find("exit_code=0") != std::string::npos; }, 30000))
+        << Probe();
+    DWORD Interpreter = 0;
+    HWND Console = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Interpreter = ChildProcess(Tovrin.Id(), "cmd.exe");
+            return Interpreter != 0 && (Console = ConsoleWindowOf(Interpreter)) != nullptr;
+        },
+        10000))
+        << "no console of the interpreter: " << Probe();
+    char System[MAX_PATH];
+    const UINT Length = GetSystemDirectoryA(System, MAX_PATH);
+    std::string Cmd = std::string(System, Length < MAX_PATH ? Length : 0) + "\\cmd.exe";
+    CharLowerBuffA(Cmd.data(), static_cast<DWORD>(Cmd.size()));
+    EXPECT_EQ(ProcessImage(Interpreter), Cmd);
+    PostKeys(Console, "exit 0\r");
+
+    const std::string Log = FinalLog(Tovrin, "Running conversion program...");
+    EXPECT_NE(Log.find("Checking patch 01Patch1...Done.\r\n"
+                       "Executing patch 01Patch1...(code 3)...Failed.\r\n"
+                       "Re-Executing patch 01Patch1...(code 0)...Done.\r\n"),
+              std::string::npos)
+        << Log;
+    // The patch twice and the conversion program: no run of the stand-in.
+    const std::string ProbeLog = Probe();
+    std::size_t Runs = 0;
+    for (std::size_t At = ProbeLog.find("[run]"); At != std::string::npos;
+         At = ProbeLog.find("[run]", At + 1))
+        ++Runs;
+    EXPECT_EQ(Runs, 3u) << ProbeLog;
+    std::string Lower = ProbeLog;
+    CharLowerBuffA(Lower.data(), static_cast<DWORD>(Lower.size()));
+    EXPECT_EQ(Lower.find("cmd.exe"), std::string::npos) << ProbeLog;
+    ExpectExitCode0(Tovrin);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
