@@ -38,6 +38,10 @@ unreliable=(
   UpdateRunTest.AnEarlierRunStoppedAfterTheMoveIsRepaired
   UpdateRunTest.AltHeldAtTheEndKeepsTheLogOpen
   UpdateRunTest.BlankTitleDoesNotWaitForCaptionlessWindows
+  # Same exposure: no window with its title to wait for, so the status
+  # window lives about 2 s, most of it in the hand-over's pause, and the
+  # test's caption reads block on it; seen once ("gone before it was read").
+  UpdateRunTest.ExecutableInASubfolderOfTheHomeFolderIsHandedOver
   # The console's user (a helper thread typing "exit 7") did not see the
   # console go within its 20 s: once in a run beside a build, 0 in 4 alone,
   # 0 in seven whole runs since.

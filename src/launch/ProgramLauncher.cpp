@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include <shellapi.h>
 
 namespace {
@@ -170,5 +172,7 @@ ProgramResult RunProgram(const ProgramRequest& Request) {
     }
     if (Request.Wait && Process)
         Result.ExitCode = WaitForExit(Process.Get());
+    else if (Request.KeepProcess)
+        Result.Process = std::move(Process);
     return Result;
 }

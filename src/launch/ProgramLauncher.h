@@ -5,6 +5,8 @@
 // folder, or the system's own interpreter. Nothing is searched for, so a
 // "cmd.exe" in the program's folder or the working folder never runs.
 
+#include "base/KernelHandles.h"
+
 #include <string>
 
 // The launcher shows nothing itself, so that it needs no dialog: a program
@@ -27,6 +29,8 @@ struct ProgramRequest {
     // Through the command interpreter with "/K": its console stays open after
     // the program, and a wait lasts until the user leaves it.
     bool KeepOpen = false;
+    // Without Wait: hand the started program's process to the caller.
+    bool KeepProcess = false;
 };
 
 struct ProgramResult {
@@ -37,6 +41,9 @@ struct ProgramResult {
     // False when the start failed (the user has been told why): tells that
     // from a program that ended with code 0.
     bool Started = false;
+    // The started program, when it was not waited for and the request asked
+    // to keep it: so its caller can watch how its start goes.
+    ProcessHandle Process;
 };
 
 ProgramResult RunProgram(const ProgramRequest& Request);

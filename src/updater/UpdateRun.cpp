@@ -40,6 +40,13 @@ std::function<bool(const MoveRefusal&)> KeepTryingWith(RunQuestions& Questions) 
     };
 }
 
+RunOutcome Ended(RunEnd End, int ExitCode) {
+    RunOutcome Outcome;
+    Outcome.End = End;
+    Outcome.ExitCode = ExitCode;
+    return Outcome;
+}
+
 // Starts the application in its home folder, without waiting for it.
 ProgramResult StartApplication(const UpdateArgs& Args) {
     ProgramRequest Start;
@@ -91,10 +98,10 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
                          const UpdateRunOptions& Options) {
     if (!Args.UsageError.empty()) {
         Questions.ShowError(Args.UsageError);
-        return {RunEnd::Close, tovrin::ExitUsage};
+        return Ended(RunEnd::Close, tovrin::ExitUsage);
     }
     if (Args.Mode == UpdateMode::Uninstall)
-        return {RunEnd::Close, RunUninstall(Args.HomeDir, Args.MainWinTitle, Questions)};
+        return Ended(RunEnd::Close, RunUninstall(Args.HomeDir, Args.MainWinTitle, Questions));
     const auto KeepTrying = KeepTryingWith(Questions);
 
     Log.WriteStatus("Waiting for running version to close...", false);
@@ -107,12 +114,12 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     // executable can be moved.
     if (!WaitForOldVersionToEnd(OldVersion.Get(), Files.Exe, Options.MovePatienceMs, KeepTrying)) {
         Log.WriteStatus("Failed.", true);
-        return {RunEnd::CloseUnlessAltHeld, tovrin::ExitGaveUp};
+        return Ended(RunEnd::CloseUnlessAltHeld, tovrin::ExitGaveUp);
     }
     Log.WriteStatus("Done.", true);
 
     const std::function<void()> Pump = [] { Application().ProcessMessages(); };
-    RunOutcome Outcome{RunEnd::CloseUnlessAltHeld, tovrin::ExitDone};
+    RunOutcome Outcome = Ended(RunEnd::CloseUnlessAltHeld, tovrin::ExitDone);
     std::optional<SavedState> Earlier = FindSavedState(Args.HomeDir);
     if (Earlier && Earlier->Phase == SavedPhase::Restoring) {
         // A run killed while it put the home folder back: nothing else may
@@ -134,8 +141,8 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         } else {
             Log.WriteStatus("Saving the current version...", false);
             SaveOptions Save;
-            Save.Scope = Args.Mode == UpdateMode::Poked ? OnlyFile(Args.MainExeName)
-                                                       : WholeHomeFolder();
+            Save.Scope =
+                Args.Mode == UpdateMode::Poked ? OnlyFile(Args.MainExeName) : WholeHomeFolder();
             Save.PatchDir = Args.Mode == UpdateMode::Patches ? Args.PatchDir : std::string();
             Save.Pump = Pump;
             Save.FreeSpace = Options.FreeSpace;
@@ -152,9 +159,14 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     Log.WriteStatus("Waiting for running version to terminate...", false);
     ClearStalePrevious(Files);
     if (!MoveExecutableAside(Files, Options.MovePatienceMs, KeepTrying, OldVersion.Get())) {
-        // Nothing was touched: no patch runs and nothing is started.
+        // Nothing was touched: no patch runs and nothing is started, and
+        // there is nothing to go back to.
         Log.WriteStatus("Failed.", true);
-        return {RunEnd::CloseUnlessAltHeld, tovrin::ExitGaveUp};
+        if (Outcome.WayBack && !Earlier)
+            DiscardSavedState(*Outcome.WayBack);
+        Outcome.WayBack.reset();
+        Outcome.ExitCode = tovrin::ExitGaveUp;
+        return Outcome;
     }
     // Only a patch folder may bring a replacement; a keyword, or anything
     // that starts like one, never does. With the maker's key in the home
@@ -172,7 +184,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         Questions.ShowError("The executable " + Files.Exe +
                             " could not be put back in place: " + SystemErrorText(PutBack.Error) +
                             "\r\rThe previous version stays as " + Files.Prv + ".");
-        return {RunEnd::CloseUnlessAltHeld, tovrin::ExitNotStarted};
+        return Ended(RunEnd::CloseUnlessAltHeld, tovrin::ExitNotStarted);
     }
     if (!PutBack.Refusal.empty()) {
         Questions.ShowError("The replacement " + Files.Ppk + " was not used: " + PutBack.Refusal +

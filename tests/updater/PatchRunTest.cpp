@@ -64,6 +64,7 @@ class SignedPatchRunTest : public PatchRunTest {
 };
 
 const char kHandOver[] = "Waiting for running version to close...Done.\r\n"
+                         "Saving the current version...Done.\r\n"
                          "Waiting for running version to terminate...Done.\r\n";
 
 TEST_F(PatchRunTest, EmptyFolderIsRemoved) {
@@ -261,7 +262,7 @@ TEST_F(SignedPatchRunTest, ShowMeRunsThePatchThroughTheSystemsInterpreterNotACmd
     std::string Lower = ProbeLog;
     CharLowerBuffA(Lower.data(), static_cast<DWORD>(Lower.size()));
     EXPECT_EQ(Lower.find("cmd.exe"), std::string::npos) << ProbeLog;
-    ExpectExitCode0(Tovrin);
+    ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 

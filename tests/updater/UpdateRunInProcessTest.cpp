@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -55,6 +55,10 @@ class RecordingLog : public StatusLog {
 const char kMessageForm[] = "TMessageForm";
 const char kHandOver[] = "Waiting for running version to close...Done.\r\n"
                          "Waiting for running version to terminate...Done.\r\n";
+// The same for a run that keeps the state before it.
+const char kSavedHandOver[] = "Waiting for running version to close...Done.\r\n"
+                              "Saving the current version...Done.\r\n"
+                              "Waiting for running version to terminate...Done.\r\n";
 
 class UpdateRunInProcess : public PatchFixture {
   protected:
@@ -83,7 +87,7 @@ class UpdateRunInProcess : public PatchFixture {
 
     RecordingLog FLog;
     DialogQuestions FQuestions;
-    int FExitCode = -1;      // of the last run
+    int FExitCode = -1;        // of the last run
     FreeSpaceQuery FFreeSpace; // the room on a drive; empty: the system's figure
 };
 
@@ -138,7 +142,7 @@ TEST_F(UpdateRunInProcess, PatchesRunOldestFirstInTheirFolderThenTheConversion) 
     WriteFile(FPatches + "readme.txt", "not a patch");
     AddConversion();
     EXPECT_EQ(Run(FPatches), RunEnd::CloseUnlessAltHeld);
-    EXPECT_EQ(FLog.Text(), std::string(kHandOver) +
+    EXPECT_EQ(FLog.Text(), std::string(kSavedHandOver) +
                                "Reading patch list...Done.\r\n"
                                "Executing patch 01Patch1...(code 0)...Done.\r\n"
                                "Executing patch 02Patch2...(code 0)...Done.\r\n"
@@ -173,7 +177,7 @@ TEST_F(UpdateRunInProcess, FailedPatchAsksTheUserAndCancelLeavesTheLaterPatches)
     EXPECT_EQ(FExitCode, tovrin::ExitPatchFailed);
     EXPECT_NE(Question.Message().find(" failed with error code 3."), std::string::npos)
         << Question.Message();
-    EXPECT_EQ(FLog.Text(), std::string(kHandOver) +
+    EXPECT_EQ(FLog.Text(), std::string(kSavedHandOver) +
                                "Reading patch list...Done.\r\n"
                                "Executing patch 01Patch1...(code 3)...Failed.\r\n"
                                "Cleaning up...Done.\r\n"
@@ -188,8 +192,8 @@ TEST_F(UpdateRunInProcess, PokedPutsTheBuildInPlaceAndStartsIt) {
     WriteFile(Companion(".pkd"), Version("P"));
     WriteFile(Companion(".ppk"), Version("2"));
     EXPECT_EQ(Run(kPoked), RunEnd::CloseUnlessAltHeld);
-    EXPECT_EQ(FLog.Text(), std::string(kHandOver) + "Activating POKED version...Done.\r\n"
-                                                    "Launching new version...\r\n");
+    EXPECT_EQ(FLog.Text(), std::string(kSavedHandOver) + "Activating POKED version...Done.\r\n"
+                                                         "Launching new version...\r\n");
     EXPECT_EQ(ReadFile(Exe()), Version("P"));
     EXPECT_FALSE(Exists(Companion(".pkd")));
     // A same-day replacement is for patch runs only.
@@ -266,7 +270,9 @@ TEST_F(UpdateRunInProcess, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
         << Question.Message();
     EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
     EXPECT_EQ(FExitCode, tovrin::ExitGaveUp);
+    // A file held without sharing cannot be copied either: no way back.
     EXPECT_EQ(FLog.Text(), "Waiting for running version to close...Done.\r\n"
+                           "Saving the current version...Failed.\r\n"
                            "Waiting for running version to terminate...Failed.\r\n");
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
@@ -313,6 +319,7 @@ TEST_F(SignedUpdateRunInProcess, DeliveriesBesideTheExecutableNeedTheMakersSigna
     const std::string Pkd = Companion(".pkd");
     const std::string Convert = FHome + "Convert.exe";
     const std::string Terminate = "Waiting for running version to close...Done.\r\n"
+                                  "Saving the current version...Done.\r\n"
                                   "Waiting for running version to terminate...";
     const std::string PatchSteps = "Reading patch list...Done.\r\nCleaning up...Done.\r\n";
     const Case Cases[] = {
@@ -629,7 +636,7 @@ TEST_F(UpdateRunInProcess, UndoPutsTheHomeFolderAndItsPatchesBack) {
                                        "Cleaning up...Done.\r\n"
                                        "Undoing the update...Done.\r\n"
                                        "Launching previous version...\r\n"));
-    ASSERT_TRUE(RelaunchedCount(2)); // the patch's record, then the relaunch
+    ASSERT_TRUE(RelaunchedCount(1));
     EXPECT_EQ(Snapshot(FHome, "starts.log"), Before);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_NE(Starts().find("start App.exe version=1 args=\r\n"), std::string::npos) << Starts();
@@ -696,7 +703,14 @@ TEST_F(UpdateRunInProcess, ANewVersionThatBreaksAtStartIsPutBack) {
         EXPECT_EQ(FExitCode, C.ExitCode);
         EXPECT_EQ(ReadFile(Exe()), Version(C.ExeAfter));
         EXPECT_FALSE(Exists(SavedFolder(FHome)));
-        EXPECT_NE(Starts().find("version=" + C.NewVersion), std::string::npos) << Starts();
+        // Putting back puts back the record of starts too: the version that
+        // runs now is the last one recorded.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return Starts().find("version=" + C.ExeAfter + " args=\r\n") != std::string::npos;
+            },
+            20000))
+            << Starts();
         CloseRelaunched();
         for (const char* Ext : {".ppk", ".pkd", ".prv"})
             DeleteFileA(Companion(Ext).c_str());

@@ -266,7 +266,9 @@ TEST_F(UpdateRunTest, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
     // miss; what it saw must be the start of this log.
     Log = LogToTheEnd(Tovrin, Memo, Log);
     Held.Reset();
+    // A file held without sharing cannot be copied either: no way back.
     const std::string Expected = "Waiting for running version to close...Done.\r\n"
+                                 "Saving the current version...Failed.\r\n"
                                  "Waiting for running version to terminate...Failed.\r\n";
     EXPECT_EQ(Expected.compare(0, Log.size(), Log), 0) << Log;
     EXPECT_GE(Log.size(), Expected.size() - 9) << Log; // at least up to "terminate..."
@@ -329,6 +331,7 @@ TEST_F(ImmovableExecutable, GivingUpLeavesEveryFileAsItWas) {
     Answer(Tovrin, "Give Up");
     Log = LogToTheEnd(Tovrin, Memo, Log);
     const std::string Expected = "Waiting for running version to close...Done.\r\n"
+                                 "Saving the current version...Done.\r\n"
                                  "Waiting for running version to terminate...Failed.\r\n";
     EXPECT_EQ(Expected.compare(0, Log.size(), Log), 0) << Log;
     EXPECT_GE(Log.size(), Expected.size() - 9) << Log;

@@ -1,0 +1,136 @@
+#pragma once
+// A way back from an update run: the home folder's state, kept once the old
+// version has closed and before the first file changes, and put back exactly
+// (contents, times, attributes, folders) when the run is to be undone.
+//
+// It lives beside the home folder, in a hidden sibling ("C:\Apps\Sample\" is
+// kept in "C:\Apps\Sample.tovrin-saved\"), so that neither the application
+// nor its patches see it and putting it back is a row of renames on the same
+// drive; where that cannot be written, under the user's local application
+// data ("Tamsel\Tovrin\Saved\Sample-<hash of the home path>\"). Inside:
+//
+//   journal       what was kept and in which phase, replaced whole by one
+//                 write-through move, so it is always either old or new
+//   home\         the copies of the home folder's files, times and
+//                 attributes as the originals had them
+//   patches\      the patches the run kept, with their ".sig" files
+//
+// A run may be killed at any moment. A folder without a journal is a save
+// that did not finish, or a removal that did not: it is removed when next
+// found. A journal in the saved phase is a complete way back; in the
+// restoring phase a restore was under way and must be finished before
+// anything else touches the home folder. Putting back moves each file in one
+// step, so a file is always either as before the run or as the run left it.
+//
+// Paths are Windows-1252 texts for the "A" calls; folders end with "\".
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The end of the sibling folder's name.
+constexpr char kSavedSiblingSuffix[] = ".tovrin-saved";
+
+// What is kept: the whole home folder, or only some of its files (in
+// «POKED» mode only the previous executable changes).
+struct SaveScope {
+    bool WholeFolder = true;
+    std::vector<std::string> Files; // relative to the home folder, when not WholeFolder
+};
+SaveScope WholeHomeFolder();
+SaveScope OnlyFile(const std::string& Name);
+
+// Bytes free to the caller on the drive that holds Folder; nothing when the
+// system cannot tell.
+using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::string& Folder)>;
+
+struct SaveOptions {
+    SaveScope Scope;
+    // The run's patch folder, or empty (a mode keyword is no folder). The
+    // saved state is never put inside it; when it lies inside the home
+    // folder it is left out of the copy, as its patches are kept one by one
+    // with KeepPatch; kept patches go back to it.
+    std::string PatchDir;
+    // Called between files and between pieces of large files, at most
+    // every 10 ms, so the caller's windows stay responsive; may be empty.
+    std::function<void()> Pump;
+    // The room on a drive; empty: the system's own figure. Tests give less.
+    FreeSpaceQuery FreeSpace;
+};
+
+enum class SavedPhase {
+    Saved,     // complete; the home folder may have changed since
+    Restoring, // a restore began and has not finished
+};
+
+// A complete saved state as found or made; Folder holds the rest.
+struct SavedState {
+    std::string Folder; // where it lives, ending with "\"
+    std::string HomeDir;
+    std::string PatchDir; // as given to the save; empty for none
+    SavedPhase Phase = SavedPhase::Saved;
+};
+
+struct SaveOutcome {
+    bool Saved = false;
+    std::string Problem; // why not, for the user and the log
+    SavedState State;
+};
+
+// Keeps the home folder's state. Every place that can hold it is tried in
+// turn (sibling first); one is chosen only when its drive has room for a
+// copy of everything, and a copy that fails half-way is removed again, so a
+// failure leaves nothing behind and the run can go on without a way back.
+// Refused while a complete saved state of an earlier run exists for this
+// home folder: that one is never replaced (FindSavedState finds it).
+SaveOutcome SaveHomeFolder(const std::string& HomeDir, const SaveOptions& Options);
+
+// Moves a patch that has run (and its ".sig", when there is one) into the
+// saved state instead of deleting it, so that undoing the run can give it
+// back. PatchPath names a file of the patch folder given to the save. The
+// system's error code, read at once; ERROR_SUCCESS when kept.
+unsigned long KeepPatch(const SavedState& State, const std::string& PatchPath);
+
+// The names of the patches kept so far (".sig" files among them).
+std::vector<std::string> KeptPatches(const SavedState& State);
+
+struct RestoreOutcome {
+    bool Restored = false;
+    // What could not be put back: each a path and the system's reason.
+    std::vector<std::string> Problems;
+};
+
+// Puts the home folder back as it was saved: files changed, added or
+// removed, times and attributes, folders that existed (empty ones too);
+// folders the run added go. Kept patches return to the patch folder, which
+// is made again when the run removed it. Files move back by renames on the
+// same drive, else by a copy under a temporary name and one rename. A file
+// that cannot be replaced but is identical to the saved one (the running
+// Tovrin.exe) is left as it is. When everything is back the saved state is
+// removed; otherwise Problems names what is not, and all of the saved state
+// stays, still in the restoring phase, so that a later call can finish.
+// Calling it again after a kill at any moment completes the restore.
+RestoreOutcome RestoreHomeFolder(const SavedState& State, const std::function<void()>& Pump = {});
+
+// The complete saved state kept for HomeDir, in either phase; nothing when
+// there is none. What an interrupted save left (or a saved state whose
+// copies are no longer whole) can never be used and is removed here.
+std::optional<SavedState> FindSavedState(const std::string& HomeDir);
+
+// For the start of every run: finishes a restore that a killed run began.
+// Nothing when none was under way.
+std::optional<RestoreOutcome> FinishInterruptedRestore(const std::string& HomeDir,
+                                                       const std::function<void()>& Pump = {});
+
+// Removes the saved state with its kept patches, once the run has ended well
+// or the restore is done. Its journal goes first, in one write-through move,
+// so a removal that is cut off leaves a folder that the next FindSavedState
+// removes. True when nothing of it is left.
+bool DiscardSavedState(const SavedState& State, const std::function<void()>& Pump = {});
+
+// The places where HomeDir's state may be kept, in the order they are
+// tried: the hidden sibling (not for a drive's or share's root), then the
+// user's local application data.
+std::vector<std::string> SavedStatePlaces(const std::string& HomeDir);
