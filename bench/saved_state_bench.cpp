@@ -2,10 +2,13 @@
 // loop over the same files, in the same run: a home folder of 2,000 files
 // in 20 folders, 200 MB in all, sizes from a few kB to a few hundred. Each
 // round copies with the loop, saves, changes a tenth of the files as a run
-// would, and puts the home folder back; the loop and the save take turns
-// going first. Prints median times and the ratios save / loop and
-// restore / loop (target: at most 1.2 each), and the removal of the saved
-// state after a run that ended well, for information.
+// would, and puts the home folder back; then moves the loop's copies back
+// over the home folder's files with a MoveFileExA loop, the least a putting
+// back by renames costs (it frees the replaced files' space, as the restore
+// does and the copy loop does not). The two of each pair take turns going
+// first. Prints median times and the ratios save / loop and restore / loop
+// (target: at most 1.2 each), restore / move loop, and the removal of the
+// saved state after a run that ended well, for information.
 //
 //   saved_state_bench [rounds] [files] [megabytes] [folder]   (default 3, 2000, 200)
 //
@@ -76,6 +79,20 @@ double CopyLoop(const std::string& Home, const std::string& Copy, int Files) {
     return SecondsSince(Start);
 }
 
+// The least any putting back costs: each file of Copy moved over its
+// original in Home (copied and then deleted, from another drive).
+double MoveLoop(const std::string& Copy, const std::string& Home, int Files) {
+    const double Start = NowMs();
+    for (int Index = 0; Index < Files; ++Index)
+        if (!MoveFileExA((Copy + FileName(Index)).c_str(), (Home + FileName(Index)).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH |
+                             MOVEFILE_COPY_ALLOWED)) {
+            std::printf("MoveFileExA failed: %lu\n", GetLastError());
+            std::exit(1);
+        }
+    return SecondsSince(Start);
+}
+
 void RemoveCopy(const std::string& Copy, int Files) {
     for (int Index = 0; Index < Files; ++Index)
         DeleteFileA((Copy + FileName(Index)).c_str());
@@ -116,7 +133,7 @@ int main(int argc, char** argv) {
     int Pumps = 0;
     SaveOptions Options;
     Options.Pump = [&] { ++Pumps; };
-    std::vector<double> Plain, Saves, Restores, Discards;
+    std::vector<double> Plain, Moves, Saves, Restores, Discards;
     for (int Round = 0; Round < Rounds; ++Round) {
         SavedState State;
         auto Save = [&] {
@@ -139,13 +156,22 @@ int main(int argc, char** argv) {
         // A tenth of the files rewritten, as a run's patches would.
         for (int Index = 0; Index < Files; Index += 10)
             Write(Home + FileName(Index), SizeOf(Index, Mean), 'b');
-        const double Start = NowMs();
-        const RestoreOutcome Restored = RestoreHomeFolder(State, Options.Pump);
-        Restores.push_back(SecondsSince(Start));
-        if (!Restored.Restored) {
-            std::printf("restore failed: %s\n",
-                        Restored.Problems.empty() ? "" : Restored.Problems[0].c_str());
-            return 1;
+        auto Restore = [&] {
+            const double Start = NowMs();
+            const RestoreOutcome Restored = RestoreHomeFolder(State, Options.Pump);
+            Restores.push_back(SecondsSince(Start));
+            if (!Restored.Restored) {
+                std::printf("restore failed: %s\n",
+                            Restored.Problems.empty() ? "" : Restored.Problems[0].c_str());
+                std::exit(1);
+            }
+        };
+        if (Round % 2 == 0) {
+            Restore();
+            Moves.push_back(MoveLoop(Copy, Home, Files));
+        } else {
+            Moves.push_back(MoveLoop(Copy, Home, Files));
+            Restore();
         }
         // A run that ended well: the saved state goes.
         const SaveOutcome Again = SaveHomeFolder(Home, Options);
@@ -157,7 +183,7 @@ int main(int argc, char** argv) {
         RemoveCopy(Copy, Files);
     }
 
-    const double P = Median(Plain), S = Median(Saves), R = Median(Restores);
+    const double P = Median(Plain), M = Median(Moves), S = Median(Saves), R = Median(Restores);
     std::printf("%d files in %d folders, %.0f MB, %s, median of %d rounds:\n", Files, kFolders,
                 static_cast<double>(Total) / (1 << 20),
                 OtherDrive ? "kept on another drive" : "kept beside the home folder", Rounds);
@@ -166,6 +192,8 @@ int main(int argc, char** argv) {
                 P, S, R, Median(Discards));
     std::printf("  ratio save / loop %.2f, restore / loop %.2f (target: at most 1.2 each)\n", S / P,
                 R / P);
+    std::printf("  MoveFileExA loop putting the loop's copies back %.3f s; restore / that %.2f\n",
+                M, R / M);
     std::printf("  pump called %d times\n", Pumps);
 
     for (int Index = 0; Index < Files; ++Index)

@@ -11,17 +11,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <utility>
-static double ProfNow() {
-    LARGE_INTEGER F, C;
-    QueryPerformanceFrequency(&F);
-    QueryPerformanceCounter(&C);
-    return (double)C.QuadPart * 1000.0 / F.QuadPart;
-}
-double ProfT[8];
 
 namespace {
 
@@ -77,14 +69,19 @@ struct Journal {
     std::vector<Entry> Entries;
 };
 
-// Calls the caller's pump at once and then when 10 ms have passed since the
-// last call: looking at an empty message queue costs more than copying a
-// small file.
-struct KeepAlive {
+// What the steps of one save, restore or removal share: the caller's pump,
+// called at once and then when 10 ms have passed since the last call
+// (looking at an empty message queue costs more than copying a small file),
+// and one buffer for every copy (a fresh megabyte for each file costs Wine
+// more than copying the file).
+struct Work {
+    explicit Work(const std::function<void()>& Pump) : Pump(Pump) {}
+
     const std::function<void()>& Pump;
     DWORD PumpedAt = GetTickCount() - kPumpEveryMs;
+    std::vector<char> Buffer;
 
-    void operator()() {
+    void KeepAlive() {
         if (Pump && GetTickCount() - PumpedAt >= kPumpEveryMs) {
             Pump();
             PumpedAt = GetTickCount();
@@ -283,8 +280,7 @@ DWORD RemoveLinkOnly(const std::string& Link) {
 
 // Removes Folder (no final "\") with everything in it, links not followed;
 // each path that resisted goes to Problems.
-void RemoveTreeNoting(const std::string& Folder, std::vector<std::string>& Problems,
-                      KeepAlive& Pump) {
+void RemoveTreeNoting(const std::string& Folder, std::vector<std::string>& Problems, Work& Job) {
     if (IsLink(GetFileAttributesA(Folder.c_str()))) {
         if (const DWORD Error = RemoveLinkOnly(Folder))
             Problems.push_back(Reason(Folder, Error));
@@ -292,10 +288,10 @@ void RemoveTreeNoting(const std::string& Folder, std::vector<std::string>& Probl
     }
     DWORD Error = ERROR_SUCCESS;
     for (const WIN32_FIND_DATAA& Found : ListFolder(Folder + "\\", Error)) {
-        Pump();
+        Job.KeepAlive();
         const std::string Path = Folder + "\\" + Found.cFileName;
         if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            RemoveTreeNoting(Path, Problems, Pump);
+            RemoveTreeNoting(Path, Problems, Job);
         else if (const DWORD Failed = DeleteEvenReadOnly(Path))
             Problems.push_back(Reason(Path, Failed));
     }
@@ -312,12 +308,12 @@ void RemoveTreeNoting(const std::string& Folder, std::vector<std::string>& Probl
 }
 
 // Whatever has the name Path: a file, or a folder with its contents.
-void RemoveAnything(const std::string& Path, std::vector<std::string>& Problems, KeepAlive& Pump) {
+void RemoveAnything(const std::string& Path, std::vector<std::string>& Problems, Work& Job) {
     const DWORD Attributes = GetFileAttributesA(Path.c_str());
     if (Attributes == INVALID_FILE_ATTRIBUTES)
         return;
     if (IsDirectory(Attributes))
-        RemoveTreeNoting(Path, Problems, Pump);
+        RemoveTreeNoting(Path, Problems, Job);
     else if (const DWORD Error = DeleteEvenReadOnly(Path))
         Problems.push_back(Reason(Path, Error));
 }
@@ -357,7 +353,7 @@ struct CopyFailure {
 // made per file: Wine answers GetFileInformationByHandle with a lookup of
 // the file's name that costs more than copying a 100 kB file.
 CopyFailure CopyExactly(const std::string& From, const std::string& To, DWORD Attributes,
-                        Entry* Record, std::vector<char>& Buffer, KeepAlive& Pump) {
+                        Entry* Record, Work& Job) {
     const FileHandle Source(CreateFileA(From.c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -375,26 +371,23 @@ CopyFailure CopyExactly(const std::string& From, const std::string& To, DWORD At
                                   SettableOf(Attributes) | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!Target)
         return {GetLastError(), To};
+    std::vector<char>& Buffer = Job.Buffer;
     if (Buffer.size() < kPieceSize)
         Buffer.resize(kPieceSize);
     std::uint64_t Copied = 0;
     for (;;) {
         DWORD Read = 0;
-        double t0 = ProfNow();
         if (!ReadFile(Source.Get(), Buffer.data(), kPieceSize, &Read, nullptr))
             return {GetLastError(), From};
-        double t1 = ProfNow();
-        ProfT[0] += t1 - t0;
         if (Read == 0)
             break;
         DWORD Wrote = 0;
         if (!WriteFile(Target.Get(), Buffer.data(), Read, &Wrote, nullptr))
             return {GetLastError(), To};
-        ProfT[1] += ProfNow() - t1;
         if (Wrote != Read)
             return {ERROR_DISK_FULL, To};
         Copied += Read;
-        Pump();
+        Job.KeepAlive();
     }
     // A file that shrank while it was read: the copy ends where it did.
     if (Copied != static_cast<std::uint64_t>(Size.QuadPart) && !SetEndOfFile(Target.Get()))
@@ -557,10 +550,11 @@ DWORD WriteJournal(const std::string& Folder, const Journal& Saved) {
 
 // Whether every saved copy is there with the size it had: a saved state
 // whose copies are not whole is no way back.
-bool CopiesAreWhole(const std::string& Folder, const Journal& Saved) {
+bool CopiesAreWhole(const std::string& Folder, const Journal& Saved, Work& Job) {
     for (const Entry& Item : Saved.Entries) {
         if (Item.Kind != EntryKind::File)
             continue;
+        Job.KeepAlive();
         WIN32_FILE_ATTRIBUTE_DATA Data;
         if (!GetFileAttributesExA((Folder + kHomeCopy + Item.Rel).c_str(), GetFileExInfoStandard,
                                   &Data) ||
@@ -602,7 +596,7 @@ Entry EntryOf(EntryKind Kind, const std::string& Rel, const WIN32_FIND_DATAA& Fo
 // Lists the folder Rel of the home folder into Entries, folders before
 // what they hold. Links and the patch folder are noted and not entered.
 DWORD Survey(const std::string& Home, const std::string& Rel, const std::string& PatchFolder,
-             std::vector<Entry>& Entries, std::string& FailedAt) {
+             std::vector<Entry>& Entries, std::string& FailedAt, Work& Job) {
     const std::string Folder = Rel.empty() ? Home : Home + Rel + "\\";
     DWORD Error = ERROR_SUCCESS;
     const std::vector<WIN32_FIND_DATAA> Found = ListFolder(Folder, Error);
@@ -611,6 +605,7 @@ DWORD Survey(const std::string& Home, const std::string& Rel, const std::string&
         return Error;
     }
     for (const WIN32_FIND_DATAA& Item : Found) {
+        Job.KeepAlive();
         const std::string ItemRel = Join(Rel, Item.cFileName);
         if (!(Item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             Entries.push_back(EntryOf(EntryKind::File, ItemRel, Item));
@@ -619,7 +614,7 @@ DWORD Survey(const std::string& Home, const std::string& Rel, const std::string&
             Entries.push_back(EntryOf(EntryKind::LeftAlone, ItemRel, Item));
         } else {
             Entries.push_back(EntryOf(EntryKind::Folder, ItemRel, Item));
-            if (const DWORD Failed = Survey(Home, ItemRel, PatchFolder, Entries, FailedAt))
+            if (const DWORD Failed = Survey(Home, ItemRel, PatchFolder, Entries, FailedAt, Job))
                 return Failed;
         }
     }
@@ -627,7 +622,8 @@ DWORD Survey(const std::string& Home, const std::string& Rel, const std::string&
 }
 
 // What is to be kept, or why it cannot be listed.
-std::string SurveyScope(const std::string& HomeDir, const SaveOptions& Options, Journal& Saved) {
+std::string SurveyScope(const std::string& HomeDir, const SaveOptions& Options, Journal& Saved,
+                        Work& Job) {
     const std::string Home = WithSlash(HomeDir);
     if (!Options.Scope.WholeFolder) {
         for (const std::string& Name : Options.Scope.Files) {
@@ -667,7 +663,7 @@ std::string SurveyScope(const std::string& HomeDir, const SaveOptions& Options, 
                                         ? Comparable(Options.PatchDir)
                                         : std::string();
     std::string FailedAt;
-    if (const DWORD Error = Survey(Home, "", PatchFolder, Saved.Entries, FailedAt))
+    if (const DWORD Error = Survey(Home, "", PatchFolder, Saved.Entries, FailedAt, Job))
         return Reason(FailedAt, Error);
     return {};
 }
@@ -680,14 +676,12 @@ std::optional<std::uint64_t> SystemFreeSpace(const std::string& Folder) {
 }
 
 // Copies every file of the survey into Place; the first failure, for the user.
-std::string CopyAll(const std::string& Home, const std::string& Place, Journal& Saved,
-                    KeepAlive& Pump) {
+std::string CopyAll(const std::string& Home, const std::string& Place, Journal& Saved, Work& Job) {
     const std::string Copies = Place + kHomeCopy;
     if (!CreateDirectoryA(Copies.c_str(), nullptr))
         return Reason(Copies, GetLastError());
-    std::vector<char> Buffer;
     for (Entry& Item : Saved.Entries) {
-        Pump();
+        Job.KeepAlive();
         const std::string Copy = Copies + Item.Rel;
         if (Item.Kind == EntryKind::Folder && !Item.Rel.empty()) {
             if (!CreateDirectoryA(Copy.c_str(), nullptr))
@@ -696,8 +690,7 @@ std::string CopyAll(const std::string& Home, const std::string& Place, Journal& 
             if (!Saved.WholeFolder)
                 if (const DWORD Error = MakeFolders(ParentOf(Copy)))
                     return Reason(ParentOf(Copy), Error);
-            const CopyFailure Failed =
-                CopyExactly(Home + Item.Rel, Copy, Item.Attr, &Item, Buffer, Pump);
+            const CopyFailure Failed = CopyExactly(Home + Item.Rel, Copy, Item.Attr, &Item, Job);
             if (Failed.Error != ERROR_SUCCESS)
                 return Reason(Failed.Path, Failed.Error);
         }
@@ -705,14 +698,14 @@ std::string CopyAll(const std::string& Home, const std::string& Place, Journal& 
     return {};
 }
 
-void RemovePlace(const std::string& Place, KeepAlive& Pump) {
+void RemovePlace(const std::string& Place, Work& Job) {
     std::vector<std::string> Ignored;
-    RemoveTreeNoting(WithoutSlash(Place), Ignored, Pump);
+    RemoveTreeNoting(WithoutSlash(Place), Ignored, Job);
 }
 
 // --- Putting back ---
 
-bool SameContent(const std::string& First, const std::string& Second, KeepAlive& Pump) {
+bool SameContent(const std::string& First, const std::string& Second, Work& Job) {
     const DWORD Share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const FileHandle A(CreateFileA(First.c_str(), GENERIC_READ, Share, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -720,25 +713,29 @@ bool SameContent(const std::string& First, const std::string& Second, KeepAlive&
                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!A || !B)
         return false;
-    std::vector<char> PieceA(kPieceSize / 4), PieceB(kPieceSize / 4);
+    // Half of the copies' buffer for each file.
+    if (Job.Buffer.size() < kPieceSize)
+        Job.Buffer.resize(kPieceSize);
+    const DWORD Half = kPieceSize / 2;
+    char* PieceA = Job.Buffer.data();
+    char* PieceB = PieceA + Half;
     for (;;) {
         DWORD ReadA = 0, ReadB = 0;
-        if (!ReadFile(A.Get(), PieceA.data(), static_cast<DWORD>(PieceA.size()), &ReadA, nullptr) ||
-            !ReadFile(B.Get(), PieceB.data(), static_cast<DWORD>(PieceB.size()), &ReadB, nullptr) ||
-            ReadA != ReadB)
+        if (!ReadFile(A.Get(), PieceA, Half, &ReadA, nullptr) ||
+            !ReadFile(B.Get(), PieceB, Half, &ReadB, nullptr) || ReadA != ReadB)
             return false;
         if (ReadA == 0)
             return true;
-        if (std::memcmp(PieceA.data(), PieceB.data(), ReadA) != 0)
+        if (std::memcmp(PieceA, PieceB, ReadA) != 0)
             return false;
-        Pump();
+        Job.KeepAlive();
     }
 }
 
 // Whether the file at Target is already what was saved: the same bytes,
 // last-write time and attributes. The running Tovrin.exe cannot be
 // replaced, and need not be when it is unchanged.
-bool AlreadyBack(const std::string& Saved, const std::string& Target, KeepAlive& Pump) {
+bool AlreadyBack(const std::string& Saved, const std::string& Target, Work& Job) {
     WIN32_FILE_ATTRIBUTE_DATA A, B;
     if (!GetFileAttributesExA(Saved.c_str(), GetFileExInfoStandard, &A) ||
         !GetFileAttributesExA(Target.c_str(), GetFileExInfoStandard, &B))
@@ -746,26 +743,34 @@ bool AlreadyBack(const std::string& Saved, const std::string& Target, KeepAlive&
     return A.nFileSizeHigh == B.nFileSizeHigh && A.nFileSizeLow == B.nFileSizeLow &&
            Ticks(A.ftLastWriteTime) == Ticks(B.ftLastWriteTime) &&
            SettableOf(A.dwFileAttributes) == SettableOf(B.dwFileAttributes) &&
-           SameContent(Saved, Target, Pump);
+           SameContent(Saved, Target, Job);
 }
 
-// From another drive: copied beside Target under a temporary name, which
-// then replaces Target in one rename; From goes last, so a kill at any
-// moment leaves it to be copied again.
-DWORD CopyOver(const std::string& From, const std::string& Target, const char* Suffix,
-               KeepAlive& Pump) {
-    const std::string Temporary = Target + Suffix;
-    DeleteEvenReadOnly(Temporary);
-    const DWORD Attributes = GetFileAttributesA(From.c_str());
-    if (Attributes == INVALID_FILE_ATTRIBUTES)
-        return GetLastError();
-    std::vector<char> Buffer;
-    const CopyFailure Failed = CopyExactly(From, Temporary, Attributes, nullptr, Buffer, Pump);
+// Moves From (with Attributes) over To. Where no rename reaches, on another
+// drive, From is copied beside To under a temporary name that then replaces
+// To in one rename, and From goes last, so a kill at any moment leaves it to
+// be copied again. Once a move has met another drive, OtherDrive says so
+// and the moves between the same two folders go straight to the copy.
+DWORD PutOver(const std::string& From, const std::string& To, DWORD Attributes, const char* Suffix,
+              bool& OtherDrive, Work& Job) {
+    if (!OtherDrive) {
+        const DWORD Error = MoveOver(From, To);
+        if (Error != ERROR_NOT_SAME_DEVICE)
+            return Error;
+        OtherDrive = true;
+    }
+    const std::string Temporary = To + Suffix;
+    CopyFailure Failed = CopyExactly(From, Temporary, Attributes, nullptr, Job);
+    // A temporary copy that a cut-off run left read-only or hidden.
+    if (Failed.Error == ERROR_ACCESS_DENIED && Failed.Path == Temporary &&
+        DeleteEvenReadOnly(Temporary) == ERROR_SUCCESS)
+        Failed = CopyExactly(From, Temporary, Attributes, nullptr, Job);
     if (Failed.Error != ERROR_SUCCESS) {
-        DeleteEvenReadOnly(Temporary);
+        if (Failed.Path == Temporary)
+            DeleteEvenReadOnly(Temporary);
         return Failed.Error;
     }
-    if (const DWORD Error = MoveOver(Temporary, Target)) {
+    if (const DWORD Error = MoveOver(Temporary, To)) {
         DeleteEvenReadOnly(Temporary);
         return Error;
     }
@@ -775,11 +780,11 @@ DWORD CopyOver(const std::string& From, const std::string& Target, const char* S
 // Puts one saved file back in its place. A saved copy that is gone was put
 // back by an earlier try that was cut off.
 void PutFileBack(const std::string& Copies, const std::string& Home, const Entry& Item,
-                 std::vector<std::string>& Problems, KeepAlive& Pump) {
+                 bool& OtherDrive, std::vector<std::string>& Problems, Work& Job) {
     const std::string Saved = Copies + Item.Rel;
     const std::string Target = Home + Item.Rel;
-    // The move is tried first: nearly always it is all there is to do.
-    DWORD Error = MoveOver(Saved, Target);
+    // Tried first: nearly always it is all there is to do.
+    DWORD Error = PutOver(Saved, Target, Item.Attr, kRestoringSuffix, OtherDrive, Job);
     if (Error == ERROR_SUCCESS)
         return;
     if (GetFileAttributesA(Saved.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -788,12 +793,10 @@ void PutFileBack(const std::string& Copies, const std::string& Home, const Entry
         return;
     }
     if (IsDirectory(GetFileAttributesA(Target.c_str()))) {
-        RemoveTreeNoting(Target, Problems, Pump);
-        Error = MoveOver(Saved, Target);
+        RemoveTreeNoting(Target, Problems, Job);
+        Error = PutOver(Saved, Target, Item.Attr, kRestoringSuffix, OtherDrive, Job);
     }
-    if (Error == ERROR_NOT_SAME_DEVICE)
-        Error = CopyOver(Saved, Target, kRestoringSuffix, Pump);
-    if (Error != ERROR_SUCCESS && !AlreadyBack(Saved, Target, Pump))
+    if (Error != ERROR_SUCCESS && !AlreadyBack(Saved, Target, Job))
         Problems.push_back(Reason(Target, Error));
 }
 
@@ -801,7 +804,7 @@ void PutFileBack(const std::string& Copies, const std::string& Home, const Entry
 // name the saved state does not have, or has as the other kind.
 void RemoveAdded(const std::string& Home, const std::string& Rel,
                  const std::map<std::string, const Entry*>& Saved,
-                 std::vector<std::string>& Problems, KeepAlive& Pump) {
+                 std::vector<std::string>& Problems, Work& Job) {
     const std::string Folder = Rel.empty() ? Home : Home + Rel + "\\";
     DWORD Error = ERROR_SUCCESS;
     const std::vector<WIN32_FIND_DATAA> Found = ListFolder(Folder, Error);
@@ -810,7 +813,7 @@ void RemoveAdded(const std::string& Home, const std::string& Rel,
         return;
     }
     for (const WIN32_FIND_DATAA& Item : Found) {
-        Pump();
+        Job.KeepAlive();
         const std::string ItemRel = Join(Rel, Item.cFileName);
         const bool Folderish = (Item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         const auto Known = Saved.find(Upper(ItemRel));
@@ -821,11 +824,11 @@ void RemoveAdded(const std::string& Home, const std::string& Rel,
             if (Kind == EntryKind::File && !Folderish)
                 continue;
             if (Kind == EntryKind::Folder && Folderish && !IsLink(Item.dwFileAttributes)) {
-                RemoveAdded(Home, ItemRel, Saved, Problems, Pump);
+                RemoveAdded(Home, ItemRel, Saved, Problems, Job);
                 continue;
             }
         }
-        RemoveAnything(Home + ItemRel, Problems, Pump);
+        RemoveAnything(Home + ItemRel, Problems, Job);
     }
 }
 
@@ -845,7 +848,7 @@ void StampFolder(const std::string& Path, const Entry& Item, std::vector<std::st
 }
 
 void PutPatchesBack(const std::string& Place, const std::string& PatchDir,
-                    std::vector<std::string>& Problems, KeepAlive& Pump) {
+                    std::vector<std::string>& Problems, Work& Job) {
     const std::string Kept = Place + kPatchCopy;
     DWORD Error = ERROR_SUCCESS;
     const std::vector<WIN32_FIND_DATAA> Found = ListFolder(Kept, Error);
@@ -856,8 +859,9 @@ void PutPatchesBack(const std::string& Place, const std::string& PatchDir,
         return;
     }
     const std::string Part = Upper(kPartSuffix);
+    bool OtherDrive = false;
     for (const WIN32_FIND_DATAA& Item : Found) {
-        Pump();
+        Job.KeepAlive();
         const std::string Name = Item.cFileName;
         if (Item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
@@ -867,9 +871,8 @@ void PutPatchesBack(const std::string& Place, const std::string& PatchDir,
             DeleteEvenReadOnly(Kept + Name);
             continue;
         }
-        DWORD Moved = MoveOver(Kept + Name, WithSlash(PatchDir) + Name);
-        if (Moved == ERROR_NOT_SAME_DEVICE)
-            Moved = CopyOver(Kept + Name, WithSlash(PatchDir) + Name, kRestoringSuffix, Pump);
+        const DWORD Moved = PutOver(Kept + Name, WithSlash(PatchDir) + Name, Item.dwFileAttributes,
+                                    kRestoringSuffix, OtherDrive, Job);
         if (Moved != ERROR_SUCCESS)
             Problems.push_back(Reason(WithSlash(PatchDir) + Name, Moved));
     }
@@ -925,9 +928,9 @@ std::vector<std::string> SavedStatePlaces(const std::string& HomeDir) {
     return Places;
 }
 
-std::optional<SavedState> FindSavedState(const std::string& HomeDir) {
-    const std::function<void()> NoPump;
-    KeepAlive Pump{NoPump};
+std::optional<SavedState> FindSavedState(const std::string& HomeDir,
+                                         const std::function<void()>& Pump) {
+    Work Job{Pump};
     for (const std::string& Place : SavedStatePlaces(HomeDir)) {
         if (!IsDirectory(AttributesOf(Place)))
             continue;
@@ -935,15 +938,15 @@ std::optional<SavedState> FindSavedState(const std::string& HomeDir) {
         if (!Saved) {
             // A save or a removal that was cut off; never anyone else's.
             if (HoldsOnlyOurs(Place))
-                RemovePlace(Place, Pump);
+                RemovePlace(Place, Job);
             continue;
         }
         // The place of another home folder whose name met this one's.
         if (Comparable(Saved->HomeDir) != Comparable(HomeDir))
             continue;
         SavedState State{Place, Saved->HomeDir, Saved->PatchDir, Saved->Phase};
-        if (Saved->Phase == SavedPhase::Saved && !CopiesAreWhole(Place, *Saved)) {
-            DiscardSavedState(State);
+        if (Saved->Phase == SavedPhase::Saved && !CopiesAreWhole(Place, *Saved, Job)) {
+            DiscardSavedState(State, Pump);
             continue;
         }
         return State;
@@ -963,11 +966,12 @@ SaveOutcome SaveHomeFolder(const std::string& HomeDir, const SaveOptions& Option
             Lead + "the way back kept by an earlier run is still in " + Earlier->Folder + ".";
         return Outcome;
     }
+    Work Job{Options.Pump};
     Journal Saved;
     Saved.HomeDir = HomeDir;
     Saved.PatchDir = Options.PatchDir;
     Saved.WholeFolder = Options.Scope.WholeFolder;
-    if (const std::string Problem = SurveyScope(HomeDir, Options, Saved); !Problem.empty()) {
+    if (const std::string Problem = SurveyScope(HomeDir, Options, Saved, Job); !Problem.empty()) {
         Outcome.Problem = Lead + Problem;
         return Outcome;
     }
@@ -975,7 +979,6 @@ SaveOutcome SaveHomeFolder(const std::string& HomeDir, const SaveOptions& Option
     for (const Entry& Item : Saved.Entries)
         Needed += Item.Size + kSlackPerEntry;
 
-    KeepAlive Pump{Options.Pump};
     std::string Refusals;
     auto Refuse = [&](const std::string& Place, const std::string& Why) {
         Refusals += (Refusals.empty() ? "" : "; ") + Place + ": " + Why;
@@ -992,16 +995,25 @@ SaveOutcome SaveHomeFolder(const std::string& HomeDir, const SaveOptions& Option
                                                 : "a file has its name");
             continue;
         }
+        // The room is asked of the nearest folder there is, so that nothing
+        // is made where there is no room.
         const std::string Parent = ParentOf(Place);
-        if (const DWORD Error = MakeFolders(Parent)) {
-            Refuse(Place, SystemErrorText(Error));
-            continue;
+        std::string Nearest = Parent;
+        while (!IsDirectory(AttributesOf(Nearest))) {
+            const std::string Above = ParentOf(Nearest);
+            if (Above.empty() || Above == Nearest)
+                break;
+            Nearest = Above;
         }
         const std::optional<std::uint64_t> Free =
-            Options.FreeSpace ? Options.FreeSpace(Parent) : SystemFreeSpace(Parent);
+            Options.FreeSpace ? Options.FreeSpace(Nearest) : SystemFreeSpace(Nearest);
         if (Free && *Free < Needed) {
             Refuse(Place, "not enough room (" + Megabytes(Needed) + " needed, " + Megabytes(*Free) +
                               " free)");
+            continue;
+        }
+        if (const DWORD Error = MakeFolders(Parent)) {
+            Refuse(Place, SystemErrorText(Error));
             continue;
         }
         if (!CreateDirectoryA(WithoutSlash(Place).c_str(), nullptr)) {
@@ -1010,12 +1022,12 @@ SaveOutcome SaveHomeFolder(const std::string& HomeDir, const SaveOptions& Option
         }
         // Out of the user's sight in the folder beside the application's.
         SetFileAttributesA(WithoutSlash(Place).c_str(), FILE_ATTRIBUTE_HIDDEN);
-        std::string Problem = CopyAll(WithSlash(HomeDir), Place, Saved, Pump);
+        std::string Problem = CopyAll(WithSlash(HomeDir), Place, Saved, Job);
         if (Problem.empty())
             if (const DWORD Error = WriteJournal(Place, Saved))
                 Problem = Reason(Place + kJournal, Error);
         if (!Problem.empty()) {
-            RemovePlace(Place, Pump);
+            RemovePlace(Place, Job);
             Outcome.Problem = Lead + Problem;
             return Outcome;
         }
@@ -1033,10 +1045,13 @@ unsigned long KeepPatch(const SavedState& State, const std::string& PatchPath) {
         return GetLastError();
     const std::string Name = PatchPath.substr(PatchPath.find_last_of('\\') + 1);
     const std::function<void()> NoPump;
-    KeepAlive Pump{NoPump};
+    Work Job{NoPump};
+    bool OtherDrive = false;
     auto KeepOne = [&](const std::string& From, const std::string& To) {
-        const DWORD Error = MoveOver(From, To);
-        return Error == ERROR_NOT_SAME_DEVICE ? CopyOver(From, To, kPartSuffix, Pump) : Error;
+        const DWORD Attributes = GetFileAttributesA(From.c_str());
+        if (Attributes == INVALID_FILE_ATTRIBUTES)
+            return GetLastError();
+        return PutOver(From, To, Attributes, kPartSuffix, OtherDrive, Job);
     };
     if (const DWORD Error = KeepOne(PatchPath, Kept + Name))
         return Error;
@@ -1060,7 +1075,7 @@ std::vector<std::string> KeptPatches(const SavedState& State) {
 
 RestoreOutcome RestoreHomeFolder(const SavedState& State, const std::function<void()>& Pump) {
     RestoreOutcome Outcome;
-    KeepAlive Alive{Pump};
+    Work Job{Pump};
     std::optional<Journal> Saved = ReadJournal(State.Folder);
     if (!Saved) {
         Outcome.Problems.push_back(State.Folder + ": there is no saved state here.");
@@ -1069,7 +1084,7 @@ RestoreOutcome RestoreHomeFolder(const SavedState& State, const std::function<vo
     // From here on a restore that is cut off is finished by the next run:
     // the home folder is never left half put back.
     if (Saved->Phase == SavedPhase::Saved) {
-        if (!CopiesAreWhole(State.Folder, *Saved)) {
+        if (!CopiesAreWhole(State.Folder, *Saved, Job)) {
             Outcome.Problems.push_back(State.Folder + ": the saved copies are not whole.");
             return Outcome;
         }
@@ -1091,11 +1106,11 @@ RestoreOutcome RestoreHomeFolder(const SavedState& State, const std::function<vo
         std::map<std::string, const Entry*> Index;
         for (const Entry& Item : Saved->Entries)
             Index[Upper(Item.Rel)] = &Item;
-        RemoveAdded(Home, "", Index, Problems, Alive);
+        RemoveAdded(Home, "", Index, Problems, Job);
     } else {
         for (const Entry& Item : Saved->Entries) {
             if (Item.Kind == EntryKind::Absent)
-                RemoveAnything(Home + Item.Rel, Problems, Alive);
+                RemoveAnything(Home + Item.Rel, Problems, Job);
             else
                 DeleteEvenReadOnly(Home + Item.Rel + kRestoringSuffix);
         }
@@ -1108,25 +1123,23 @@ RestoreOutcome RestoreHomeFolder(const SavedState& State, const std::function<vo
             !CreateDirectoryA(Path.c_str(), nullptr))
             Problems.push_back(Reason(Path, GetLastError()));
     }
+    bool OtherDrive = false;
     for (const Entry& Item : Saved->Entries) {
         if (Item.Kind != EntryKind::File)
             continue;
-        Alive();
+        Job.KeepAlive();
         if (!Saved->WholeFolder)
             MakeFolders(ParentOf(Home + Item.Rel));
-        PutFileBack(Copies, Home, Item, Problems, Alive);
+        PutFileBack(Copies, Home, Item, OtherDrive, Problems, Job);
     }
     // Before the folders' times: the patch folder may lie inside the home
     // folder, and making it again changes the times of the one above.
-    PutPatchesBack(State.Folder, Saved->PatchDir, Problems, Alive);
+    PutPatchesBack(State.Folder, Saved->PatchDir, Problems, Job);
     // Last, deepest first: putting files in a folder changes its times.
     for (auto Item = Saved->Entries.rbegin(); Item != Saved->Entries.rend(); ++Item)
         if (Item->Kind == EntryKind::Folder)
             StampFolder(Home + Item->Rel, *Item, Problems);
 
-    std::printf("read %.0f write %.0f\n", ProfT[0], ProfT[1]);
-    for (double& t : ProfT)
-        t = 0;
     if (Problems.empty()) {
         DiscardSavedState(State, Pump);
         Outcome.Restored = true;
@@ -1136,7 +1149,7 @@ RestoreOutcome RestoreHomeFolder(const SavedState& State, const std::function<vo
 
 std::optional<RestoreOutcome> FinishInterruptedRestore(const std::string& HomeDir,
                                                        const std::function<void()>& Pump) {
-    const std::optional<SavedState> Found = FindSavedState(HomeDir);
+    const std::optional<SavedState> Found = FindSavedState(HomeDir, Pump);
     if (!Found || Found->Phase != SavedPhase::Restoring)
         return std::nullopt;
     return RestoreHomeFolder(*Found, Pump);
@@ -1146,8 +1159,8 @@ bool DiscardSavedState(const SavedState& State, const std::function<void()>& Pum
     const std::string Journal = State.Folder + kJournal;
     if (FileExists(Journal) && MoveOver(Journal, State.Folder + kJournalGone) != ERROR_SUCCESS)
         return false;
-    KeepAlive Alive{Pump};
+    Work Job{Pump};
     std::vector<std::string> Problems;
-    RemoveTreeNoting(WithoutSlash(State.Folder), Problems, Alive);
+    RemoveTreeNoting(WithoutSlash(State.Folder), Problems, Job);
     return Problems.empty() && !PathExists(State.Folder);
 }

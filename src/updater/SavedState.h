@@ -117,7 +117,8 @@ RestoreOutcome RestoreHomeFolder(const SavedState& State, const std::function<vo
 // The complete saved state kept for HomeDir, in either phase; nothing when
 // there is none. What an interrupted save left (or a saved state whose
 // copies are no longer whole) can never be used and is removed here.
-std::optional<SavedState> FindSavedState(const std::string& HomeDir);
+std::optional<SavedState> FindSavedState(const std::string& HomeDir,
+                                         const std::function<void()>& Pump = {});
 
 // For the start of every run: finishes a restore that a killed run began.
 // Nothing when none was under way.

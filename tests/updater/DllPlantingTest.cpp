@@ -200,6 +200,8 @@ class DllPlantingTest : public RunFixture {
 
     // The maker's key pair, made with openssl as the maker makes it; its
     // public key is the home folder's key file, so every patch is checked.
+    int FPatchRounds = 0; // patches delivered so far
+
     void UseMakersKey() {
         const std::string Key = UnixPath(FCodes + "maker");
         ASSERT_EQ(RunUnixCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 "
@@ -225,7 +227,9 @@ class DllPlantingTest : public RunFixture {
         CreateDirectoryA(FPatches.c_str(), nullptr);
         Plant(FPatches, Planted);
         const std::string Patch = FPatches + "01Patch1.exe";
-        ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(), Patch.c_str(), FALSE));
+        // A new patch each round: one applied here already would be refused.
+        WriteFile(Patch, ReadFile(BesideProgram("probe_child.exe")) +
+                             "\nPATCH-ROUND:" + std::to_string(++FPatchRounds) + "\n");
         ASSERT_EQ(RunUnixCommand("openssl dgst -sha256 -sign '" + UnixPath(FCodes + "maker") +
                                  ".pem' -out '" + UnixPath(Patch) + ".sig' '" + UnixPath(Patch) +
                                  "'"),

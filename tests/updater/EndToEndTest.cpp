@@ -32,11 +32,13 @@ class EndToEnd : public testing::Test {
         ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(), (FHome + "App.exe").c_str(),
                               FALSE));
         FTitle = "Running App " + Id;
-        FRunningApp = NewForm<TForm>(nullptr, TestFormDesign(FTitle));
+        StartRunningApp();
     }
 
     void TearDown() override {
-        FRunningApp.reset();
+        LetTheRunGoOn();
+        if (FRunningApp.Running())
+            FRunningApp.Terminate();
         // The relaunched probe ends by itself; its log is written at its start.
         WaitFor([&] { return Exists(FHome + "App.exe.log"); }, 10000);
     }
@@ -67,8 +69,24 @@ class EndToEnd : public testing::Test {
         return Found;
     }
 
+    // The running application: a program of its own, as Tovrin waits for
+    // the process that showed the title to end, not only for its window.
+    void StartRunningApp() {
+        FRunningApp =
+            Process::Start(BesideProgram("probe_child.exe"),
+                           "--window=" + Quote(FTitle) + " --out=" + Quote(FHome + "running.log"));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return !TopWindows({FTitle, "", FRunningApp.Id(), false}).empty();
+            },
+            20000));
+    }
+
     // The running application closes: the run goes on to its end.
-    void LetTheRunGoOn() { FRunningApp.reset(); }
+    void LetTheRunGoOn() {
+        for (HWND Window : TopWindows({FTitle, "", FRunningApp.Id(), false}))
+            PostClose(Window);
+    }
 
     void ExpectEndsCleanly() {
         DWORD ExitCode = 1234;
@@ -80,7 +98,7 @@ class EndToEnd : public testing::Test {
     fixture::TempFolder FTemp;
     std::string FHome;
     std::string FTitle;
-    std::unique_ptr<TForm> FRunningApp;
+    Process FRunningApp;
     Process FTovrin;
 };
 
@@ -149,8 +167,8 @@ TEST_F(EndToEnd, ClosingTheStatusWindowDuringTheRunEndsItWithTheRun) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Way);
-        if (!FRunningApp)
-            FRunningApp = NewForm<TForm>(nullptr, TestFormDesign(FTitle));
+        if (!FRunningApp.Running())
+            StartRunningApp();
         Windows Found = Start();
         ASSERT_NE(Found.Status, nullptr);
         Case.Close(Found);

@@ -606,7 +606,11 @@ TEST_F(SavedStateTest, AChangedFileInUseIsNamedAndTheNextRunFinishes) {
     const std::optional<SavedState> Found = FindSavedState(FHome);
     ASSERT_TRUE(Found);
     EXPECT_EQ(Found->Phase, SavedPhase::Restoring);
-    EXPECT_FALSE(FinishInterruptedRestore(FHome)->Restored);
+    // Still held: the next run tries again and names it again.
+    const std::optional<RestoreOutcome> Retried = FinishInterruptedRestore(FHome);
+    ASSERT_TRUE(Retried);
+    EXPECT_FALSE(Retried->Restored);
+    EXPECT_EQ(Retried->Problems, Restored.Problems);
 
     Held.Reset();
     const std::optional<RestoreOutcome> Finished = FinishInterruptedRestore(FHome);
@@ -913,7 +917,9 @@ TEST(SavedStateKills, NeverLoseTheWayBackNorMixAFile) {
         ChildRun Run = RunChild(SaveArguments(Base), 60000);
         ASSERT_TRUE(!Run.Killed && Run.ExitCode == 0) << Name;
         SaveMs[Name] = Run.WorkMs;
-        DiscardSavedState(*FindSavedState(Base + "Sample\\"));
+        const std::optional<SavedState> Saved = FindSavedState(Base + "Sample\\");
+        ASSERT_TRUE(Saved) << Name;
+        DiscardSavedState(*Saved);
         Reset(Base);
         SaveAndRun(Base);
         Run = RunChild(RestoreArguments(Base), 60000);

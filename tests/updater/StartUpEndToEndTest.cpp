@@ -4,6 +4,7 @@
 #include "framework/UnixCommand.h"
 #include "support/Fixture.h"
 #include "support/WinDriver.h"
+#include "tovrin/StartTovrin.h"
 
 #include <gtest/gtest.h>
 
@@ -176,10 +177,12 @@ class StartUpEndToEnd : public testing::Test {
         Status.VisibleOnly = false;
         return FindTopWindow(Status);
     }
-    void ExpectEnds() {
+    // Without arguments a run ends with the usage message's exit code; a
+    // program that ends before its run, with 0.
+    void ExpectEnds(int Expected = tovrin::ExitUsage) {
         DWORD ExitCode = 1234;
         ASSERT_TRUE(FTovrin.WaitForExit(30000, ExitCode));
-        EXPECT_EQ(ExitCode, 0u);
+        EXPECT_EQ(ExitCode, static_cast<DWORD>(Expected));
     }
 
     fixture::TempFolder FTemp;
@@ -252,7 +255,7 @@ TEST_F(StartUpEndToEnd, MissingDataDriveIsReportedTwiceAndEndsTheProgram) {
         ASSERT_NE(Standard.Window, nullptr);
         EXPECT_EQ(Standard.Message, Expected);
         EXPECT_EQ(StatusWindow(), nullptr);
-        ExpectEnds();
+        ExpectEnds(0);
         // The start-up ended before the log was deleted.
         EXPECT_TRUE(Exists("Tovrin.log"));
         EXPECT_FALSE(Exists("UPHOME.ini"));
@@ -344,7 +347,7 @@ TEST_F(StartUpEndToEnd, NarrowScreenIsWarnedAboutBeforeTheMainWindowShows) {
         EXPECT_EQ(MainClientWidth, Case.Width);
         DWORD ExitCode = 1234;
         ASSERT_TRUE(Program.WaitForExit(30000, ExitCode));
-        EXPECT_EQ(ExitCode, 0u);
+        EXPECT_EQ(ExitCode, static_cast<DWORD>(tovrin::ExitUsage));
     }
 }
 
