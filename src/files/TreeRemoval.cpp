@@ -72,24 +72,9 @@ bool IsLink(const std::string& Folder) {
            (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Removes a link to a folder, never the folder it points to. The link must
-// open as itself and show itself as a link first: a system that opens the
-// target instead (Wine does) would remove an empty target, so there the
-// link stays.
+// A link to a folder goes, never what it points to.
 void RemoveLink(const std::string& Folder) {
-    const std::string Link = WithoutTrailingSlash(Folder);
-    {
-        const FileHandle Opened(CreateFileA(
-            Link.c_str(), FILE_READ_ATTRIBUTES,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        BY_HANDLE_FILE_INFORMATION Info;
-        if (!Opened || !GetFileInformationByHandle(Opened.Get(), &Info) ||
-            (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-            return;
-    }
-    // Removes a junction or folder link itself, whatever its target holds.
-    RemoveDirectoryA(Link.c_str());
+    RemoveFolderLink(WithoutTrailingSlash(Folder));
 }
 
 // The walk by path, for systems without the native calls (Windows 9x). A
@@ -654,4 +639,19 @@ bool RemoveTree(const std::string& Folder, std::string& Refusal) {
 bool RemoveTree(const std::string& Folder) {
     RemovalReport Report;
     return RemoveTree(Folder, Report);
+}
+
+unsigned long RemoveFolderLink(const std::string& Link) {
+    {
+        const FileHandle Opened(CreateFileA(
+            Link.c_str(), FILE_READ_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION Info;
+        if (!Opened || !GetFileInformationByHandle(Opened.Get(), &Info) ||
+            (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            return ERROR_ACCESS_DENIED;
+    }
+    // Removes a junction or folder link itself, whatever its target holds.
+    return RemoveDirectoryA(Link.c_str()) ? ERROR_SUCCESS : GetLastError();
 }

@@ -74,3 +74,9 @@ bool RemoveTree(const std::string& Folder, RemovalReport& Report,
                 const RemovalOptions& Options = {});
 bool RemoveTree(const std::string& Folder, std::string& Refusal);
 bool RemoveTree(const std::string& Folder);
+
+// Removes Link (no final "\"), a link to a folder, never what it points to.
+// The link must open as itself and show itself as a link first: a system
+// that opens the target instead (Wine does) would remove an empty target,
+// so there the link stays. The system's error code; ERROR_SUCCESS when gone.
+unsigned long RemoveFolderLink(const std::string& Link);

@@ -4,6 +4,7 @@
 #include "base/GrowingBuffer.h"
 #include "base/KernelHandles.h"
 #include "base/SystemError.h"
+#include "files/TreeRemoval.h"
 #include "updater/ExeNames.h"
 
 #include <windows.h>
@@ -261,28 +262,11 @@ DWORD DeleteEvenReadOnly(const std::string& Path) {
     return Error;
 }
 
-// Removes a link to a folder, never what it points to. A system that opens
-// the target instead of the link (Wine does) would remove an empty target,
-// so the link must first show itself as one when opened as itself.
-DWORD RemoveLinkOnly(const std::string& Link) {
-    {
-        const FileHandle Opened(CreateFileA(
-            Link.c_str(), FILE_READ_ATTRIBUTES,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        BY_HANDLE_FILE_INFORMATION Info;
-        if (!Opened || !GetFileInformationByHandle(Opened.Get(), &Info) ||
-            (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-            return ERROR_ACCESS_DENIED;
-    }
-    return LastErrorOr(RemoveDirectoryA(Link.c_str()));
-}
-
 // Removes Folder (no final "\") with everything in it, links not followed;
 // each path that resisted goes to Problems.
 void RemoveTreeNoting(const std::string& Folder, std::vector<std::string>& Problems, Work& Job) {
     if (IsLink(GetFileAttributesA(Folder.c_str()))) {
-        if (const DWORD Error = RemoveLinkOnly(Folder))
+        if (const DWORD Error = RemoveFolderLink(Folder))
             Problems.push_back(Reason(Folder, Error));
         return;
     }
