@@ -113,8 +113,8 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                 "The patch to version " + DateToText(LastWriteDay(Entry->Name), false) +
                 " failed with error code " + IntToText(ExitCode, false) + ".";
             // With the state before the run kept, the user may go back to it.
-            const int Answer =
-                Questions.AskChoice(Question, WayBack ? "*Cancel,Show Me,Undo Update" : "*Cancel,Show Me");
+            const int Answer = Questions.AskChoice(Question, WayBack ? "*Cancel,Show Me,Undo Update"
+                                                                     : "*Cancel,Show Me");
             if (Answer == 3)
                 Outcome.UndoAsked = true;
             if (Answer == 2) {
@@ -130,7 +130,9 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Checked = FileHandle();
         // Kept with the saved state, a patch can go back to its folder when
         // the run is undone; it goes for good with the saved state.
-        if (!WayBack || KeepPatch(*WayBack, Entry->Name) != ERROR_SUCCESS) {
+        const PatchSignatureFile Signature =
+            Key ? PatchSignatureFile::GoesWithPatch : PatchSignatureFile::StaysInFolder;
+        if (!WayBack || KeepPatch(*WayBack, Entry->Name, Signature) != ERROR_SUCCESS) {
             DeleteFileA(Entry->Name.c_str());
             if (Key)
                 DeleteFileA((Entry->Name + kSignatureExtension).c_str());

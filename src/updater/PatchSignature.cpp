@@ -56,6 +56,7 @@ using CreateHashCall = BOOL(WINAPI*)(HCRYPTPROV, ALG_ID, HCRYPTKEY, DWORD, HCRYP
 using HashDataCall = BOOL(WINAPI*)(HCRYPTHASH, const BYTE*, DWORD, DWORD);
 using VerifySignatureCall = BOOL(WINAPI*)(HCRYPTHASH, const BYTE*, DWORD, HCRYPTKEY, LPCSTR, DWORD);
 using GetKeyParamCall = BOOL(WINAPI*)(HCRYPTKEY, DWORD, BYTE*, DWORD*, DWORD);
+using GetHashParamCall = BOOL(WINAPI*)(HCRYPTHASH, DWORD, BYTE*, DWORD*, DWORD);
 using DestroyCall = BOOL(WINAPI*)(ULONG_PTR);
 
 // Releases through the call Name. An owner holds a handle only when the
@@ -136,6 +137,7 @@ TPatchKey::TPatchKey(const std::string& KeyFile) {
         // Looked up now, so that a system without them is told here, not
         // taken for a signature that does not match.
         CryptoCall<HashDataCall>("CryptHashData");
+        CryptoCall<GetHashParamCall>("CryptGetHashParam");
         CryptoCall<VerifySignatureCall>("CryptVerifySignatureA");
         CryptoCall<DestroyCall>("CryptDestroyKey");
         CryptoCall<DestroyCall>("CryptDestroyHash");
@@ -184,10 +186,12 @@ bool TPatchKey::Verifies(HANDLE File, const std::string& Signature, std::string*
     // Found when the key was read, or the key has its problem.
     CreateHashCall CreateHash = nullptr;
     HashDataCall HashData = nullptr;
+    GetHashParamCall GetHashParam = nullptr;
     VerifySignatureCall VerifySignature = nullptr;
     try {
         CreateHash = CryptoCall<CreateHashCall>("CryptCreateHash");
         HashData = CryptoCall<HashDataCall>("CryptHashData");
+        GetHashParam = CryptoCall<GetHashParamCall>("CryptGetHashParam");
         VerifySignature = CryptoCall<VerifySignatureCall>("CryptVerifySignatureA");
     } catch (const ESystemDll&) {
         return false;
@@ -209,13 +213,13 @@ bool TPatchKey::Verifies(HANDLE File, const std::string& Signature, std::string*
         // Read before the verification, which finishes the hash too.
         BYTE Value[32];
         DWORD Size = sizeof Value;
-        if (!CryptGetHashParam(Hash.Get(), HP_HASHVAL, Value, &Size, 0))
+        if (!GetHashParam(Hash.Get(), HP_HASHVAL, Value, &Size, 0))
             return false;
-        static const char kHex[] = "0123456789abcdef";
+        static const char Digits[] = "0123456789abcdef";
         Digest->clear();
         for (DWORD I = 0; I < Size; ++I) {
-            *Digest += kHex[Value[I] >> 4];
-            *Digest += kHex[Value[I] & 15];
+            *Digest += Digits[Value[I] >> 4];
+            *Digest += Digits[Value[I] & 15];
         }
     }
     if (Signature.size() != FSignatureSize)

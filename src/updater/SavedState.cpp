@@ -1023,7 +1023,8 @@ SaveOutcome SaveHomeFolder(const std::string& HomeDir, const SaveOptions& Option
     return Outcome;
 }
 
-unsigned long KeepPatch(const SavedState& State, const std::string& PatchPath) {
+unsigned long KeepPatch(const SavedState& State, const std::string& PatchPath,
+                        PatchSignatureFile Signature) {
     const std::string Kept = State.Folder + kPatchCopy;
     if (!CreateDirectoryA(Kept.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return GetLastError();
@@ -1039,8 +1040,10 @@ unsigned long KeepPatch(const SavedState& State, const std::string& PatchPath) {
     };
     if (const DWORD Error = KeepOne(PatchPath, Kept + Name))
         return Error;
-    const std::string Signature = PatchPath + ".sig";
-    return FileExists(Signature) ? KeepOne(Signature, Kept + Name + ".sig") : ERROR_SUCCESS;
+    const std::string SignaturePath = PatchPath + ".sig";
+    if (Signature == PatchSignatureFile::StaysInFolder || !FileExists(SignaturePath))
+        return ERROR_SUCCESS;
+    return KeepOne(SignaturePath, Kept + Name + ".sig");
 }
 
 std::vector<std::string> KeptPatches(const SavedState& State) {

@@ -87,11 +87,17 @@ struct SaveOutcome {
 // home folder: that one is never replaced (FindSavedState finds it).
 SaveOutcome SaveHomeFolder(const std::string& HomeDir, const SaveOptions& Options);
 
-// Moves a patch that has run (and its ".sig", when there is one) into the
-// saved state instead of deleting it, so that undoing the run can give it
-// back. PatchPath names a file of the patch folder given to the save. The
-// system's error code, read at once; ERROR_SUCCESS when kept.
-unsigned long KeepPatch(const SavedState& State, const std::string& PatchPath);
+// Whether a patch's ".sig" file belongs to it. Without the maker's key a
+// signature is one more file of the patch folder and stays there.
+enum class PatchSignatureFile { StaysInFolder, GoesWithPatch };
+
+// Moves a patch that has run (and its ".sig", when there is one and it goes
+// with the patch) into the saved state instead of deleting it, so that
+// undoing the run can give it back. PatchPath names a file of the patch
+// folder given to the save. The system's error code, read at once;
+// ERROR_SUCCESS when kept.
+unsigned long KeepPatch(const SavedState& State, const std::string& PatchPath,
+                        PatchSignatureFile Signature);
 
 // The names of the patches kept so far (".sig" files among them).
 std::vector<std::string> KeptPatches(const SavedState& State);

@@ -274,18 +274,22 @@ TEST_F(ApplicationHookTest, PrintScreenWithoutActiveFormGoesToAnotherApplication
     if (TForm* Active = Screen().ActiveForm()) {
         ASSERT_FALSE(Active->Active()) << "a form of the test program is still active";
     }
-    // Another application window, below ours in the z-order, so ours is
-    // the first "TApplication" window found.
+    // Another application window, right below ours in the z-order, so ours
+    // is the first "TApplication" window found and this one the next, even
+    // where another program's application window is still open.
     UniqueWindow Other(CreateWindowExA(0, "TApplication", "Other", WS_POPUP, 0, 0, 0, 0, nullptr,
                                        nullptr, GetModuleHandleA(nullptr), nullptr));
     ASSERT_TRUE(Other.Get());
-    SetWindowPos(Other.Get(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const UINT Keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(Own, HWND_TOP, 0, 0, 0, 0, Keep);
+    SetWindowPos(Other.Get(), Own, 0, 0, 0, 0, Keep);
     RecordPassedOnMessages();
     MSG Stale;
     while (PeekMessageA(&Stale, nullptr, WM_HOTKEY, WM_HOTKEY, PM_REMOVE)) {
     }
 
     ASSERT_EQ(FindWindowExA(nullptr, nullptr, "TApplication", nullptr), Own);
+    ASSERT_EQ(FindWindowExA(nullptr, Own, "TApplication", nullptr), Other.Get());
     ApplicationWindowHook(Own, WM_HOTKEY, 44, MAKELPARAM(0, VK_SNAPSHOT));
 
     EXPECT_TRUE(PrintCalls.empty());

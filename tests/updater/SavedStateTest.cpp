@@ -303,7 +303,8 @@ TEST_F(SavedStateTest, RunThatEndedWellLeavesNothing) {
     Options.PatchDir = Patches;
     const SaveOutcome Saved = Save(Options);
     ASSERT_TRUE(Saved.Saved) << Saved.Problem;
-    EXPECT_EQ(KeepPatch(Saved.State, Patches + "01Patch1.exe"), ERROR_SUCCESS);
+    EXPECT_EQ(KeepPatch(Saved.State, Patches + "01Patch1.exe", PatchSignatureFile::GoesWithPatch),
+              ERROR_SUCCESS);
 
     EXPECT_TRUE(DiscardSavedState(Saved.State));
     EXPECT_FALSE(Exists(Saved.State.Folder));
@@ -345,7 +346,9 @@ TEST_P(KeptPatchesTest, ComeBackToThePatchFolder) {
     }
 
     for (const char* Name : {"01Patch1.exe", "02Patch2.exe"}) {
-        EXPECT_EQ(KeepPatch(Saved.State, Patches + Name), ERROR_SUCCESS) << Name;
+        EXPECT_EQ(KeepPatch(Saved.State, Patches + Name, PatchSignatureFile::GoesWithPatch),
+                  ERROR_SUCCESS)
+            << Name;
         EXPECT_FALSE(Exists(Patches + Name)) << Name;
     }
     EXPECT_FALSE(Exists(Patches + "01Patch1.exe.sig"));
@@ -542,7 +545,8 @@ TEST_F(SavedStateTest, CopiesBackFromAnotherDrive) {
     const SaveOutcome Saved = Save(Options);
     ASSERT_TRUE(Saved.Saved) << Saved.Problem;
     ASSERT_EQ(Saved.State.Folder.compare(0, LocalAppData().size(), LocalAppData()), 0);
-    EXPECT_EQ(KeepPatch(Saved.State, Patches + "01Patch1.exe"), ERROR_SUCCESS);
+    EXPECT_EQ(KeepPatch(Saved.State, Patches + "01Patch1.exe", PatchSignatureFile::GoesWithPatch),
+              ERROR_SUCCESS);
     EXPECT_FALSE(Exists(Patches + "01Patch1.exe"));
     EXPECT_FALSE(Exists(Patches + "01Patch1.exe.sig"));
     ChangeAsARunWould(FHome);
@@ -898,7 +902,9 @@ TEST(SavedStateKills, NeverLoseTheWayBackNorMixAFile) {
         Options.PatchDir = Base + "patches\\";
         const SaveOutcome Saved = SaveHomeFolder(Home, Options);
         ASSERT_TRUE(Saved.Saved) << Saved.Problem;
-        ASSERT_EQ(KeepPatch(Saved.State, Options.PatchDir + "01Patch1.exe"), ERROR_SUCCESS);
+        ASSERT_EQ(KeepPatch(Saved.State, Options.PatchDir + "01Patch1.exe",
+                            PatchSignatureFile::GoesWithPatch),
+                  ERROR_SUCCESS);
         ASSERT_TRUE(RemoveDirectoryA(Options.PatchDir.c_str()));
         ChangeKillHome(Home);
     };

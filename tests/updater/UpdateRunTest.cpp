@@ -6,6 +6,7 @@
 #include "framework/UnixCommand.h"
 #include "updater/RunFixture.h"
 #include "updater/RunRecord.h"
+#include "updater/SavedState.h"
 
 #include <functional>
 #include <memory>
@@ -451,7 +452,9 @@ TEST_F(UpdateRunTest, EveryMoveOfTheHandOverIsWrittenThrough) {
         SCOPED_TRACE(C.Name);
         C.Prepare();
         CreateDirectoryA(PatchDir.c_str(), nullptr);
-        const std::string Trace = FHome + "trace.txt";
+        // Outside the home folder: the run copies that folder before it
+        // changes it, and reading a file Wine traces into grows it.
+        const std::string Trace = FTemp.Path() + "trace.txt";
         DeleteFileA(Trace.c_str());
         const int Status =
             RunUnixCommand("WINEDEBUG=trace+file '" + std::string(Loader) + "' '" +
@@ -469,7 +472,10 @@ TEST_F(UpdateRunTest, EveryMoveOfTheHandOverIsWrittenThrough) {
             if (Line.find("MoveFileWithProgressW") == std::string::npos ||
                 Line.find(FolderName) == std::string::npos)
                 continue;
-            ++Moves;
+            // The saved state's journal moves are written through too; only
+            // the hand-over's own are counted.
+            if (Line.find(kSavedSiblingSuffix) == std::string::npos)
+                ++Moves;
             const std::string Flags = Line.substr(Line.rfind(',') + 1);
             EXPECT_NE(std::stoul(Flags, nullptr, 16) & MOVEFILE_WRITE_THROUGH, 0u) << Line;
         }
