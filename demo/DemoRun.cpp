@@ -1,6 +1,6 @@
 // Runs the demo update inside Wine and reports what the user saw:
 //
-//   DemoRun HOME MODE
+//   DemoRun HOME MODE [ANSWER]
 //
 // HOME holds the sample application as App.exe (prepared by
 // scripts/demo-run.sh); MODE is RESTART, POKED or a patch folder. The sample
@@ -8,12 +8,18 @@
 // the run's last patch is done, or at once when there are none) so that the
 // status window stays open, its log is printed and the screen saved to
 // HOME\screen.bmp; then Alt is let go, the status window closed, and the
-// relaunch awaited.
+// relaunch awaited. When Tovrin asks a question (a patch failed, or the new
+// version did not start), its text is printed and the button ANSWER pressed
+// ("Undo Update", "Put Back"); without ANSWER a question ends the demo.
+// Last, Tovrin's record of the run is printed.
+#include "base/KernelHandles.h"
 #include "forms/Handles.h"
 #include "support/WinDriver.h"
 
+#include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -27,13 +33,6 @@ namespace {
 std::string ReadFile(const std::string& Path) {
     std::ifstream In(Path, std::ios::binary);
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
-int CountOf(const std::string& Text, const std::string& Word) {
-    int Count = 0;
-    for (size_t At = Text.find(Word); At != std::string::npos; At = Text.find(Word, At + 1))
-        ++Count;
-    return Count;
 }
 
 // The whole screen as a 24-bit bottom-up BMP.
@@ -67,11 +66,65 @@ bool SaveScreen(const std::string& Path) {
     return static_cast<bool>(Out);
 }
 
+// Tovrin's record of its runs: the part the last run wrote.
+std::string LastRunOfRecord() {
+    char Folder[MAX_PATH] = {};
+    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, Folder) != S_OK)
+        return {};
+    const std::string Record = ReadFile(std::string(Folder) + "\\Tamsel\\Tovrin\\Tovrin.log");
+    const size_t Start = Record.rfind("Command line: ");
+    if (Start == std::string::npos)
+        return {};
+    return Record.substr(
+        Record.rfind('\n', Start) == std::string::npos ? 0 : Record.rfind('\n', Start) + 1);
+}
+
+// A question of Tovrin's, answered as the user would: its text printed and
+// the button pressed. Nothing when Tovrin asks nothing.
+struct Questioner {
+    DWORD TovrinId = 0;
+    std::string Answer;
+    int Asked = 0;
+
+    // True once a question was seen and answered (or, without an answer,
+    // seen: the demo cannot go on).
+    bool AnswerIfAsked() {
+        HWND Dialog = FindTopWindow({"Tamsel Self-Updater - Confirm", "", TovrinId, true});
+        if (!Dialog)
+            return false;
+        std::string Texts;
+        HWND Button = nullptr;
+        for (const ControlInfo& Info : Controls(Dialog)) {
+            std::string Plain = Info.Text;
+            Plain.erase(std::remove(Plain.begin(), Plain.end(), '&'), Plain.end());
+            if (Info.ClassName.find("utton") != std::string::npos) {
+                if (Plain == Answer)
+                    Button = Info.Window;
+                continue;
+            }
+            for (size_t At = Plain.find('\r'); At != std::string::npos; At = Plain.find('\r'))
+                Plain.replace(At, 1, "\n  ");
+            if (!Plain.empty())
+                Texts += "  " + Plain + "\n";
+        }
+        ++Asked;
+        std::printf("\nTovrin asks:\n%s", Texts.c_str());
+        if (!Button) {
+            std::printf("The demo has no answer to this question.\n");
+            return true;
+        }
+        std::printf("The user presses \"%s\".\n", Answer.c_str());
+        PostClick(Button);
+        WaitFor([&] { return !IsWindow(Dialog); }, 10000);
+        return true;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: DemoRun HOME MODE\n");
+        std::fprintf(stderr, "usage: DemoRun HOME MODE [ANSWER]\n");
         return 2;
     }
     const std::string Home = argv[1];
@@ -79,6 +132,8 @@ int main(int argc, char** argv) {
     const std::string Starts = Home + "starts.log";
     const std::string Title = "Tamsel Sample Application";
     const bool Patches = Mode != "RESTART" && Mode != "POKED";
+    Questioner Questions;
+    Questions.Answer = argc > 3 ? argv[3] : "";
 
     // The sample application opens its window, asks Tovrin to update it
     // and closes, as a real calling application does.
@@ -104,9 +159,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Tovrin's status window did not appear\n");
         return 1;
     }
-    // The log as last seen: the window may close before it is read again.
+    Questions.TovrinId = ProcessOf(Status);
+    // Held from now, so its exit code can be read once it has ended.
+    const ProcessHandle Tovrin(
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, Questions.TovrinId));
+    // The log as last seen: the window may close before it is read again. A
+    // question Tovrin asks meanwhile is answered.
     std::string Log;
     const auto LogHas = [&](const std::string& Text) {
+        Questions.AnswerIfAsked();
         const std::string Now = IsWindow(Memo) ? TextOf(Memo) : std::string();
         if (!Now.empty())
             Log = Now;
@@ -121,10 +182,17 @@ int main(int argc, char** argv) {
     SetForegroundWindow(Status);
     WaitFor([&] { return GetForegroundWindow() == Status || !IsWindow(Status); }, 5000);
     KeyDown(VK_MENU);
-    const bool Ended =
-        Reached && WaitFor([&] { return LogHas("Launching new version..."); }, 60000);
-    // Step 13 reads the key right after the launch; give the relaunch time to start.
-    WaitFor([&] { return CountOf(ReadFile(Starts), "start App.exe") >= 2; }, 20000);
+    // The new version, or after an undo the previous one.
+    const bool Ended = Reached && WaitFor([&] { return LogHas("Launching "); }, 60000);
+    // Tovrin reads the key right after the launch, then watches the new
+    // version start (and puts the previous one back when it fails and the
+    // user says so) before its record says how the run ended.
+    WaitFor(
+        [&] {
+            LogHas({});
+            return LastRunOfRecord().find("Run ended: ") != std::string::npos;
+        },
+        60000);
     WaitFor([] { return false; }, 300);
     LogHas({});
 
@@ -134,8 +202,15 @@ int main(int argc, char** argv) {
     PostClose(Status);
     DWORD Code = 0;
     Updater.WaitForExit(20000, Code);
+    DWORD TovrinCode = 0;
+    if (Tovrin && WaitForSingleObject(Tovrin.Get(), 20000) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(Tovrin.Get(), &TovrinCode))
+        std::printf("\nTovrin ended with exit code %lu.\n", TovrinCode);
 
     std::printf("\n--- %sstarts.log ---\n%s", Home.c_str(), ReadFile(Starts).c_str());
+    std::printf("\n--- Tovrin's record of the run (Tamsel\\Tovrin\\Tovrin.log in the local "
+                "application data) ---\n%s",
+                LastRunOfRecord().c_str());
     for (HWND Window : TopWindows({Title, "", 0, false}))
         PostClose(Window);
     if (!Ended)

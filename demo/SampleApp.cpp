@@ -23,7 +23,10 @@
 // conversion program: started as "SampleApp.exe HomeDir -MV" it patches the
 // application (copies itself over HomeDir + the Exe= name of Sample.ini,
 // "App.exe" by default) and records that; started as "SampleApp.exe /Q" it
-// records a data conversion. Both end at once with exit code 0.
+// records a data conversion. Both end at once with exit code 0. A patch
+// whose version text holds "failing" stops half-way, as a patch that meets
+// a file it cannot handle does: it adds "notes.txt" to the home folder and
+// ends with code 2 without touching the application.
 #include "forms/Handles.h"
 #include "forms/SystemDll.h"
 #include "tovrin/StartTovrin.h"
@@ -153,12 +156,19 @@ LRESULT CALLBACK WindowProc(HWND Hwnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
 // The patch program's job: this copy's bytes become the application.
 int Patch(const std::string& Exe, const std::string& Args) {
     const std::string Home = Args.substr(0, Args.rfind(" -MV"));
+    const std::string Version = ReadVersion(Exe);
+    if (Version.find("failing") != std::string::npos) {
+        AppendLine(Home + "notes.txt", "left by " + NameOf(Exe) + ", which stopped half-way");
+        AppendLine(Home + "starts.log", "patch " + NameOf(Exe) + " to version=" + Version +
+                                            " stopped half-way (code 2)");
+        return 2;
+    }
     char Name[MAX_PATH] = {};
     GetPrivateProfileStringA("Sample", "Exe", "App.exe", Name, sizeof Name,
                              (Home + "Sample.ini").c_str());
     const bool Copied = CopyFileA(Exe.c_str(), (Home + Name).c_str(), FALSE) != FALSE;
-    AppendLine(Home + "starts.log", "patch " + NameOf(Exe) + " to version=" + ReadVersion(Exe) +
-                                        (Copied ? "" : " FAILED"));
+    AppendLine(Home + "starts.log",
+               "patch " + NameOf(Exe) + " to version=" + Version + (Copied ? "" : " FAILED"));
     return Copied ? 0 : 1;
 }
 

@@ -15,10 +15,20 @@ version 1.0 "$home_unix/App.exe"
 cp "$bin/Tovrin.exe" "$home_unix/Tovrin.exe"
 home_win="Z:${home_unix//\//\\}\\"
 
-if [[ $mode == patches ]]; then
+# The last patch: version 1.2, a version that fails at start (BROKEN, put
+# back after it failed), or a patch that stops half-way (UNDO, the series
+# undone from the question).
+answer=
+case $mode in
+  patches) last=1.2 ;;
+  BROKEN) last=1.2-broken answer="Put Back" ;;
+  UNDO) last=1.2-failing answer="Undo Update" ;;
+esac
+if [[ -n ${last:-} ]]; then
+  mode=patches
   mkdir -p "$home_unix/patches"
   version 1.1 "$home_unix/patches/01Patch1.exe"
-  version 1.2 "$home_unix/patches/02Patch2.exe"
+  version "$last" "$home_unix/patches/02Patch2.exe"
   # Patches run oldest first: 01Patch1 was delivered a day before 02Patch2.
   touch -d '2 days ago' "$home_unix/patches/01Patch1.exe"
   touch -d '1 day ago' "$home_unix/patches/02Patch2.exe"
@@ -32,7 +42,7 @@ else
 fi
 
 echo "Home folder: $home_win"
-"$WINE64" "$bin/DemoRun.exe" "$home_win" "$arg"
+"$WINE64" "$bin/DemoRun.exe" "$home_win" "$arg" ${answer:+"$answer"}
 echo
 if [[ -f $home_unix/screen.bmp ]]; then
   mkdir -p build/demo
@@ -40,5 +50,8 @@ if [[ -f $home_unix/screen.bmp ]]; then
   echo "Screenshot of the status window at the end of the run: build/demo/demo-screen.png"
 fi
 if [[ $mode == patches ]]; then
+  echo "Home folder now: $(cd "$home_unix" && ls | grep -v -e '^screen.bmp$' | tr '\n' ' ')"
+  echo "Application version: $(tail -c 64 "$home_unix/App.exe" | sed -n 's/^SAMPLE-VERSION://p')"
+  [[ -d $home_unix/patches ]] && echo "Patches waiting: $(ls "$home_unix/patches" | tr '\n' ' ')"
   echo "Patch folder left: $( [[ -d $home_unix/patches ]] && echo yes || echo "no (removed once empty)")"
 fi
