@@ -79,18 +79,26 @@ class NoLog : public StatusLog {
     void WriteStatus(const std::string&, bool) override {}
 };
 
+// A number of milliseconds from the environment; Default when the setting
+// is missing, not a number or below Least.
+unsigned MillisecondsSetting(const char* Name, unsigned Default, long Least) {
+    const char* Setting = std::getenv(Name);
+    if (!Setting || !*Setting)
+        return Default;
+    char* End = nullptr;
+    const long Parsed = std::strtol(Setting, &End, 10);
+    return *End == '\0' && Parsed >= Least ? static_cast<unsigned>(Parsed) : Default;
+}
+
 } // namespace
 
 UpdateRunOptions RunOptionsFromEnvironment() {
     UpdateRunOptions Options;
-    const char* Setting = std::getenv("TOVRIN_MOVE_PATIENCE_MS");
-    const long Parsed = Setting ? std::strtol(Setting, nullptr, 10) : 0;
-    if (Parsed > 0)
-        Options.MovePatienceMs = static_cast<unsigned>(Parsed);
-    const char* Check = std::getenv("TOVRIN_START_CHECK_MS");
-    const long CheckMs = Check ? std::strtol(Check, nullptr, 10) : 0;
-    if (CheckMs > 0)
-        Options.StartCheckMs = static_cast<unsigned>(CheckMs);
+    Options.MovePatienceMs =
+        MillisecondsSetting("TOVRIN_MOVE_PATIENCE_MS", Options.MovePatienceMs, 1);
+    Options.StartCheckMs = MillisecondsSetting("TOVRIN_START_CHECK_MS", Options.StartCheckMs, 1);
+    Options.HandOverPauseMs =
+        MillisecondsSetting("TOVRIN_HAND_OVER_PAUSE_MS", Options.HandOverPauseMs, 0);
     return Options;
 }
 
@@ -176,7 +184,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     const std::unique_ptr<TPatchKey> Key =
         MayUseReplacement || Args.Mode == UpdateMode::Poked ? HomeFolderKey(Args.HomeDir) : nullptr;
     const PutBackResult PutBack = PutExecutableBack(Files, MayUseReplacement, Key.get());
-    Sleep(2000);
+    Sleep(Options.HandOverPauseMs);
     Log.WriteStatus(PutBack.InPlace && PutBack.Refusal.empty() ? "Done." : "Failed.", true);
     if (!PutBack.InPlace) {
         // Without its executable the application can neither be patched nor

@@ -23,13 +23,16 @@ struct UpdateRunOptions {
     // How long the new version is watched after its start before it counts
     // as started well.
     unsigned StartCheckMs = 15000;
+    // The pause after the executable is back in place, before the step
+    // ends.
+    unsigned HandOverPauseMs = 2000;
     // The room on a drive for the saved state; empty: the system's figure.
     FreeSpaceQuery FreeSpace;
 };
 
-// The options of this process: TOVRIN_MOVE_PATIENCE_MS and
-// TOVRIN_START_CHECK_MS in the environment shorten them for tests that start
-// Tovrin.exe.
+// The options of this process: TOVRIN_MOVE_PATIENCE_MS,
+// TOVRIN_START_CHECK_MS and TOVRIN_HAND_OVER_PAUSE_MS in the environment
+// shorten them for tests that start Tovrin.exe.
 UpdateRunOptions RunOptionsFromEnvironment();
 
 // How a run ended.
@@ -54,5 +57,4 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
 // process stays for this). When it breaks at start and the state before the
 // run was kept, asks whether to put the previous version back, and does.
 // Otherwise the kept state goes. Tovrin's exit code for the whole run.
-int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions,
-                    const UpdateRunOptions& Options);
+int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRunOptions& Options);

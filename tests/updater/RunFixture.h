@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 using namespace WinDriver;
@@ -62,6 +63,36 @@ inline void EndProcessesIn(const std::string& Folder) {
 
 inline bool Exists(const std::string& Path) {
     return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Every file of Folder and below with its content, by relative path,
+// but for Skip.
+inline std::map<std::string, std::string>
+Snapshot(const std::string& Folder, const std::string& Skip, const std::string& Below = "") {
+    std::map<std::string, std::string> Files;
+    WIN32_FIND_DATAA Found;
+    const FindHandle Search(FindFirstFileA((Folder + Below + "*").c_str(), &Found));
+    if (!Search)
+        return Files;
+    do {
+        const std::string Name = Below + Found.cFileName;
+        if (std::string(Found.cFileName) == "." || std::string(Found.cFileName) == ".." ||
+            Name == Skip)
+            continue;
+        if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            Files[Name + "\\"] = "";
+            const auto Inner = Snapshot(Folder, Skip, Name + "\\");
+            Files.insert(Inner.begin(), Inner.end());
+        } else {
+            Files[Name] = ReadFile(Folder + Name);
+        }
+    } while (FindNextFileA(Search.Get(), &Found));
+    return Files;
+}
+
+// The hidden folder beside the home folder that keeps its state.
+inline std::string SavedFolder(const std::string& Home) {
+    return Home.substr(0, Home.size() - 1) + ".tovrin-saved";
 }
 
 // A home folder holding the sample application as App.exe, with versions of
