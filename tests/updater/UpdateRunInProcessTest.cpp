@@ -75,6 +75,8 @@ class UpdateRunInProcess : public PatchFixture {
         Options.MovePatienceMs = PatienceMs;
         Options.FreeSpace = FFreeSpace;
         Options.StartCheckMs = 5000;
+        // The pause changes nothing these tests look at.
+        Options.HandOverPauseMs = 100;
         RunOutcome Outcome = PerformUpdate(ParseUpdateArgs(CommandLine), FLog, FQuestions, Options);
         FExitCode = CheckNewVersion(Outcome, FQuestions, Options);
         return Outcome.End;
@@ -83,6 +85,22 @@ class UpdateRunInProcess : public PatchFixture {
     // or the patch folder) and its window's title.
     RunEnd Run(const std::string& Mode, unsigned PatienceMs = 30000) {
         return Run({"App.exe", Mode, FHome, FTitle}, PatienceMs);
+    }
+
+    // The user gave up on the old version: asked about Exe, and nothing was
+    // touched.
+    void ExpectGaveUpTouchingNothing(DialogAnswerer& Question, RunEnd End) {
+        ASSERT_TRUE(Question.Wait());
+        EXPECT_NE(Question.Message().find("The running version has not let go of " + Exe() +
+                                          " yet. Keep waiting for it to close?"),
+                  std::string::npos)
+            << Question.Message();
+        EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
+        EXPECT_EQ(FExitCode, tovrin::ExitGaveUp);
+        EXPECT_EQ(ReadFile(Exe()), Version("1"));
+        EXPECT_FALSE(Exists(Companion(".prv")));
+        EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
+        EXPECT_EQ(Probe(), "<missing>");
     }
 
     RecordingLog FLog;
@@ -263,22 +281,12 @@ TEST_F(UpdateRunInProcess, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
     DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Give Up", kMessageForm);
     const RunEnd End = Run(FPatches, 300);
     Held.Reset();
-    ASSERT_TRUE(Question.Wait());
-    EXPECT_NE(Question.Message().find("The running version has not let go of " + Exe() +
-                                      " yet. Keep waiting for it to close?"),
-              std::string::npos)
-        << Question.Message();
-    EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
-    EXPECT_EQ(FExitCode, tovrin::ExitGaveUp);
+    ExpectGaveUpTouchingNothing(Question, End);
     // A file held without sharing cannot be copied either: no way back.
     EXPECT_EQ(FLog.Text(), "Waiting for running version to close...Done.\r\n"
                            "Saving the current version...Failed.\r\n"
                            "Waiting for running version to terminate...Failed.\r\n");
-    EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
-    EXPECT_FALSE(Exists(Companion(".prv")));
-    EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
-    EXPECT_EQ(Probe(), "<missing>");
     EXPECT_EQ(Starts(), "<missing>");
 }
 
@@ -564,19 +572,9 @@ TEST_F(UpdateRunInProcess, GivingUpOnAnOldVersionThatRunsOnTouchesNothing) {
     DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Give Up", kMessageForm);
     const RunEnd End = Run(FPatches, 300);
     User.join();
-    ASSERT_TRUE(Question.Wait());
-    EXPECT_NE(Question.Message().find("The running version has not let go of " + Exe() +
-                                      " yet. Keep waiting for it to close?"),
-              std::string::npos)
-        << Question.Message();
-    EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
-    EXPECT_EQ(FExitCode, tovrin::ExitGaveUp);
+    ExpectGaveUpTouchingNothing(Question, End);
     EXPECT_EQ(FLog.Text(), "Waiting for running version to close...Failed.\r\n");
     EXPECT_TRUE(App.Running());
-    EXPECT_EQ(ReadFile(Exe()), Version("1"));
-    EXPECT_FALSE(Exists(Companion(".prv")));
-    EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
-    EXPECT_EQ(Probe(), "<missing>");
     App.Terminate();
 }
 
