@@ -29,27 +29,11 @@ bash scripts/check-naming.sh || naming_status=$?
 # now and then; only these are run again when they fail (up to twice more).
 # Any other failure is a fault to find, not a thing to run again.
 unreliable=(
-  # Tovrin's status window not found within 30 s ("<no status window>"), or
-  # gone before it was read: 2 in 20 and 0 in 12 with today's Tovrin, 3 in
-  # 20 with the one before, for the first two; each of the other two once,
-  # in a run beside a build. None of the four failed in seven whole runs
-  # since. Cause not found yet.
-  UpdateRunTest.StalePreviousIsRemovedBeforeTheHandOver
-  UpdateRunTest.AnEarlierRunStoppedAfterTheMoveIsRepaired
-  UpdateRunTest.AltHeldAtTheEndKeepsTheLogOpen
-  UpdateRunTest.BlankTitleDoesNotWaitForCaptionlessWindows
-  # Same exposure: no window with its title to wait for, so the status
-  # window lives about 2 s, most of it in the hand-over's pause, and the
-  # test's caption reads block on it; seen once ("gone before it was read").
-  UpdateRunTest.ExecutableInASubfolderOfTheHomeFolderIsHandedOver
   # The console's user (a helper thread typing "exit 7") did not see the
   # console go within its 20 s: once in a run beside a build, 0 in 4 alone,
-  # 0 in seven whole runs since.
+  # 0 in many whole runs since. The keys are posted to the console window and
+  # nothing in the test can read the console's input back yet.
   ProgramLauncherTest.KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt
-  # The probe holding the file and the test both open it without sharing;
-  # failed once on a loaded machine, passed when run again; 0 in seven whole
-  # runs since.
-  HandOverTest.MoveGoesOnceTheHolderHasEnded
 )
 
 # Runs one preset's Windows suite under its Wine, re-runs the failed tests of

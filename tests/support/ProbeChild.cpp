@@ -11,6 +11,8 @@
 //   show_window=N         STARTUPINFO wShowWindow
 //   startup_flags=N       STARTUPINFO dwFlags
 //   exit_code=N
+//   hold=ok | hold=failed N   with --hold or --hold-shared: whether the file
+//                             could be held, else the system's error code
 // The log is --out, else the file named by TOVRIN_PROBE_OUT, else the
 // program's own path + ".log" (so a copy renamed 01Patch1.exe writes
 // 01Patch1.exe.log beside itself).
@@ -150,7 +152,7 @@ std::string LogFile(const Options& Given, const std::string& Self) {
     return Self + ".log";
 }
 
-void AppendLog(const std::string& File, DWORD ExitCode) {
+void AppendLog(const std::string& File, DWORD ExitCode, const std::string& More) {
     STARTUPINFOA Startup{};
     Startup.cb = sizeof(Startup);
     GetStartupInfoA(&Startup);
@@ -164,7 +166,8 @@ void AppendLog(const std::string& File, DWORD ExitCode) {
          << "\r\n"
          << "show_window=" << Startup.wShowWindow << "\r\n"
          << "startup_flags=" << Startup.dwFlags << "\r\n"
-         << "exit_code=" << ExitCode << "\r\n";
+         << "exit_code=" << ExitCode << "\r\n"
+         << More;
     const std::string Block = Text.str();
 
     // Appended in one write, so a reader never sees half a block.
@@ -234,8 +237,15 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int ShowCommand) {
                                     : CreateFileA(Given.HoldShared.c_str(), GENERIC_READ,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD HoldError = GetLastError();
 
-    AppendLog(LogFile(Given, Self), ExitCode);
+    // A hold that failed is told: the test that asked for it would wait for
+    // nothing.
+    std::string Hold;
+    if (!Given.Hold.empty() || !Given.HoldShared.empty())
+        Hold = Held || HeldShared ? "hold=ok\r\n"
+                                  : "hold=failed " + std::to_string(HoldError) + "\r\n";
+    AppendLog(LogFile(Given, Self), ExitCode, Hold);
     if (!Given.Load.empty())
         LoadLibraryA(Given.Load.c_str());
 

@@ -148,6 +148,18 @@ std::string TextOf(HWND Window) {
     return Text;
 }
 
+std::string CaptionOf(HWND Window) {
+    // The system keeps each window's caption: read for a window of another
+    // process, it is copied from there, and the window's thread is not asked
+    // (it may be busy or asleep).
+    if (ProcessOf(Window) != GetCurrentProcessId()) {
+        char Text[512] = {};
+        GetWindowTextA(Window, Text, sizeof Text);
+        return Text;
+    }
+    return TextOf(Window);
+}
+
 void SetTextOf(HWND Window, const std::string& Text) {
     DWORD_PTR Result = 0;
     SendMessageTimeoutA(Window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()),
@@ -175,7 +187,8 @@ BOOL CALLBACK CollectTop(HWND Window, LPARAM Data) {
         return TRUE;
     if (!Filter.ClassName.empty() && ClassOf(Window) != Filter.ClassName)
         return TRUE;
-    if (!Filter.Caption.empty() && lstrcmpiA(TextOf(Window).c_str(), Filter.Caption.c_str()) != 0)
+    if (!Filter.Caption.empty() &&
+        lstrcmpiA(CaptionOf(Window).c_str(), Filter.Caption.c_str()) != 0)
         return TRUE;
     Search->Found.push_back(Window);
     return TRUE;

@@ -98,6 +98,9 @@ HWND FindControl(HWND Window, const std::string& ClassName, const std::string& T
 std::string ClassOf(HWND Window);
 // The window text, read with WM_GETTEXT (works across processes).
 std::string TextOf(HWND Window);
+// A top-level window's caption; for a window of another process read
+// without sending it a message.
+std::string CaptionOf(HWND Window);
 void SetTextOf(HWND Window, const std::string& Text);
 DWORD ProcessOf(HWND Window);
 

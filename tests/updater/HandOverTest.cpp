@@ -172,17 +172,19 @@ TEST_F(HandOverTest, MoveGoesOnceTheHolderHasEnded) {
         DeleteFileA(FFiles.Prv.c_str());
         Process Holder = Process::Start(BesideProgram("probe_child.exe"),
                                         "--hold=" + Quote(FFiles.Exe) +
-                                            " --sleep=1500 --out=" + Quote(FHome + "probe.log"));
+                                            " --sleep=3000 --out=" + Quote(FHome + "probe.log"));
+        // The holder says whether it holds the file; a test that opened the
+        // file to find out could keep the holder from it.
         ASSERT_TRUE(WaitFor(
-            [&] {
-                const FileHandle Probe(HoldWithoutSharing(FFiles.Exe));
-                return !Probe;
-            },
+            [&] { return ReadFile(FHome + "probe.log").find("hold=") != std::string::npos; },
             10000));
+        ASSERT_NE(ReadFile(FHome + "probe.log").find("hold=ok"), std::string::npos)
+            << ReadFile(FHome + "probe.log");
         Process Ended =
             Process::Start(BesideProgram("probe_child.exe"), "--out=" + Quote(FHome + "probe.log"));
         DWORD Code = 0;
         ASSERT_TRUE(Ended.WaitForExit(10000, Code));
+        ASSERT_TRUE(Holder.Running()) << "the holder ended before the move was tried";
         int Asked = 0;
         EXPECT_TRUE(MoveExecutableAside(
             FFiles, 600000, [&](const MoveRefusal&) { return ++Asked, false; },
@@ -191,8 +193,8 @@ TEST_F(HandOverTest, MoveGoesOnceTheHolderHasEnded) {
         EXPECT_EQ(WaitForSingleObject(Holder.Handle(), 0), WAIT_OBJECT_0);
         EXPECT_FALSE(FileExists(FFiles.Exe));
         EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
+        DeleteFileA((FHome + "probe.log").c_str());
     }
-    DeleteFileA((FHome + "probe.log").c_str());
 }
 
 // Only a move that may replace takes the place of a file already there, and

@@ -68,10 +68,10 @@ const char kHandOver[] = "Waiting for running version to close...Done.\r\n"
                          "Waiting for running version to terminate...Done.\r\n";
 
 TEST_F(PatchRunTest, EmptyFolderIsRemoved) {
-    Process Tovrin = StartPatchRun();
-    EXPECT_EQ(FinalLog(Tovrin), std::string(kHandOver) +
-                                    "Reading patch list...Done.\r\nCleaning up...Done.\r\n"
-                                    "Launching new version...\r\n");
+    Process Tovrin = StartTovrinHeldOpen(FPatches);
+    EXPECT_EQ(HeldFinalLog(Tovrin), std::string(kHandOver) +
+                                        "Reading patch list...Done.\r\nCleaning up...Done.\r\n"
+                                        "Launching new version...\r\n");
     EXPECT_FALSE(Exists(FPatches));
     ExpectExitCode(Tovrin, tovrin::ExitDone);
     ASSERT_TRUE(RelaunchedCount(1));

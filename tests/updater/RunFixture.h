@@ -2,6 +2,7 @@
 // A home folder holding the sample application as App.exe, and the ways a
 // test starts Tovrin.exe on it and reads what the user sees.
 #include "base/KernelHandles.h"
+#include "framework/UnixCommand.h"
 #include "support/Fixture.h"
 #include "support/WinDriver.h"
 #include "tovrin/StartTovrin.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -113,6 +115,8 @@ class RunFixture : public testing::Test {
     }
 
     void TearDown() override {
+        if (FRunningApp.Running())
+            FRunningApp.Terminate();
         CloseRelaunched();
         // Everything started from the test's folder, which goes after this.
         EndProcessesIn(FTemp.Path());
@@ -137,15 +141,46 @@ class RunFixture : public testing::Test {
     std::string Companion(const std::string& Ext) const { return FHome + "App" + Ext; }
     std::string Starts() const { return ReadFile(FHome + "starts.log"); }
 
-    Process StartTovrin(const std::string& Mode, const std::string& TitleWords) {
-        return Process::Start(BesideProgram("Tovrin.exe"), Quote("App.exe") + " " + Quote(Mode) +
+    Process StartTovrin(const std::string& Mode, const std::string& TitleWords,
+                        const std::string& ExeName = "App.exe") {
+        return Process::Start(BesideProgram("Tovrin.exe"), Quote(ExeName) + " " + Quote(Mode) +
                                                                " " + Quote(FHome) + " " +
                                                                TitleWords);
     }
 
-    // The status window and its memo, found without sending them a message:
-    // the run sleeps for two seconds during the hand-over, and a test that
-    // waited on the window then would miss what happens next.
+    // Starts Tovrin while the running application, a program of its own,
+    // shows its window with the title: the run waits for it, so the status
+    // window stays until LetTheRunGoOn, however fast the test or the machine.
+    Process StartTovrinHeldOpen(const std::string& Mode, const std::string& ExeName = "App.exe") {
+        FRunningApp = Process::Start(BesideProgram("probe_child.exe"),
+                                     "--window=" + Quote(FTitle) +
+                                         " --out=" + Quote(FTemp.Path() + "running.log"));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return !TopWindows({FTitle, "", FRunningApp.Id(), false}).empty();
+            },
+            20000));
+        return StartTovrin(Mode, FTitle, ExeName);
+    }
+    // The running application closes and ends, and the run goes on. A key
+    // pressed before it has ended may be lost as the focus moves.
+    void LetTheRunGoOn() {
+        for (HWND Window : TopWindows({FTitle, "", FRunningApp.Id(), false}))
+            PostClose(Window);
+        DWORD Code = 0;
+        EXPECT_TRUE(FRunningApp.WaitForExit(20000, Code)) << "the running application did not end";
+    }
+    // The whole log of a run started with StartTovrinHeldOpen: the running
+    // application closes once the status window is found, and Alt is held
+    // once it has ended, while the run moves on.
+    std::string HeldFinalLog(Process& Tovrin) {
+        return FinalLog(Tovrin, {}, [this] { LetTheRunGoOn(); });
+    }
+
+    // The status window and its memo, found without sending them a message
+    // (by class and process; a caption of another process is read without
+    // one too): the run sleeps during the hand-over, and a message would wait
+    // for the pause to end.
     static HWND MemoOf(HWND Status) {
         return Status ? FindWindowExA(Status, nullptr, "TMemo", nullptr) : nullptr;
     }
@@ -154,7 +189,7 @@ class RunFixture : public testing::Test {
         // Shown with its memo: the window may appear before its children.
         WaitFor(
             [&] {
-                Status = FindTopWindow({"Self-Update Status", "", Tovrin.Id(), true});
+                Status = FindTopWindow({"", "TStatusForm", Tovrin.Id(), true});
                 return MemoOf(Status) != nullptr;
             },
             30000, 2);
@@ -164,15 +199,25 @@ class RunFixture : public testing::Test {
 
     // Holds Alt down for the status window. A key goes to the foreground
     // window's queue, and the run sees it once it has taken it from there.
+    // Under Wine the key goes down on the X display itself: Wine takes the
+    // keyboard's state from the display whenever one of its windows gets the
+    // focus (the relaunched application's, say), and a key pressed only
+    // inside Wine would come up then.
     static void HoldAlt(HWND Status) {
         SetForegroundWindow(Status);
         WaitFor([&] { return GetForegroundWindow() == Status || !IsWindow(Status); }, 5000);
-        KeyDown(VK_MENU);
+        if (!UnderWine() || RunUnixCommand(OnDisplay("keydown Alt_L")) != 0)
+            KeyDown(VK_MENU);
     }
     // Another key pressed before Alt comes up, so releasing it opens no menu.
     static void ReleaseAlt() {
+        if (UnderWine())
+            RunUnixCommand(OnDisplay("key Shift_L keyup Alt_L"));
         PressKey(VK_SHIFT);
         KeyUp(VK_MENU);
+    }
+    static std::string OnDisplay(const std::string& Keys) {
+        return "DISPLAY='" + XDisplay() + "' xdotool " + Keys;
     }
 
     // Follows the log until the program ends; returns the last text seen.
@@ -199,8 +244,10 @@ class RunFixture : public testing::Test {
 
     // The whole log, read as a user reads it: Alt held down (from the moment
     // HoldAfter appears in the log, or from the start) keeps the window open
-    // at the end. Then the user closes it.
-    static std::string FinalLog(Process& Tovrin, const std::string& HoldAfter = {}) {
+    // at the end; BeforeAltHeld runs just before Alt goes down. Then the user
+    // closes it.
+    static std::string FinalLog(Process& Tovrin, const std::string& HoldAfter = {},
+                                const std::function<void()>& BeforeAltHeld = {}) {
         HWND Status = StatusWindow(Tovrin);
         HWND Memo = MemoOf(Status);
         if (!Memo)
@@ -219,6 +266,8 @@ class RunFixture : public testing::Test {
                     return Now.find(HoldAfter) != std::string::npos;
                 },
                 60000, 2);
+        if (BeforeAltHeld)
+            BeforeAltHeld();
         HoldAlt(Status);
         // The run is over once the log stops growing for a while.
         DWORD StableSince = GetTickCount();
@@ -232,8 +281,9 @@ class RunFixture : public testing::Test {
                     Text = Now;
                     StableSince = GetTickCount();
                 }
-                const bool Ended = Text.find("Launching new version...\r\n") != std::string::npos ||
-                                   Text.find("Failed.\r\n") == Text.size() - 9;
+                const bool Ended =
+                    Text.find("Launching new version...\r\n") != std::string::npos ||
+                    (Text.size() >= 9 && Text.compare(Text.size() - 9, 9, "Failed.\r\n") == 0);
                 return Ended && GetTickCount() - StableSince > 700;
             },
             90000, 5);
@@ -290,6 +340,7 @@ class RunFixture : public testing::Test {
     }
 
     fixture::TempFolder FTemp; // holds the home folder
+    Process FRunningApp;       // of StartTovrinHeldOpen
     std::string FHome;
     std::string FTitle;
     std::string FSample;

@@ -52,8 +52,8 @@ TEST(UpdateArgs, EachArgumentInItsPlace) {
          "C:\\Home\\", "Sample", UpdateMode::Patches},
         // Folders are joined to file names, so each ends with a backslash:
         // "C:\App" and "App.exe" must not make "C:\AppApp.exe".
-        {"Tovrin.exe App.exe C:\\Home\\Patches C:\\Home Sample", "App.exe",
-         "C:\\Home\\Patches\\", "C:\\Home\\", "Sample", UpdateMode::Patches},
+        {"Tovrin.exe App.exe C:\\Home\\Patches C:\\Home Sample", "App.exe", "C:\\Home\\Patches\\",
+         "C:\\Home\\", "Sample", UpdateMode::Patches},
         {"Tovrin.exe App.exe \xABRESTART\xBB \\\\server\\share\\App Sample", "App.exe",
          "\xABRESTART\xBB", "\\\\server\\share\\App\\", "Sample", UpdateMode::Restart},
         {"Tovrin.exe App.exe C:/Home/Patches/ C:/Home/ Sample", "App.exe", "C:/Home/Patches/",

@@ -22,6 +22,16 @@ const char kRestartLog[] = "Waiting for running version to close...Done.\r\n"
                            "Waiting for running version to terminate...Done.\r\n"
                            "Launching new version...\r\n";
 
+// Whether the record of Tovrin's runs says how its current run ended.
+bool RunEndRecorded(const Process& Tovrin) {
+    const std::string Tag = "[" + std::to_string(Tovrin.Id()) + "] ";
+    const std::string Record = ReadFile(DefaultRecordFolder() + "Tovrin.log");
+    // Its own run: a process id may have served an earlier run too.
+    const size_t Start = Record.rfind(Tag + "Command line: ");
+    return Start != std::string::npos &&
+           Record.find(Tag + "Run ended: ", Start) != std::string::npos;
+}
+
 TEST_F(UpdateRunTest, ThreeArgumentsShowTheUsageAndTouchNothing) {
     Process Tovrin = Process::Start(BesideProgram("Tovrin.exe"),
                                     Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome));
@@ -175,8 +185,8 @@ TEST_F(UpdateRunTest, ReplacementIsUsedOnlyInPatchModeAndOnlyFromTheSameDay) {
 
 TEST_F(UpdateRunTest, StalePreviousIsRemovedBeforeTheHandOver) {
     WriteFile(Companion(".prv"), Version("0"));
-    Process Tovrin = StartTovrin(kRestart, FTitle);
-    EXPECT_EQ(FinalLog(Tovrin), kRestartLog);
+    Process Tovrin = StartTovrinHeldOpen(kRestart);
+    EXPECT_EQ(HeldFinalLog(Tovrin), kRestartLog);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
     ASSERT_TRUE(RelaunchedCount(1));
@@ -185,8 +195,8 @@ TEST_F(UpdateRunTest, StalePreviousIsRemovedBeforeTheHandOver) {
 TEST_F(UpdateRunTest, AnEarlierRunStoppedAfterTheMoveIsRepaired) {
     DeleteFileA(Exe().c_str());
     WriteFile(Companion(".prv"), Version("1"));
-    Process Tovrin = StartTovrin(kRestart, FTitle);
-    EXPECT_EQ(FinalLog(Tovrin), kRestartLog);
+    Process Tovrin = StartTovrinHeldOpen(kRestart);
+    EXPECT_EQ(HeldFinalLog(Tovrin), kRestartLog);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
     ASSERT_TRUE(RelaunchedCount(1));
@@ -194,8 +204,8 @@ TEST_F(UpdateRunTest, AnEarlierRunStoppedAfterTheMoveIsRepaired) {
 
 TEST_F(UpdateRunTest, PokedPutsTheBuildInPlace) {
     WriteFile(Companion(".pkd"), Version("P"));
-    Process Tovrin = StartTovrin(kPoked, FTitle);
-    const std::string Log = FinalLog(Tovrin);
+    Process Tovrin = StartTovrinHeldOpen(kPoked);
+    const std::string Log = HeldFinalLog(Tovrin);
     EXPECT_NE(Log.find("Activating POKED version...Done.\r\nLaunching new version...\r\n"),
               std::string::npos)
         << Log;
@@ -206,8 +216,8 @@ TEST_F(UpdateRunTest, PokedPutsTheBuildInPlace) {
 }
 
 TEST_F(UpdateRunTest, PokedWithoutBuildKeepsTheExecutableAndSaysFailed) {
-    Process Tovrin = StartTovrin(kPoked, FTitle);
-    const std::string Log = FinalLog(Tovrin);
+    Process Tovrin = StartTovrinHeldOpen(kPoked);
+    const std::string Log = HeldFinalLog(Tovrin);
     EXPECT_NE(Log.find("Activating POKED version...Failed.\r\nLaunching new version...\r\n"),
               std::string::npos)
         << Log;
@@ -216,8 +226,8 @@ TEST_F(UpdateRunTest, PokedWithoutBuildKeepsTheExecutableAndSaysFailed) {
 }
 
 TEST_F(UpdateRunTest, UninstallKeywordAsPatchFolderAloneIsAnUpdate) {
-    Process Tovrin = StartTovrin(kUninstall, FTitle);
-    const std::string Log = FinalLog(Tovrin);
+    Process Tovrin = StartTovrinHeldOpen(kUninstall);
+    const std::string Log = HeldFinalLog(Tovrin);
     EXPECT_EQ(Log.rfind("Waiting for running version to close...Done.\r\n", 0), 0u) << Log;
     EXPECT_NE(Log.find("Launching new version...\r\n"), std::string::npos) << Log;
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
@@ -225,17 +235,21 @@ TEST_F(UpdateRunTest, UninstallKeywordAsPatchFolderAloneIsAnUpdate) {
 }
 
 TEST_F(UpdateRunTest, AltHeldAtTheEndKeepsTheLogOpen) {
-    Process Tovrin = StartTovrin(kRestart, FTitle);
+    Process Tovrin = StartTovrinHeldOpen(kRestart);
     HWND Status = StatusWindow(Tovrin);
     HWND Memo = MemoOf(Status);
     ASSERT_NE(Memo, nullptr);
+    LetTheRunGoOn();
     HoldAlt(Status);
     const bool Launched = WaitFor([&] { return TextOf(Memo) == kRestartLog; }, 30000);
-    // Still open a while later, with the whole log.
-    const bool Closed = WaitFor([&] { return !Tovrin.Running(); }, 1000);
+    // The run is over (its record says how it ended), and the window stays
+    // with the whole log.
+    const bool Ended = WaitFor([&] { return RunEndRecorded(Tovrin); }, 30000);
+    const bool Open = Tovrin.Running() && IsWindowVisible(Status);
     ReleaseAlt();
     ASSERT_TRUE(Launched) << TextOf(Memo);
-    EXPECT_FALSE(Closed);
+    EXPECT_TRUE(Ended);
+    EXPECT_TRUE(Open);
     EXPECT_EQ(TextOf(Memo), kRestartLog);
 
     PostClose(Status);
@@ -398,10 +412,8 @@ TEST_F(UpdateRunTest, ExecutableInASubfolderOfTheHomeFolderIsHandedOver) {
     CreateDirectoryA(Bin.c_str(), nullptr);
     WriteFile(Bin + "App.exe", Version("1"));
     WritePrivateProfileStringA("Sample", "Title", FTitle.c_str(), (Bin + "Sample.ini").c_str());
-    Process Tovrin =
-        Process::Start(BesideProgram("Tovrin.exe"), Quote("bin\\App.exe") + " " + Quote(kRestart) +
-                                                        " " + Quote(FHome) + " " + FTitle);
-    EXPECT_EQ(FinalLog(Tovrin), kRestartLog);
+    Process Tovrin = StartTovrinHeldOpen(kRestart, "bin\\App.exe");
+    EXPECT_EQ(HeldFinalLog(Tovrin), kRestartLog);
     ExpectExitCode(Tovrin, tovrin::ExitDone);
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -519,7 +531,10 @@ TEST_F(UpdateRunTest, EveryRunLeavesItsRecord) {
         const std::string Tag = "[" + std::to_string(Tovrin.Id()) + "] ";
         const std::string Record = ReadFile(DefaultRecordFolder() + "Tovrin.log");
         std::string Entries;
-        for (size_t At = Record.find(Tag); At != std::string::npos; At = Record.find(Tag, At)) {
+        // From this run's first line: a process id may have served an earlier
+        // run too.
+        for (size_t At = Record.rfind(Tag + "Command line: "); At != std::string::npos;
+             At = Record.find(Tag, At)) {
             At += Tag.size();
             Entries += Record.substr(At, Record.find("\r\n", At) - At) + "\n";
         }
