@@ -8,10 +8,21 @@
 
 namespace {
 
-// Counts the idle events that reach the application's own handler.
+// Counts the idle events that reach the application's own handler, and
+// gives the application back the handler it had: a handler left behind
+// would count into an object that is gone.
 struct CountingIdleHandler {
     int Calls = 0;
+    TIdleEvent Before;
+    CountingIdleHandler() = default;
+    CountingIdleHandler(const CountingIdleHandler&) = delete;
+    CountingIdleHandler& operator=(const CountingIdleHandler&) = delete;
+    ~CountingIdleHandler() {
+        CancelIdleFire();
+        Application().SetOnIdle(Before);
+    }
     void Install() {
+        Before = Application().OnIdle();
         Application().SetOnIdle([this](TComponent*, bool&) { ++Calls; });
     }
 };
@@ -87,8 +98,9 @@ TEST(IdleFire, CancelDropsTheCallbackAndGivesTheIdleEventBack) {
     EXPECT_TRUE(InstalledIs(Previous));
     // Nothing is pending any more, so a new registration is no error.
     {
-        WinDriver::DialogAnswerer Box("IdleFire Test - Error", "OK", "", 2000);
+        WinDriver::DialogAnswerer Box("IdleFire Test - Error", "OK", "");
         IdleFire(false, [&](TComponent*) { ++Next; });
+        Box.StopLooking();
         EXPECT_FALSE(Box.Wait()) << Box.Message();
     }
     ASSERT_TRUE(PumpUntil([&] { return Previous.Calls >= 10; }, 10000, true));

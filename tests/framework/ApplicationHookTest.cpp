@@ -149,11 +149,13 @@ TEST_F(ApplicationHookTest, F1OnAControlOpensTheContextOfItsPanel) {
         EXPECT_EQ(HelpCalls[0].Command, static_cast<UINT>(HH_HELP_CONTEXT));
         EXPECT_EQ(HelpCalls[0].Context, C.Context);
     }
-    // Other keys are not help.
+    // Other keys are not help: of F2 and then F1, only F1 opens it, and
+    // once it has, F2 has been handled too.
     HelpCalls.clear();
     PostMessageA(Form->Outer->Handle(), WM_KEYDOWN, VK_F2, 0x003C0001);
-    PumpUntil([] { return false; }, 200);
-    EXPECT_TRUE(HelpCalls.empty());
+    PostMessageA(Form->Outer->Handle(), WM_KEYDOWN, VK_F1, 0x003B0001);
+    ASSERT_TRUE(PumpUntil([] { return !HelpCalls.empty(); }, 3000));
+    EXPECT_EQ(HelpCalls.size(), 1u);
 }
 
 TEST_F(ApplicationHookTest, HtmlHelpWithAMissingFileReturnsWithoutHarm) {

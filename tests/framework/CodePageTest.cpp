@@ -6,6 +6,8 @@
 
 namespace {
 
-TEST(Harness, AnsiCodePageIs1252) { EXPECT_EQ(GetACP(), 1252u); }
+TEST(Harness, AnsiCodePageIs1252) {
+    EXPECT_EQ(GetACP(), 1252u);
+}
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "forms/Screen.h"
 #include "framework/ApplicationHook.h"
 #include "support/AppPump.h"
+#include "support/WinDriver.h"
 
 #include "FilePrinter.h"
 #include "PrintKeys.h"
@@ -169,7 +170,8 @@ TEST(PrintFormPrinter, PrintsOnePageShowingTheForm) {
 
     auto Form = NewForm<PrintedForm>(nullptr);
     Form->Show();
-    PumpUntil([] { return false; }, 300);
+    // Shown once painted: the print copies what is on the screen.
+    ASSERT_TRUE(PumpUntil([&] { return WinDriver::IsPainted(Form->Handle()); }, 10000));
     TColor Before = Form->Color();
     PrintForm(Form.get(), true);
     EXPECT_EQ(Form->Color(), Before) << "the colour comes back after a white print";

@@ -4,6 +4,7 @@
 #include "forms/Button.h"
 #include "forms/Printer.h"
 #include "support/AppPump.h"
+#include "support/WinDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +176,8 @@ TEST(PrintForm, CaptureCopiesTheBordersFromTheScreen) {
     for (TFormBorderStyle Border : {bsDialog, bsSizeable}) {
         auto Form = NewForm<CaptureTestForm>(nullptr, Border);
         Form->Show();
-        PumpUntil([] { return false; }, 300);
+        // Shown once painted: the print copies what is on the screen.
+        ASSERT_TRUE(PumpUntil([&] { return WinDriver::IsPainted(Form->Handle()); }, 10000));
         UniqueBitmap Bitmap = CaptureForm(Form.get());
         ASSERT_TRUE(Bitmap);
         BITMAP Info{};

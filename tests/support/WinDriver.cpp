@@ -379,7 +379,8 @@ DialogAnswerer::DialogAnswerer(const std::string& Caption, const std::string& Bu
         Filter.Caption = Caption;
         Filter.ClassName = ClassName;
         Filter.ProcessId = Self;
-        HWND Dialog = WaitForWindow(Filter, TimeoutMs);
+        HWND Dialog = nullptr;
+        WaitFor([&] { return FStopped || (Dialog = FindTopWindow(Filter)) != nullptr; }, TimeoutMs);
         if (!Dialog)
             return;
         std::string Message;

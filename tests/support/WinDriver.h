@@ -156,11 +156,16 @@ class DialogAnswerer {
 
     // Waits for the answer; true if the dialog was seen and answered.
     bool Wait();
+    // Stops looking for the dialog, for a test that knows by now whether
+    // it came (a modal dialog is answered before the call that showed it
+    // returns).
+    void StopLooking() { FStopped = true; }
     // The texts of the dialog's static controls, joined by line ends.
     const std::string& Message() const { return FMessage; }
 
   private:
     std::atomic<bool> FAnswered{false};
+    std::atomic<bool> FStopped{false};
     std::string FMessage;
     HelperThread FThread;
 };

@@ -135,8 +135,9 @@ TEST(StatusForm, ClosedBeforeItsRunStartsItNeverRunsIt) {
     // Were the first window's run still scheduled, this one's would be a
     // second, reported as a programming error; and the first one's would
     // run on a window that is gone.
-    WinDriver::DialogAnswerer Box("StatusForm Test - Error", "OK", "", 2000);
+    WinDriver::DialogAnswerer Box("StatusForm Test - Error", "OK", "");
     auto Second = NewForm<TStatusForm>(nullptr);
+    Box.StopLooking();
     EXPECT_FALSE(Box.Wait()) << Box.Message();
     Second.reset();
     EXPECT_EQ(static_cast<bool>(Application().OnIdle()), IdleHandlerBefore);
