@@ -48,19 +48,36 @@ start=$SECONDS
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-printf '%s\n' "${windows[@]}" | xargs -r -P 2 -n 8 "$tidy" -p build/win64 "${common[@]}" \
-  --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-isystem"$cxx" \
-  --extra-arg=-isystem"$cxx/x86_64-w64-mingw32" --extra-arg=-isystem"$cxx/backward" \
-  >>"$log" 2>&1 || status=$?
+count=$((${#windows[@]} + ${#native[@]}))
+echo "check-naming: checking $count files with clang-tidy, 8 at a time (about 2 minutes on 2 cores)"
+# Runs clang-tidy on one batch of files and says which batch is done, so a
+# long check shows it is moving.
+#   batch LOG TIDY ARGS... -- FILE...
+batch() {
+  local log=$1 args=() status=0
+  shift
+  while [[ $1 != -- ]]; do
+    args+=("$1")
+    shift
+  done
+  shift
+  "${args[@]}" "$@" >>"$log" 2>&1 || status=$?
+  echo "check-naming: checked $1 and $(($# - 1)) more"
+  return $status
+}
+export -f batch
+printf '%s\n' "${windows[@]}" | xargs -r -P 2 -n 8 bash -c 'batch "$@"' batch "$log" "$tidy" \
+  -p build/win64 "${common[@]}" --extra-arg=--target=x86_64-w64-mingw32 \
+  --extra-arg=-isystem"$cxx" --extra-arg=-isystem"$cxx/x86_64-w64-mingw32" \
+  --extra-arg=-isystem"$cxx/backward" -- || status=$?
 if ((${#native[@]} > 0)); then
-  printf '%s\n' "${native[@]}" | xargs -r -P 2 -n 8 "$tidy" -p build/native "${common[@]}" \
-    >>"$log" 2>&1 || status=$?
+  printf '%s\n' "${native[@]}" | xargs -r -P 2 -n 8 bash -c 'batch "$@"' batch "$log" "$tidy" \
+    -p build/native "${common[@]}" -- || status=$?
 fi
 # Each header is reported once for every file that includes it, and under
 # its layer's link; name it once, by its place in src/.
 warnings=$(grep -E 'warning:|error:' "$log" |
   sed -E "s#^$PWD/build/[a-z0-9]+/layers/[a-z]+/#src/#; s#^$PWD/##" | sort -u || true)
-count=$((${#windows[@]} + ${#native[@]}))
 if [[ -n $warnings ]]; then
   echo "$warnings"
   echo "check-naming: $(wc -l <<<"$warnings") names to fix in $count files ($((SECONDS - start)) s)"

@@ -5,7 +5,8 @@
 # all in build/release/. The version is project()'s in CMakeLists.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# The test command has run the set-up just before.
+[[ ${TOVRIN_SETUP_DONE:-} == 1 ]] || bash scripts/setup.sh
 
 out=build/release
 rm -rf "$out"

@@ -12,7 +12,9 @@ packages=(
   wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick ghostscript openssl
 )
 
-if bash scripts/can-run-32bit.sh; then
+probe=0
+bash scripts/can-run-32bit.sh || probe=$?
+if ((probe == 0)); then
   packages+=(wine32:i386)
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     echo "setup: adding the i386 architecture for the 32-bit Wine"
@@ -20,8 +22,10 @@ if bash scripts/can-run-32bit.sh; then
     if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; fi
     $SUDO dpkg --add-architecture i386
   fi
-else
+elif ((probe == 1)); then
   echo "setup: this kernel cannot run 32-bit programs; the 32-bit Wine is not installed"
+else
+  echo "setup: cannot tell whether this kernel runs 32-bit programs (see above); the 32-bit Wine is not installed"
 fi
 
 missing=()

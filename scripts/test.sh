@@ -16,7 +16,7 @@ cmake --build --preset win32
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
 # The release zips and their checksums, as an integrator gets them.
-bash scripts/release.sh
+TOVRIN_SETUP_DONE=1 bash scripts/release.sh
 
 native_status=0
 ctest --preset native || native_status=$?
@@ -77,7 +77,9 @@ windows_suite win64 || win64_status=$?
 
 win32_status=0
 win32_ran=no
-if bash scripts/can-run-32bit.sh; then
+probe32=0
+bash scripts/can-run-32bit.sh || probe32=$?
+if ((probe32 == 0)); then
   win32_ran=yes
   windows_suite win32 || win32_status=$?
 else
@@ -99,7 +101,11 @@ if [[ $win32_ran == yes ]]; then
   ((win32_status == 0)) && echo "32-bit Windows tests: passed" || echo "32-bit Windows tests: FAILED (see above)"
   echo "32-bit Windows tests: ${reruns_of[win32]} re-runs needed"
 else
-  echo "32-bit Windows tests skipped: this kernel cannot run 32-bit programs"
+  if ((probe32 == 1)); then
+    echo "32-bit Windows tests skipped: this kernel cannot run 32-bit programs"
+  else
+    echo "32-bit Windows tests skipped: cannot tell whether this kernel runs 32-bit programs"
+  fi
   ((win32_status == 0)) && echo "32-bit Tovrin.exe imports: passed" || echo "32-bit Tovrin.exe imports: FAILED (see above)"
 fi
 exit $((native_status != 0 || naming_status != 0 || win64_status != 0 || win32_status != 0))
