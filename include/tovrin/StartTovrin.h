@@ -44,6 +44,14 @@ struct StartRequest {
 
 // The keyword Tovrin compares byte for byte: its angle quotes are the single
 // Windows-1252 bytes 0xAB and 0xBB, whatever the source file's encoding.
+const char KeywordOpening = '\xAB';
+
+// Whether an argument starts as a keyword does: such an argument is never a
+// patch folder.
+inline bool StartsLikeKeyword(const std::string& Argument) {
+    return !Argument.empty() && Argument[0] == KeywordOpening;
+}
+
 inline std::string Keyword(Mode RunMode) {
     switch (RunMode) {
     case Mode::Restart:

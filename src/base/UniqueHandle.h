@@ -11,10 +11,16 @@
 // Empty() is a function because some empty values (INVALID_HANDLE_VALUE) are
 // not constants. Most handles are empty when null and let go by one call:
 // NullHandleTraits<Type, Call> says so. Copying an owner does not compile;
-// moving one leaves the source empty. Nothing here calls Windows, so the
-// template is built and tested on every platform.
+// moving one leaves the source empty. On Windows, letting a handle go keeps
+// the caller's last-error value, so an owner that goes on a failure path
+// does not change the reason read after it; elsewhere nothing here calls the
+// system, so the template is built and tested on every platform.
 
 #include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 template <class Traits> class UniqueHandle {
   public:
@@ -38,12 +44,21 @@ template <class Traits> class UniqueHandle {
     // Lets go of what is held, then holds Value.
     void Reset(Handle Value = Traits::Empty()) {
         const Handle Old = std::exchange(FHandle, Value);
-        if (Old != Traits::Empty())
-            Traits::Close(Old);
+        if (Old == Traits::Empty())
+            return;
+#ifdef _WIN32
+        const DWORD Error = GetLastError();
+        Traits::Close(Old);
+        SetLastError(Error);
+#else
+        Traits::Close(Old);
+#endif
     }
     // Hands the handle over to a new owner (the clipboard, a caller) without
     // closing it.
-    Handle Release() { return std::exchange(FHandle, Traits::Empty()); }
+    Handle Release() {
+        return std::exchange(FHandle, Traits::Empty());
+    }
     // For an opening call that writes the handle through a pointer; whatever
     // was held is let go first.
     Handle* Receive() {

@@ -1,5 +1,7 @@
 #include "components/BackDrop.h"
 
+#include <utility>
+
 TBackDrop::TBackDrop(TComponent* Owner, TControl* Parent)
     : TCustomPanel(Owner, Parent, "TBackDrop"), FDirection(gdUp), FStartColor(13408512),
       FEndColor(16777215) {
@@ -28,40 +30,50 @@ void TBackDrop::SetEndColor(TColor Value) {
 }
 
 void TBackDrop::Paint(HDC DC) {
-    // The In and Out pairs differ per axis: gdHorzIn has EndColor at the
-    // edges, gdVertIn StartColor.
+    // Up, Down and the Out pairs run from StartColor; the In pairs differ per
+    // axis: gdHorzIn has EndColor at the edges, gdVertIn StartColor.
+    GradientFill Fill;
+    Fill.FromColor = FStartColor;
+    Fill.ToColor = FEndColor;
+    const auto Reversed = [&] { std::swap(Fill.FromColor, Fill.ToColor); };
     switch (FDirection) {
     case gdUp:
-        FillGradient(DC, FStartColor, FEndColor, false, false);
         break;
     case gdDown:
-        FillGradient(DC, FEndColor, FStartColor, false, false);
+        Reversed();
         break;
     case gdLeft:
-        FillGradient(DC, FStartColor, FEndColor, true, false);
+        Fill.LeftToRight = true;
         break;
     case gdRight:
-        FillGradient(DC, FEndColor, FStartColor, true, false);
+        Fill.LeftToRight = true;
+        Reversed();
         break;
     case gdHorzIn:
-        FillGradient(DC, FEndColor, FStartColor, false, true);
+        Fill.Mirrored = true;
+        Reversed();
         break;
     case gdHorzOut:
-        FillGradient(DC, FStartColor, FEndColor, false, true);
+        Fill.Mirrored = true;
         break;
     case gdVertIn:
-        FillGradient(DC, FStartColor, FEndColor, true, true);
+        Fill.LeftToRight = true;
+        Fill.Mirrored = true;
         break;
     default:
-        FillGradient(DC, FEndColor, FStartColor, true, true);
+        Fill.LeftToRight = true;
+        Fill.Mirrored = true;
+        Reversed();
         break;
     }
+    FillGradient(DC, Fill);
 }
 
-void TBackDrop::FillGradient(HDC DC, TColor FromColor, TColor ToColor, bool LeftToRight,
-                             bool Mirrored) {
-    const COLORREF From = ColorToRGB(FromColor);
-    const COLORREF To = ColorToRGB(ToColor);
+void TBackDrop::FillGradient(HDC DC, const GradientFill& Fill) {
+    const bool LeftToRight = Fill.LeftToRight;
+    const bool Mirrored = Fill.Mirrored;
+    const COLORREF From = ColorToRGB(Fill.FromColor);
+    const COLORREF To = ColorToRGB(Fill.ToColor);
     const int Red = GetRValue(From), Green = GetGValue(From), Blue = GetBValue(From);
     const int RedStep = GetRValue(To) - Red;
     const int GreenStep = GetGValue(To) - Green;

@@ -30,10 +30,17 @@ class TBackDrop : public TCustomPanel {
 
   protected:
     void Paint(HDC DC) override;
-    // Paints 256 strips (128 pairs when Mirrored) from FromColor to ToColor:
-    // horizontal strips from the top down, or vertical ones from the left
-    // when LeftToRight.
-    void FillGradient(HDC DC, TColor FromColor, TColor ToColor, bool LeftToRight, bool Mirrored);
+    // How the colours run: FromColor first, then towards ToColor.
+    struct GradientFill {
+        TColor FromColor = clBlack;
+        TColor ToColor = clBlack;
+        // Vertical strips from the left; else horizontal ones from the top.
+        bool LeftToRight = false;
+        // From both edges in to the middle: 128 pairs of strips, not 256.
+        bool Mirrored = false;
+    };
+    // Paints the client area with 256 strips as Fill says.
+    void FillGradient(HDC DC, const GradientFill& Fill);
 
   private:
     GradientDirection FDirection;

@@ -7,44 +7,56 @@ namespace {
 
 constexpr char DontShowCaption[] = "Do not show this warning again.";
 
-// Every shortcut leaves the check box off and the help context unset.
-int Show(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
-         const std::string& ButtonList, const std::string& Title, int X, int Y, bool KeepWrapping) {
+// A shortcut's dialog: the check box off, the help context unset, placed
+// and wrapped as the stock dialog is unless the shortcut says otherwise.
+MessageDialogRequest Shortcut(const std::string& Msg, TMsgDlgType DlgType) {
     MessageDialogRequest Request;
     Request.Msg = Msg;
     Request.DlgType = DlgType;
-    Request.Buttons = Buttons;
-    Request.ButtonList = ButtonList;
-    Request.Title = Title;
-    Request.X = X;
-    Request.Y = Y;
-    Request.KeepWrapping = KeepWrapping;
     Request.CheckCaption = DontShowCaption;
-    return ShowMessageDialog(Request);
+    return Request;
+}
+
+// The same with the one OK button.
+MessageDialogRequest WithOk(const std::string& Msg, TMsgDlgType DlgType) {
+    MessageDialogRequest Request = Shortcut(Msg, DlgType);
+    Request.Buttons = ButtonSet(mbOK);
+    return Request;
 }
 
 } // namespace
 
 bool ShowInformation(const std::string& Msg, bool KeepWrapping, int X, int Y) {
     InfoBeep();
-    return Show(Msg, mtInformation, ButtonSet(mbOK), "", "", X, Y, KeepWrapping) == mrOk;
+    MessageDialogRequest Request = WithOk(Msg, mtInformation);
+    Request.X = X;
+    Request.Y = Y;
+    Request.KeepWrapping = KeepWrapping;
+    return ShowMessageDialog(Request) == mrOk;
 }
 
 void ShowError(const std::string& Msg) {
     ErrorBeep();
-    Show(Msg, mtError, ButtonSet(mbOK), "", "", -1, -1, true);
+    ShowMessageDialog(WithOk(Msg, mtError));
 }
 
 void ShowSevereError(const std::string& Msg) {
     SevereBeep();
-    Show(Msg, mtError, ButtonSet(mbOK), "", "", -1, -1, true);
+    ShowMessageDialog(WithOk(Msg, mtError));
 }
 
 bool ConfirmStop(const std::string& Msg) {
     ExclamationBeep();
-    return Show(Msg, mtError, 0, "Ok,*Cancel", "Stop!", -1, -1, true) == 1;
+    MessageDialogRequest Request = Shortcut(Msg, mtError);
+    Request.ButtonList = "Ok,*Cancel";
+    Request.Title = "Stop!";
+    return ShowMessageDialog(Request) == 1;
 }
 
 int AskChoice(const std::string& Msg, const std::string& ButtonList, int X, int Y) {
-    return Show(Msg, mtConfirmation, 0, ButtonList, "", X, Y, true);
+    MessageDialogRequest Request = Shortcut(Msg, mtConfirmation);
+    Request.ButtonList = ButtonList;
+    Request.X = X;
+    Request.Y = Y;
+    return ShowMessageDialog(Request);
 }

@@ -49,9 +49,7 @@ int ReadIniInteger(const std::string& File, const std::string& Section, const st
 
 } // namespace
 
-void StartUpApplication(TForm& MainForm, const std::string&, const std::string& Code,
-                        bool SingleInstance, TParamsEvent OnParams, const std::string& HomeFile,
-                        const std::string& WindowKey, bool NoScreenWarning) {
+void StartUpApplication(TForm& MainForm, const StartUpOptions& Options) {
     TApplication& App = Application();
     App.SetUpdateFormatSettings(false);
 
@@ -74,8 +72,8 @@ void StartUpApplication(TForm& MainForm, const std::string&, const std::string& 
     ShortDateFormat() = "mm/dd/yyyy";
     LongTimeFormat() = "hh:mm:ss";
 
-    if (SingleInstance)
-        InstallHandOff(std::move(OnParams));
+    if (Options.SingleInstance)
+        InstallHandOff(Options.OnParams);
 
     SetUpHelp();
 
@@ -89,10 +87,10 @@ void StartUpApplication(TForm& MainForm, const std::string&, const std::string& 
     RegisterHotKey(App.Handle(), PrintScreenKey, 0, VK_SNAPSHOT);
     RegisterHotKey(App.Handle(), ShiftPrintScreenKey, MOD_SHIFT, VK_SNAPSHOT);
 
-    if (Screen().Width() < 800 && !NoScreenWarning)
+    if (Screen().Width() < 800 && !Options.NoScreenWarning)
         ShowError(App.Title() + " requires a desktop area of at least 800x600 to be fully visible");
 
-    SetHomeFiles(Code, HomeFile, WindowKey);
+    SetHomeFiles(Options.Code, Options.HomeFile, Options.WindowKey);
     RestoreWindowPosition(MainForm, State.PositionFile, State.WindowKey);
 }
 

@@ -7,10 +7,22 @@
 
 #include <string>
 
-// Title is the caller's application title and is not used here.
-void StartUpApplication(TForm& MainForm, const std::string& Title, const std::string& Code,
-                        bool SingleInstance, TParamsEvent OnParams, const std::string& HomeFile,
-                        const std::string& WindowKey, bool NoScreenWarning);
+// How a program starts up.
+struct StartUpOptions {
+    // The program's short code: its settings live in <Code>HOME.ini.
+    std::string Code;
+    // A second start hands its parameters to the first (OnParams) and ends.
+    bool SingleInstance = false;
+    TParamsEvent OnParams;
+    // The settings file's name instead of <Code>HOME.ini; blank: that one.
+    std::string HomeFile;
+    // The section of the settings file that holds the main window's place.
+    std::string WindowKey;
+    // No warning on a screen narrower than 800 pixels.
+    bool NoScreenWarning = false;
+};
+
+void StartUpApplication(TForm& MainForm, const StartUpOptions& Options);
 void ShutDownApplication();
 
 // Sets WindowKey, PositionFile and SettingsFile from the drives and folder

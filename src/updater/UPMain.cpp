@@ -58,7 +58,9 @@ void TMainForm::FormCreate(TComponent*) {
     StatusForm = nullptr;
     // A missing data drive throws here: the window is then neither maximised
     // nor does it open the status window.
-    StartUpApplication(*this, "Tamsel Self-Updater", "UP", false, nullptr, "", "", false);
+    StartUpOptions StartUp;
+    StartUp.Code = "UP";
+    StartUpApplication(*this, StartUp);
     SetWindowState(wsMaximized);
     FStatusPending = true;
     IdleFire(false, [this](TComponent*) {

@@ -1,20 +1,22 @@
 #include "updater/UpdateArgs.h"
 
 #include "text/StringHelpers.h"
+#include "tovrin/StartTovrin.h"
 #include "updater/ExeNames.h"
 
 #include <algorithm>
 
 namespace {
 
-const std::string kPoked = "\xABPOKED\xBB";
-const std::string kRestart = "\xABRESTART\xBB";
-const std::string kUninstall = "\xABUNINSTALL\xBB";
+const std::string kPoked = tovrin::Keyword(tovrin::Mode::Poked);
+const std::string kRestart = tovrin::Keyword(tovrin::Mode::Restart);
+const std::string kUninstall = tovrin::Keyword(tovrin::Mode::Uninstall);
 
 // Keywords and an empty argument stay as they are: a lone "\" would name
 // the root of the current drive.
 std::string WithFinalBackslash(const std::string& Folder) {
-    if (Folder.empty() || Folder.back() == '\\' || Folder.back() == '/' || Folder[0] == '\xAB')
+    if (Folder.empty() || Folder.back() == '\\' || Folder.back() == '/' ||
+        tovrin::StartsLikeKeyword(Folder))
         return Folder;
     return Folder + "\\";
 }

@@ -180,7 +180,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     // that starts like one, never does. With the maker's key in the home
     // folder, what an update delivers is used only with the maker's
     // signature.
-    const bool MayUseReplacement = LeftChars(Args.PatchDir, 1) != "\xAB";
+    const bool MayUseReplacement = !tovrin::StartsLikeKeyword(Args.PatchDir);
     const std::unique_ptr<TPatchKey> Key =
         MayUseReplacement || Args.Mode == UpdateMode::Poked ? HomeFolderKey(Args.HomeDir) : nullptr;
     const PutBackResult PutBack = PutExecutableBack(Files, MayUseReplacement, Key.get());

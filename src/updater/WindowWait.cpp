@@ -1,5 +1,6 @@
 #include "updater/WindowWait.h"
 
+#include "base/UniqueHandle.h"
 #include "forms/Application.h"
 
 #include <windows.h>
@@ -12,30 +13,8 @@ namespace {
 // program taking the caption.
 constexpr DWORD kSafetyRecheckMs = 1000;
 
-class WinEventHook {
-  public:
-    WinEventHook() = default;
-    explicit WinEventHook(HWINEVENTHOOK Hook) : FHook(Hook) {}
-    WinEventHook(WinEventHook&& Other) noexcept : FHook(std::exchange(Other.FHook, nullptr)) {}
-    WinEventHook& operator=(WinEventHook&& Other) noexcept {
-        if (this != &Other) {
-            Reset();
-            FHook = std::exchange(Other.FHook, nullptr);
-        }
-        return *this;
-    }
-    WinEventHook(const WinEventHook&) = delete;
-    WinEventHook& operator=(const WinEventHook&) = delete;
-    ~WinEventHook() { Reset(); }
-
-  private:
-    void Reset() {
-        if (FHook)
-            UnhookWinEvent(std::exchange(FHook, nullptr));
-    }
-
-    HWINEVENTHOOK FHook = nullptr;
-};
+// A hook on the system's window events, unhooked when its owner goes.
+using WinEventHook = UniqueHandle<NullHandleTraits<HWINEVENTHOOK, UnhookWinEvent>>;
 
 // Out of context, an event arrives as a message: that alone wakes the wait,
 // which then checks the caption itself.

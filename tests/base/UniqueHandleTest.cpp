@@ -88,4 +88,21 @@ TEST_F(UniqueHandleTest, ReceiveClosesWhatWasHeldAndTakesWhatTheCallWrites) {
     EXPECT_EQ(Closed, (std::vector<int>{4, 5}));
 }
 
+#ifdef _WIN32
+// A close that fails on its own (a handle closed twice, say) or succeeds
+// sets the last error; the caller's reason for giving up must survive it.
+TEST_F(UniqueHandleTest, LettingGoKeepsTheCallersLastError) {
+    struct FailingCloseTraits {
+        using Handle = int;
+        static Handle Empty() { return -1; }
+        static void Close(Handle) { SetLastError(ERROR_INVALID_HANDLE); }
+    };
+    {
+        const UniqueHandle<FailingCloseTraits> Owner(7);
+        SetLastError(ERROR_SHARING_VIOLATION);
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+}
+#endif
+
 } // namespace
