@@ -228,44 +228,42 @@ TEST_F(HandOverTest, StalePreviousThatStaysIsReplacedByTheMove) {
     EXPECT_FALSE(FileExists(FFiles.Exe));
 }
 
-TEST_F(HandOverTest, SameDayReplacementTakesThePlace) {
-    WriteFile(FFiles.Prv, "old");
-    WriteFile(FFiles.Ppk, "new");
-    SetDay(FFiles.Prv, 2026, 3, 1);
-    SetDay(FFiles.Ppk, 2026, 3, 1);
-    PutExecutableBack(FFiles, true);
-    EXPECT_EQ(ReadFile(FFiles.Exe), "new");
-    EXPECT_FALSE(FileExists(FFiles.Prv));
-    EXPECT_FALSE(FileExists(FFiles.Ppk));
-}
-
-TEST_F(HandOverTest, ReplacementOfAnotherDayStaysAndThePreviousComesBack) {
-    WriteFile(FFiles.Prv, "old");
-    WriteFile(FFiles.Ppk, "new");
-    SetDay(FFiles.Prv, 2026, 3, 1);
-    SetDay(FFiles.Ppk, 2026, 3, 2);
-    PutExecutableBack(FFiles, true);
-    EXPECT_EQ(ReadFile(FFiles.Exe), "old");
-    EXPECT_EQ(ReadFile(FFiles.Ppk), "new");
-}
-
-TEST_F(HandOverTest, ReplacementIsNotUsedWhenTheModeForbidsIt) {
-    WriteFile(FFiles.Prv, "old");
-    WriteFile(FFiles.Ppk, "new");
-    PutExecutableBack(FFiles, false);
-    EXPECT_EQ(ReadFile(FFiles.Exe), "old");
-    EXPECT_EQ(ReadFile(FFiles.Ppk), "new");
-}
-
-TEST_F(HandOverTest, ReplacementThatCannotMoveLeavesThePreviousInPlace) {
-    WriteFile(FFiles.Prv, "old");
-    WriteFile(FFiles.Ppk, "new");
-    FileHandle Held = HoldWithoutSharing(FFiles.Ppk);
-    ASSERT_TRUE(Held);
-    PutExecutableBack(FFiles, true);
-    Held.Reset();
-    EXPECT_EQ(ReadFile(FFiles.Exe), "old");
-    EXPECT_EQ(ReadFile(FFiles.Ppk), "new");
+// The replacement takes the executable's place only in a mode that allows
+// it, only from the same day as the previous version, and only when it can
+// move; else the previous version comes back and the replacement stays.
+TEST_F(HandOverTest, ReplacementIsUsedOnlyWhenAllowedFromTheSameDayAndMovable) {
+    const struct {
+        const char* Name;
+        bool ModeAllows;
+        WORD PpkDay; // of March 2026; the previous version is of the 1st
+        bool Held;   // the replacement is open without sharing
+        const char* ExpectedExe;
+    } Cases[] = {
+        {"same day", true, 1, false, "new"},
+        {"another day", true, 2, false, "old"},
+        {"mode forbids it", false, 1, false, "old"},
+        {"cannot move", true, 1, true, "old"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        DeleteFileA(FFiles.Exe.c_str());
+        WriteFile(FFiles.Prv, "old");
+        WriteFile(FFiles.Ppk, "new");
+        SetDay(FFiles.Prv, 2026, 3, 1);
+        SetDay(FFiles.Ppk, 2026, 3, C.PpkDay);
+        FileHandle Held = C.Held ? HoldWithoutSharing(FFiles.Ppk) : FileHandle();
+        ASSERT_EQ(static_cast<bool>(Held), C.Held);
+        PutExecutableBack(FFiles, C.ModeAllows);
+        Held.Reset();
+        EXPECT_EQ(ReadFile(FFiles.Exe), C.ExpectedExe);
+        EXPECT_FALSE(FileExists(FFiles.Prv));
+        const bool Used = std::string(C.ExpectedExe) == "new";
+        EXPECT_EQ(FileExists(FFiles.Ppk), !Used);
+        if (!Used) {
+            EXPECT_EQ(ReadFile(FFiles.Ppk), "new");
+        }
+        DeleteFileA(FFiles.Ppk.c_str());
+    }
 }
 
 // Something in the executable's place: the previous one stays aside, where
