@@ -216,75 +216,92 @@ TEST_F(UninstallTest, RefusedHomeFolderRemovesNothingAndSaysWhy) {
     DeleteFileA(Marker.c_str());
 }
 
-// A broken installer wrote the nickname as a number: the shortcuts cannot
-// be named, everything else goes, and the message says so.
-TEST_F(UninstallTest, NickNameThatIsNotTextIsReportedAndTheRestIsRemoved) {
-    const std::string Title = "Number Product " + std::to_string(GetCurrentProcessId());
-    Register(Title, "Number Nick " + std::to_string(GetCurrentProcessId()));
-    RegistryKey Key;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kUninstallRoot + Title).c_str(), 0, KEY_SET_VALUE,
-                            Key.Receive()),
-              ERROR_SUCCESS);
-    const DWORD Number = 7;
-    ASSERT_EQ(RegSetValueExA(Key.Get(), "NickName", 0, REG_DWORD,
-                             reinterpret_cast<const BYTE*>(&Number), sizeof Number),
-              ERROR_SUCCESS);
-    Key = RegistryKey();
+// A registration that cannot be read or removed whole: what it names stays,
+// the rest goes, and the message gives the system's reason and, where rights
+// are missing, the way out.
+TEST_F(UninstallTest, RegistrationThatCannotBeReadOrRemovedIsReported) {
+    struct Left {
+        bool Folder, Entry, Shortcuts;
+    };
+    const struct {
+        const char* Name;
+        // Spoils the registration of Title.
+        std::function<void(const std::string& Title)> Spoil;
+        std::string After; // the message after the title's first line
+        bool AsAdministrator;
+        const char* NotSaid; // text the message must not hold
+        Left Expected;
+    } Cases[] = {
+        // A broken installer wrote the nickname as a number: the shortcuts
+        // cannot be named, everything else goes.
+        {"nickname not text",
+         [](const std::string& Title) {
+             RegistryKey Key;
+             ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kUninstallRoot + Title).c_str(), 0,
+                                     KEY_SET_VALUE, Key.Receive()),
+                       ERROR_SUCCESS);
+             const DWORD Number = 7;
+             ASSERT_EQ(RegSetValueExA(Key.Get(), "NickName", 0, REG_DWORD,
+                                      reinterpret_cast<const BYTE*>(&Number), sizeof Number),
+                       ERROR_SUCCESS);
+         },
+         "The shortcuts could not be looked for: their name, the value \"NickName\" of the "
+         "entry in the list of installed programs, is not text.",
+         false,
+         "administrator",
+         {false, false, true}},
+        // Reading values and deleting are denied to everyone, the rest allowed.
+        {"entry may not be read or deleted",
+         [this](const std::string&) { Secure("", "D:P(D;;0x10001;;;WD)(A;;KA;;;WD)"); },
+         "The shortcuts could not be looked for, as their name could not be read from the "
+         "entry in the list of installed programs: " +
+             AccessDenied() +
+             "\r\rThe entry in the list of installed programs could not be removed: " +
+             AccessDenied(),
+         true,
+         nullptr,
+         {false, true, true}},
+        // Deleting a subkey and listing what it holds are denied to everyone.
+        // (Wine lets an administrator delete a key whose security denies
+        // only that; the listing it does enforce.)
+        {"subkey may not be deleted",
+         [this](const std::string&) { Secure("\\Parts", "D:P(D;;0x10008;;;WD)(A;;KA;;;WD)"); },
+         "The entry in the list of installed programs could not be removed: " + AccessDenied(),
+         true,
+         "shortcut",
+         {false, true, false}},
+    };
+    int Number = 0;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Suffix =
+            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++Number);
+        const std::string Title = "Spoilt Product " + Suffix;
+        // A home folder as the application had it: the last case removed it.
+        CreateDirectoryA(FHome.c_str(), nullptr);
+        WriteFile(Exe(), Version("1"));
+        Register(Title, "Spoilt Nick " + Suffix);
+        C.Spoil(Title);
 
-    const std::string Closing = FailedUninstall(FHome, Title);
-    EXPECT_NE(
-        Closing.find(Title +
-                     " was not removed from your computer completely.\r\r"
-                     "The shortcuts could not be looked for: their name, the value \"NickName\" "
-                     "of the entry in the list of installed programs, is not text."),
-        std::string::npos)
-        << Closing;
-    EXPECT_EQ(Closing.find("administrator"), std::string::npos) << Closing;
-    ExpectLeft(Title, false, false, true);
-}
-
-// The registration's security refuses this user: what it names stays, the
-// rest goes, and the message gives the system's reason and the way out.
-TEST_F(UninstallTest, EntryThatMayNotBeReadOrDeletedIsReported) {
-    const std::string Title = "Guarded Product " + std::to_string(GetCurrentProcessId());
-    Register(Title, "Guarded Nick " + std::to_string(GetCurrentProcessId()));
-    // Reading values and deleting are denied to everyone, the rest allowed.
-    Secure("", "D:P(D;;0x10001;;;WD)(A;;KA;;;WD)");
-
-    const std::string Closing = FailedUninstall(FHome, Title);
-    EXPECT_NE(
-        Closing.find(Title +
-                     " was not removed from your computer completely.\r\r"
-                     "The shortcuts could not be looked for, as their name could not be read from "
-                     "the entry in the list of installed programs: " +
-                     AccessDenied() +
-                     "\r\rThe entry in the list of installed programs could not be removed: " +
-                     AccessDenied() + "\r\rThe uninstall needs to be run as an administrator."),
-        std::string::npos)
-        << Closing;
-    // reg.exe may read it again.
-    SetSecurity(kUninstallRoot + Title, "D:(A;;KA;;;WD)");
-    ExpectLeft(Title, false, true, true);
-}
-
-TEST_F(UninstallTest, EntryWithASubkeyThatMayNotBeDeletedIsReported) {
-    const std::string Title = "Rooted Product " + std::to_string(GetCurrentProcessId());
-    Register(Title, "Rooted Nick " + std::to_string(GetCurrentProcessId()));
-    // Deleting it and listing what it holds are denied to everyone. (Wine
-    // lets an administrator delete a key whose security denies only that;
-    // the listing it does enforce.)
-    Secure("\\Parts", "D:P(D;;0x10008;;;WD)(A;;KA;;;WD)");
-
-    const std::string Closing = FailedUninstall(FHome, Title);
-    EXPECT_NE(Closing.find(Title +
-                           " was not removed from your computer completely.\r\r"
-                           "The entry in the list of installed programs could not be removed: " +
-                           AccessDenied() +
-                           "\r\rThe uninstall needs to be run as an administrator."),
-              std::string::npos)
-        << Closing;
-    EXPECT_EQ(Closing.find("shortcut"), std::string::npos) << Closing;
-    ExpectLeft(Title, false, true, false);
+        const std::string Closing = FailedUninstall(FHome, Title);
+        EXPECT_NE(Closing.find(
+                      Title + " was not removed from your computer completely.\r\r" + C.After +
+                      (C.AsAdministrator ? "\r\rThe uninstall needs to be run as an administrator."
+                                         : "")),
+                  std::string::npos)
+            << Closing;
+        if (C.NotSaid) {
+            EXPECT_EQ(Closing.find(C.NotSaid), std::string::npos) << Closing;
+        }
+        // reg.exe may read it again.
+        for (const std::string& Path : FSecured)
+            SetSecurity(Path, "D:(A;;KA;;;WD)");
+        FSecured.clear();
+        ExpectLeft(Title, C.Expected.Folder, C.Expected.Entry, C.Expected.Shortcuts);
+        FRegistration.reset();
+        for (const std::string& Link : Shortcuts())
+            DeleteFileA(Link.c_str());
+    }
 }
 
 // A file still in use, as the application's own executable is when it runs
