@@ -68,8 +68,8 @@ std::wstring NativePath(const std::string& Path) {
     if (Length == 0 || Length >= MAX_PATH)
         return {};
     std::string Native(Full, Length);
-    Native = Native.compare(0, 2, "\\\\") == 0 ? "\\??\\UNC\\" + Native.substr(2)
-                                               : "\\??\\" + Native;
+    Native =
+        Native.compare(0, 2, "\\\\") == 0 ? "\\??\\UNC\\" + Native.substr(2) : "\\??\\" + Native;
     const int Wide = MultiByteToWideChar(CP_ACP, 0, Native.c_str(), -1, nullptr, 0);
     if (Wide <= 1)
         return {};
@@ -88,8 +88,8 @@ DWORD RenameHeld(FileHandle& Held, const std::string& From, const std::string& T
     using SetInformationCall = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
     HMODULE Ntdll = GetModuleHandleA("ntdll.dll");
     const auto SetInformation =
-        Ntdll ? reinterpret_cast<SetInformationCall>(reinterpret_cast<void (*)()>(
-                    GetProcAddress(Ntdll, "NtSetInformationFile")))
+        Ntdll ? reinterpret_cast<SetInformationCall>(
+                    reinterpret_cast<void (*)()>(GetProcAddress(Ntdll, "NtSetInformationFile")))
               : nullptr;
     const std::wstring Name = NativePath(To);
     if (!SetInformation || Name.empty()) {
@@ -103,8 +103,8 @@ DWORD RenameHeld(FileHandle& Held, const std::string& From, const std::string& T
     Info->FileNameLength = static_cast<ULONG>(Name.size() * sizeof(WCHAR));
     std::copy(Name.begin(), Name.end(), Info->FileName);
     IoStatus Status = {};
-    const LONG Result = SetInformation(Held.Get(), &Status, Info,
-                                       static_cast<ULONG>(Buffer.size()), kFileRenameInformation);
+    const LONG Result = SetInformation(Held.Get(), &Status, Info, static_cast<ULONG>(Buffer.size()),
+                                       kFileRenameInformation);
     if (Result < 0) {
         using ToDosErrorCall = ULONG(WINAPI*)(LONG);
         const auto ToDosError = reinterpret_cast<ToDosErrorCall>(

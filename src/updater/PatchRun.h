@@ -12,8 +12,8 @@ constexpr char kPatchMask[] = "??Patch*.exe";
 
 // What became of the patch step, beyond its log.
 struct PatchOutcome {
-    bool Failed = false;  // a patch ended with another code than 0, or did not start
-    bool Refused = false; // a patch or the conversion program was refused for its signature
+    bool Failed = false;    // a patch ended with another code than 0, or did not start
+    bool Refused = false;   // a patch or the conversion program was refused for its signature
     bool UndoAsked = false; // the user chose to undo the update after a failed patch
 };
 

@@ -26,8 +26,9 @@ StartVerdict WatchNewVersion(HANDLE Process, const std::string& Title, unsigned 
         if (Elapsed >= CheckMs)
             return {};
         const DWORD Left = CheckMs - Elapsed;
-        const DWORD Woke = MsgWaitForMultipleObjectsEx(1, &Process, Left < kLookEveryMs ? Left : kLookEveryMs,
-                                                       QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        const DWORD Woke =
+            MsgWaitForMultipleObjectsEx(1, &Process, Left < kLookEveryMs ? Left : kLookEveryMs,
+                                        QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (Woke == WAIT_OBJECT_0) {
             DWORD Code = 0;
             GetExitCodeProcess(Process, &Code);
