@@ -29,12 +29,18 @@ TEST(StatusForm, IsBuiltFromItsDesignAndKnownWhileItExists) {
     EXPECT_EQ(Memo->Width(), Status->ClientWidth());
     EXPECT_EQ(Memo->Height(), Status->ClientHeight());
     EXPECT_EQ(Memo->Color(), clBtnFace);
-    auto Style = GetWindowLongPtrA(Memo->Handle(), GWL_STYLE);
-    EXPECT_TRUE(Style & ES_READONLY);
+    // A vertical scroll bar and no horizontal one, as the user sees it.
+    const auto Style = GetWindowLongPtrA(Memo->Handle(), GWL_STYLE);
     EXPECT_TRUE(Style & WS_VSCROLL);
     EXPECT_FALSE(Style & WS_HSCROLL);
-    EXPECT_TRUE(Style & ES_AUTOHSCROLL); // no word wrap
+    // What the user types does not change the log, and Tab passes it by.
+    Status->WriteStatus("Reading patch list...", false);
+    SendMessageA(Memo->Handle(), WM_CHAR, 'x', 0);
+    EXPECT_EQ(Memo->Text(), "Reading patch list...");
     EXPECT_FALSE(Style & WS_TABSTOP);
+    // A line wider than the window stays one line: nothing is wrapped.
+    Status->WriteStatus(std::string(400, 'w'), true);
+    EXPECT_EQ(SendMessageA(Memo->Handle(), EM_GETLINECOUNT, 0, 0), 2);
 
     Status.reset();
     EXPECT_EQ(StatusForm, nullptr);
