@@ -172,6 +172,14 @@ TEST_F(EndToEnd, ClosingTheStatusWindowDuringTheRunEndsItWithTheRun) {
         Windows Found = Start();
         ASSERT_NE(Found.Status, nullptr);
         Case.Close(Found);
+        // Looked at once the close has been handled: a message sent to the
+        // window is handled when its thread next looks for messages, before
+        // the posted ones, so the second of two is handled after the close.
+        for (int Round = 0; Round < 2; ++Round) {
+            DWORD_PTR Result = 0;
+            ASSERT_TRUE(
+                SendMessageTimeoutA(Found.Status, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &Result));
+        }
         EXPECT_TRUE(IsWindowVisible(Found.Status));
         SetForegroundWindow(Found.Status);
         KeyDown(VK_MENU);
