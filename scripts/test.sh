@@ -27,13 +27,9 @@ bash scripts/check-naming.sh || naming_status=$?
 
 # Tests known to be unreliable under Wine, each with the reason it fails
 # now and then; only these are run again when they fail (up to twice more).
-# Any other failure is a fault to find, not a thing to run again.
+# Any other failure is a fault to find, not a thing to run again. None is
+# known now; a test that joins the list names its measured cause here.
 unreliable=(
-  # The console's user (a helper thread typing "exit 7") did not see the
-  # console go within its 20 s: once in a run beside a build, 0 in 4 alone,
-  # 0 in many whole runs since. The keys are posted to the console window and
-  # nothing in the test can read the console's input back yet.
-  ProgramLauncherTest.KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt
 )
 
 # Runs one preset's Windows suite under its Wine, re-runs the failed tests of

@@ -257,6 +257,35 @@ enum class Leave { ByCloseBox, ByTypingExit };
 // is read only after the interpreter has done its whole command line, so
 // anything that line ran has happened by then. Should the console never be
 // found, the interpreter is ended so the test cannot hang.
+// Whether the console of process Interpreter shows Text at the end of its
+// last line (typed at the prompt, say), read by a helper that attaches to
+// it; a key posted to the console's window is not handled at once.
+bool ConsoleShows(DWORD Interpreter, const std::string& Text) {
+    char Folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, Folder);
+    const std::string Log = std::string(Folder) + "console-" +
+                            std::to_string(GetCurrentProcessId()) + "-" +
+                            std::to_string(Interpreter) + ".log";
+    DeleteFileA(Log.c_str());
+    WinDriver::Process Reader = WinDriver::Process::Start(
+        WinDriver::BesideProgram("probe_child.exe"),
+        "--read-console=" + std::to_string(Interpreter) + " --out=" + WinDriver::Quote(Log));
+    DWORD Code = 0;
+    Reader.WaitForExit(10000, Code);
+    std::ifstream In(Log, std::ios::binary);
+    const std::string Lines{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    In.close();
+    DeleteFileA(Log.c_str());
+    const std::string Marker = "console=";
+    const std::size_t Last = Lines.rfind(Marker);
+    if (Last == std::string::npos)
+        return false;
+    const std::string Line =
+        Lines.substr(Last + Marker.size(), Lines.find("\r\n", Last) - Last - Marker.size());
+    return Line.size() >= Text.size() &&
+           Line.compare(Line.size() - Text.size(), Text.size(), Text) == 0;
+}
+
 class ConsoleUser {
   public:
     ConsoleUser(std::function<bool()> ProgramRan, Leave How, const std::atomic<bool>& Returned) {
@@ -295,6 +324,8 @@ class ConsoleUser {
     }
     // Whether RunProgram was still waiting after the program had ended.
     bool OutlivedProgram() const { return FOutlivedProgram; }
+    // False when typed keys were not seen in the console.
+    bool Typed() const { return FTyped; }
     // The file the interpreter was started from, in lower case; read after
     // Finish.
     const std::string& InterpreterImage() const { return FInterpreterImage; }
@@ -314,10 +345,16 @@ class ConsoleUser {
         if (!Console)
             return;
         FSeen = true;
-        if (How == Leave::ByCloseBox)
+        if (How == Leave::ByCloseBox) {
             PostMessageA(Console, WM_SYSCOMMAND, SC_CLOSE, 0);
-        else
-            WinDriver::PostKeys(Console, "exit 7\r");
+        } else {
+            // Enter goes once the console shows the command: nothing is
+            // typed into a console that is not ready for it.
+            WinDriver::PostKeys(Console, "exit 7");
+            FTyped =
+                WinDriver::WaitFor([&] { return ConsoleShows(Interpreter, "exit 7"); }, 20000, 100);
+            WinDriver::PostKeys(Console, "\r");
+        }
         FClosed = WaitForSingleObject(Process, 20000) == WAIT_OBJECT_0 &&
                   WinDriver::WaitFor([Console] { return !IsWindow(Console); }, 10000);
     }
@@ -327,6 +364,7 @@ class ConsoleUser {
     std::atomic<bool> FSeen{false};
     std::atomic<bool> FClosed{false};
     std::atomic<bool> FOutlivedProgram{false};
+    std::atomic<bool> FTyped{true};
 };
 
 // Through the interpreter the program gets the same parameter text as from a
@@ -368,6 +406,7 @@ TEST_F(ProgramLauncherTest, KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt) {
         const ProgramResult Result = RunProgram(KeptOpen);
         Returned = true;
         ASSERT_TRUE(User.Finish());
+        EXPECT_TRUE(User.Typed()) << "the console never showed what was typed";
         EXPECT_TRUE(User.OutlivedProgram()) << "the wait ended with the program, not the console";
         EXPECT_TRUE(Result.Started);
         if (C.How == Leave::ByTypingExit) {

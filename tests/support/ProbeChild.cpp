@@ -2,7 +2,7 @@
 // ends the way it is told.
 //
 //   probe_child [--exit=N] [--sleep=MS] [--out=FILE] [--window=CAPTION] [--hold=FILE]
-//               [--hold-shared=FILE] [--load=DLL] [--linger=MS]
+//               [--hold-shared=FILE] [--load=DLL] [--linger=MS] [--read-console=PID]
 //
 // Each run appends to its log, at once on start, a block of lines:
 //   [run]
@@ -29,6 +29,9 @@
 // --load loads DLL by name through the system's default search, as a program
 // that does not protect itself from planted DLLs would.
 // --linger keeps the program running that long after its window has gone.
+// --read-console attaches to the console of process PID and adds its screen's
+// lines, up to the cursor's, to the log as "console=..." lines, so a test
+// can see what a console shows (what was typed at its prompt, say).
 #include "base/KernelHandles.h"
 
 #include <windows.h>
@@ -53,6 +56,7 @@ struct Options {
     std::string HoldShared;
     std::string Load;
     DWORD LingerMs = 0;
+    DWORD ConsoleOf = 0; // --read-console
 };
 
 bool TakeOption(const std::string& Argument, const char* Name, std::string& Value) {
@@ -92,6 +96,8 @@ Options ParseOptions() {
             Options.Load = Value;
         } else if (TakeOption(Argument, "linger", Value)) {
             Options.LingerMs = ParseNumber(Value);
+        } else if (TakeOption(Argument, "read-console", Value)) {
+            Options.ConsoleOf = ParseNumber(Value);
         }
     }
     return Options;
@@ -150,6 +156,36 @@ std::string LogFile(const Options& Given, const std::string& Self) {
     if (Length > 0 && Length < MAX_PATH)
         return std::string(Named, Length);
     return Self + ".log";
+}
+
+// The lines of process ProcessId's console screen up to the cursor's, each
+// as a "console=" line; a "console_error=" line when it cannot be read.
+std::string ConsoleLines(DWORD ProcessId) {
+    FreeConsole();
+    if (!AttachConsole(ProcessId))
+        return "console_error=" + std::to_string(GetLastError()) + "\r\n";
+    std::string Lines;
+    {
+        const FileHandle Screen(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+        CONSOLE_SCREEN_BUFFER_INFO Info{};
+        if (!Screen || !GetConsoleScreenBufferInfo(Screen.Get(), &Info)) {
+            Lines = "console_error=" + std::to_string(GetLastError()) + "\r\n";
+        } else {
+            for (SHORT Row = 0; Row <= Info.dwCursorPosition.Y; ++Row) {
+                std::string Line(static_cast<size_t>(Info.dwSize.X), ' ');
+                DWORD Read = 0;
+                ReadConsoleOutputCharacterA(Screen.Get(), &Line[0], static_cast<DWORD>(Line.size()),
+                                            COORD{0, Row}, &Read);
+                Line.resize(Read);
+                Line.erase(Line.find_last_not_of(' ') + 1);
+                Lines += "console=" + Line + "\r\n";
+            }
+        }
+    }
+    FreeConsole();
+    return Lines;
 }
 
 void AppendLog(const std::string& File, DWORD ExitCode, const std::string& More) {
@@ -245,7 +281,8 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int ShowCommand) {
     if (!Given.Hold.empty() || !Given.HoldShared.empty())
         Hold = Held || HeldShared ? "hold=ok\r\n"
                                   : "hold=failed " + std::to_string(HoldError) + "\r\n";
-    AppendLog(LogFile(Given, Self), ExitCode, Hold);
+    AppendLog(LogFile(Given, Self), ExitCode,
+              Hold + (Given.ConsoleOf ? ConsoleLines(Given.ConsoleOf) : std::string()));
     if (!Given.Load.empty())
         LoadLibraryA(Given.Load.c_str());
 
