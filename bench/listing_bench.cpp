@@ -99,11 +99,13 @@ std::size_t PlainEnumeration(const std::string& Folder) {
 }
 
 std::size_t Listing(const std::string& Folder, bool KeepAlive) {
-    const DirectoryChain Chain(ListDirectory(Folder, ldByDate, true, KeepAlive, 0));
-    std::size_t Count = 0;
-    for (const DirectoryRec* Entry = Chain.get(); Entry != nullptr; Entry = Entry->Next)
-        ++Count;
-    return Count;
+    ListingRequest Request;
+    Request.Path = Folder;
+    Request.Options = ldByDate;
+    Request.IncludePath = true;
+    if (KeepAlive)
+        Request.Pump = [] { Application().ProcessMessages(); };
+    return ListDirectory(Request).size();
 }
 
 struct Figures {

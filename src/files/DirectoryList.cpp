@@ -2,8 +2,6 @@
 
 #include "base/KernelHandles.h"
 #include "files/FileStamp.h"
-#include "forms/Application.h"
-#include "forms/Screen.h"
 
 #include <windows.h>
 
@@ -36,29 +34,24 @@ std::string FolderPart(const std::string& Path) {
 
 // Searches Path with the mask; the entries found, in the system's order.
 std::vector<ListingEntry> Search(const std::string& Path, std::uint32_t Mask, bool DirsOnly,
-                                 const std::string& Prefix, bool KeepAlive) {
+                                 const std::string& Prefix, const std::function<void()>& Pump) {
     std::vector<ListingEntry> Entries;
     WIN32_FIND_DATAA Found;
     FindHandle Search(FindFirstFileA(Path.c_str(), &Found));
     bool More = static_cast<bool>(Search);
-    while (More && !Admitted(Found, Mask))
-        More = FindNextFileA(Search.Get(), &Found) != FALSE;
-    if (!More)
-        return Entries;
-
-    const CursorScope HourGlass(crHourGlass);
     // Every 10 ms rather than per entry: looking at an empty queue costs more
     // than reading an entry (about 26 us under Wine), and a hundred passes a
     // second keep the windows just as responsive.
     const DWORD PumpEveryMs = 10;
     DWORD PumpedAt = GetTickCount() - PumpEveryMs;
     while (More) {
-        if (KeepAlive && GetTickCount() - PumpedAt >= PumpEveryMs) {
-            Application().ProcessMessages();
+        if (Pump && GetTickCount() - PumpedAt >= PumpEveryMs) {
+            Pump();
             PumpedAt = GetTickCount();
         }
         const bool IsDir = (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (!(IsDir && IsDotEntry(Found.cFileName)) && !(DirsOnly && !IsDir)) {
+        if (Admitted(Found, Mask) && !(IsDir && IsDotEntry(Found.cFileName)) &&
+            !(DirsOnly && !IsDir)) {
             ListingEntry Entry;
             Entry.Name = Prefix + Found.cFileName;
             Entry.Size = Found.nFileSizeLow;
@@ -68,50 +61,27 @@ std::vector<ListingEntry> Search(const std::string& Path, std::uint32_t Mask, bo
             Entry.Attr = Found.dwFileAttributes;
             Entries.push_back(std::move(Entry));
         }
-        do
-            More = FindNextFileA(Search.Get(), &Found) != FALSE;
-        while (More && !Admitted(Found, Mask));
+        More = FindNextFileA(Search.Get(), &Found) != FALSE;
     }
     return Entries;
 }
 
 } // namespace
 
-DirectoryRec* ListDirectory(const std::string& Path, int Options, bool IncludePath, bool KeepAlive,
-                            std::uint32_t Attr) {
+std::vector<ListingEntry> ListDirectory(const ListingRequest& Request) {
+    const int Options = Request.Options;
     const std::uint32_t Mask =
-        Has(Options, ldDirsFirst) || Has(Options, ldDirsOnly) ? kDirectoryAttr : Attr;
+        Has(Options, ldDirsFirst) || Has(Options, ldDirsOnly) ? kDirectoryAttr : Request.Attr;
+    const std::string& Path = Request.Path;
     const std::string Pattern = !Path.empty() && Path.back() == '\\' ? Path + "*.*" : Path;
-    const std::string Prefix = IncludePath ? FolderPart(Pattern) : std::string();
+    const std::string Prefix = Request.IncludePath ? FolderPart(Pattern) : std::string();
 
     std::vector<ListingEntry> Entries =
-        Search(Pattern, Mask, Has(Options, ldDirsOnly), Prefix, KeepAlive);
-    if (Options != 0 && Options != ldDirsOnly) {
-        if (KeepAlive)
-            Application().ProcessMessages();
+        Search(Pattern, Mask, Has(Options, ldDirsOnly), Prefix, Request.Pump);
+    if (!Entries.empty() && Options != 0 && Options != ldDirsOnly) {
+        if (Request.Pump)
+            Request.Pump();
         Entries = OrderListing(std::move(Entries), Options);
     }
-
-    DirectoryChain First;
-    DirectoryRec* Last = nullptr;
-    for (ListingEntry& Entry : Entries) {
-        auto Record = new DirectoryRec;
-        Record->Name = std::move(Entry.Name);
-        Record->Size = Entry.Size;
-        Record->Time = Entry.Time;
-        Record->Attr = Entry.Attr;
-        Record->Extra = std::move(Entry.Extra);
-        Record->Prev = Last;
-        if (Last == nullptr)
-            First.reset(Record);
-        else
-            Last->Next = Record;
-        Last = Record;
-    }
-    return First.release();
-}
-
-void FreeDirectoryList(DirectoryRec* First) {
-    while (First != nullptr)
-        delete std::exchange(First, First->Next);
+    return Entries;
 }

@@ -2,8 +2,6 @@
 
 #include "base/KernelHandles.h"
 #include "files/DirectoryList.h"
-#include "forms/Application.h"
-#include "forms/Screen.h"
 #include "text/DateText.h"
 
 #include <windows.h>
@@ -13,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -43,18 +42,21 @@ void NoteLeft(RemovalReport& Report, const std::string& Path, DWORD Error) {
 // A file that resists does not keep the others from going: the user is
 // told of each one that stays.
 bool DeleteFilesNoting(const std::string& Folder, const std::string& Mask, double OlderThan,
-                       RemovalReport* Report) {
-    const DirectoryChain Files(
-        ListDirectory(Folder + Mask, OlderThan == 0 ? 0 : ldByDate, false, true, kAllFiles));
+                       RemovalReport* Report, const std::function<void()>& Pump) {
+    ListingRequest Request;
+    Request.Path = Folder + Mask;
+    Request.Options = OlderThan == 0 ? 0 : ldByDate;
+    Request.Attr = kAllFiles;
+    Request.Pump = Pump;
     bool AllGone = true;
-    for (const DirectoryRec* Entry = Files.get(); Entry != nullptr; Entry = Entry->Next) {
-        if (OlderThan != 0 && !(DosDateTimeToDateTime(Entry->Time) < OlderThan))
+    for (const ListingEntry& Entry : ListDirectory(Request)) {
+        if (OlderThan != 0 && !(DosDateTimeToDateTime(Entry.Time) < OlderThan))
             break;
-        const DWORD Error = DeleteWithRetry(Folder + Entry->Name);
+        const DWORD Error = DeleteWithRetry(Folder + Entry.Name);
         if (!IsGone(Error)) {
             AllGone = false;
             if (Report)
-                NoteLeft(*Report, Folder + Entry->Name, Error);
+                NoteLeft(*Report, Folder + Entry.Name, Error);
         }
     }
     return AllGone;
@@ -90,10 +92,14 @@ void RemoveTreeByPath(const std::string& Folder, bool Top, const RemovalOptions&
     if (!Top && Options.FolderOpened)
         Options.FolderOpened(Folder);
     const std::size_t Before = Report.Left.size();
-    const DirectoryChain Folders(ListDirectory(Folder, ldDirsOnly, true, true, 0));
-    for (const DirectoryRec* Entry = Folders.get(); Entry != nullptr; Entry = Entry->Next)
-        RemoveTreeByPath(Entry->Name + "\\", false, Options, Report);
-    DeleteFilesNoting(Folder, "*.*", 0, &Report);
+    ListingRequest Folders;
+    Folders.Path = Folder;
+    Folders.Options = ldDirsOnly;
+    Folders.IncludePath = true;
+    Folders.Pump = Options.Pump;
+    for (const ListingEntry& Entry : ListDirectory(Folders))
+        RemoveTreeByPath(Entry.Name + "\\", false, Options, Report);
+    DeleteFilesNoting(Folder, "*.*", 0, &Report, Options.Pump);
     if (RemoveDirectoryA(Folder.c_str()))
         return;
     const DWORD Error = GetLastError();
@@ -180,14 +186,15 @@ template <typename Info> void AddEntries(const char* Buffer, std::vector<FolderE
     }
 }
 
-// Processes pending window messages now and then, so that the program's
-// windows stay responsive during a long removal.
+// Calls the caller's pump now and then, so that the program's windows stay
+// responsive during a long removal.
 struct MessagePump {
+    const std::function<void()>& Pump;
     DWORD PumpedAt = GetTickCount();
 
     void Now() {
-        if (GetTickCount() - PumpedAt >= 10) {
-            Application().ProcessMessages();
+        if (Pump && GetTickCount() - PumpedAt >= 10) {
+            Pump();
             PumpedAt = GetTickCount();
         }
     }
@@ -418,8 +425,7 @@ void RemoveTreeOpened(const NativeCalls& Calls, const std::string& Root,
         Report.Error = ERROR_DIRECTORY;
         return;
     }
-    const CursorScope HourGlass(crHourGlass);
-    NativeWalk Walk{Calls, Options, Report, {}};
+    NativeWalk Walk{Calls, Options, Report, {Options.Pump}};
     EmptyOpenFolder(Walk, Top.Get(), Root);
     const DWORD Error = DeleteEmptiedFolder(Walk, Top.Get(), Access, Refused);
     Report.Error = IsGone(Error) ? 0 : Error;
@@ -537,7 +543,7 @@ bool IsDriveLetter(char C) {
 } // namespace
 
 bool DeleteFiles(const std::string& Folder, const std::string& Mask, double OlderThan) {
-    return DeleteFilesNoting(Folder, Mask, OlderThan, nullptr);
+    return DeleteFilesNoting(Folder, Mask, OlderThan, nullptr, {});
 }
 
 HomeFolderVerdict CheckHomeFolder(const std::string& Folder) {

@@ -58,6 +58,9 @@ struct RemovalOptions {
     // opened and found to be a folder of its own, before anything in it is
     // touched: a test changes the tree at that moment.
     std::function<void(const std::string& Path)> FolderOpened;
+    // Called now and then (at most every 10 ms) during a long removal, so
+    // the caller's windows stay responsive; may be empty.
+    std::function<void()> Pump;
 };
 
 // Removes Folder (a final "\" is added when missing: only what is inside

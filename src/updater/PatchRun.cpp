@@ -4,6 +4,8 @@
 #include "files/DirectoryList.h"
 #include "files/FileMask.h"
 #include "files/FileStamp.h"
+#include "forms/Application.h"
+#include "forms/Screen.h"
 #include "launch/CommandPrefix.h"
 #include "launch/ProgramLauncher.h"
 #include "text/LocaleDate.h"
@@ -55,7 +57,16 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                         RunQuestions& Questions, const SavedState* WayBack) {
     PatchOutcome Outcome;
     Log.WriteStatus("Reading patch list...", false);
-    DirectoryChain Patches(ListDirectory(PatchDir, ldByDate, true, true, 0));
+    std::vector<ListingEntry> Patches;
+    {
+        const CursorScope HourGlass(crHourGlass);
+        ListingRequest Listing;
+        Listing.Path = PatchDir;
+        Listing.Options = ldByDate;
+        Listing.IncludePath = true;
+        Listing.Pump = [] { Application().ProcessMessages(); };
+        Patches = ListDirectory(Listing);
+    }
     Log.WriteStatus("Done.", true);
 
     // With the maker's key in the home folder, only patches it signed run,
@@ -63,8 +74,8 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
     const std::unique_ptr<TPatchKey> Key = HomeFolderKey(HomeDir);
 
     bool OtherFiles = false;
-    for (DirectoryRec* Entry = Patches.get(); Entry; Entry = Entry->Next) {
-        const std::string FileName = NameWithoutFolder(Entry->Name);
+    for (const ListingEntry& Entry : Patches) {
+        const std::string FileName = NameWithoutFolder(Entry.Name);
         if (!NameFitsMask(FileName, kPatchMask)) {
             // A signature goes with its patch; it keeps no folder.
             if (!Key || !IsPatchSignatureName(FileName, kPatchMask))
@@ -78,7 +89,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         std::string Digest;
         if (Key) {
             Log.WriteStatus("Checking patch " + Shown + "...", false);
-            TPatchCheck Check = CheckSignedFile(*Key, Entry->Name, SignedFileUse::Run, Checked);
+            TPatchCheck Check = CheckSignedFile(*Key, Entry.Name, SignedFileUse::Run, Checked);
             // A signed patch stays signed for ever: one delivered again
             // could take the application back a version.
             if (Check.Trusted && WasApplied(HomeDir, Check.Digest)) {
@@ -87,7 +98,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
             }
             if (!Check.Trusted) {
                 Log.WriteStatus("Failed.", true);
-                Questions.ShowError("The patch " + Entry->Name + " was not run: " + Check.Reason +
+                Questions.ShowError("The patch " + Entry.Name + " was not run: " + Check.Reason +
                                     ".");
                 Outcome.Refused = true;
                 // It and its signature stay, as evidence and for a later
@@ -110,7 +121,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         }
         if (ExitCode != 0) {
             const std::string Question =
-                "The patch to version " + DateToText(LastWriteDay(Entry->Name), false) +
+                "The patch to version " + DateToText(LastWriteDay(Entry.Name), false) +
                 " failed with error code " + IntToText(ExitCode, false) + ".";
             // With the state before the run kept, the user may go back to it.
             const int Answer = Questions.AskChoice(Question, WayBack ? "*Cancel,Show Me,Undo Update"
@@ -132,10 +143,10 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         // the run is undone; it goes for good with the saved state.
         const PatchSignatureFile Signature =
             Key ? PatchSignatureFile::GoesWithPatch : PatchSignatureFile::StaysInFolder;
-        if (!WayBack || KeepPatch(*WayBack, Entry->Name, Signature) != ERROR_SUCCESS) {
-            DeleteFileA(Entry->Name.c_str());
+        if (!WayBack || KeepPatch(*WayBack, Entry.Name, Signature) != ERROR_SUCCESS) {
+            DeleteFileA(Entry.Name.c_str());
             if (Key)
-                DeleteFileA((Entry->Name + kSignatureExtension).c_str());
+                DeleteFileA((Entry.Name + kSignatureExtension).c_str());
         }
         if (ExitCode != 0) {
             Outcome.Failed = true;
@@ -144,7 +155,6 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
     }
 
     Log.WriteStatus("Cleaning up...", false);
-    Patches.reset();
     if (!OtherFiles)
         RemoveDirectoryA(PatchDir.c_str());
     Log.WriteStatus("Done.", true);

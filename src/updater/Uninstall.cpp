@@ -4,6 +4,8 @@
 #include "base/KernelHandles.h"
 #include "base/SystemError.h"
 #include "files/TreeRemoval.h"
+#include "forms/Application.h"
+#include "forms/Screen.h"
 #include "framework/SystemInfo.h"
 #include "text/StringHelpers.h"
 #include "tovrin/StartTovrin.h"
@@ -193,7 +195,15 @@ int RunUninstall(const std::string& HomeDir, const std::string& Title, RunQuesti
     // else goes either, so the entry in the list of installed programs
     // stays for the user to try again.
     RemovalReport Folder;
-    if (!RemoveTree(HomeDir, Folder)) {
+    RemovalOptions Removal;
+    Removal.Pump = [] { Application().ProcessMessages(); };
+    bool Removable = false;
+    {
+        // The hourglass while the files go: a large folder takes a while.
+        const CursorScope HourGlass(crHourGlass);
+        Removable = RemoveTree(HomeDir, Folder, Removal);
+    }
+    if (!Removable) {
         Questions.ShowError(Capitalize(Title, false) +
                             " was not removed from your computer: its folder " + HomeDir +
                             " cannot be removed, as " + Folder.Refusal + ".");

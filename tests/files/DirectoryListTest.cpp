@@ -2,13 +2,14 @@
 
 #include "base/KernelHandles.h"
 #include "files/FileStamp.h"
-#include "forms/Application.h"
-#include "forms/Screen.h"
+#include "forms/Handles.h"
 #include "support/Fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -16,17 +17,27 @@ using fixture::MakeFile;
 using fixture::MakeFolder;
 using fixture::TempFolder;
 
-std::vector<std::string> Names(const DirectoryRec* First) {
+std::vector<std::string> Names(const std::vector<ListingEntry>& Entries) {
     std::vector<std::string> Names;
-    for (const DirectoryRec* Entry = First; Entry != nullptr; Entry = Entry->Next)
-        Names.push_back(Entry->Name);
+    for (const ListingEntry& Entry : Entries)
+        Names.push_back(Entry.Name);
     return Names;
+}
+
+std::vector<ListingEntry> List(const std::string& Path, int Options, bool IncludePath,
+                               std::uint32_t Attr, std::function<void()> Pump = {}) {
+    ListingRequest Request;
+    Request.Path = Path;
+    Request.Options = Options;
+    Request.IncludePath = IncludePath;
+    Request.Attr = Attr;
+    Request.Pump = std::move(Pump);
+    return ListDirectory(Request);
 }
 
 std::vector<std::string> ListNames(const std::string& Path, int Options, bool IncludePath,
                                    std::uint32_t Attr) {
-    const DirectoryChain Chain(ListDirectory(Path, Options, IncludePath, false, Attr));
-    return Names(Chain.get());
+    return Names(List(Path, Options, IncludePath, Attr));
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> Names) {
@@ -177,11 +188,10 @@ TEST(ListDirectory, EmptyFolderAndUnmatchedMaskGiveNone) {
     const int Options[] = {0, ldByDate, ldDirsOnly, ldDirsFirst | ldDescending};
     for (int Option : Options) {
         SCOPED_TRACE("options " + std::to_string(Option));
-        EXPECT_EQ(ListDirectory(D + "empty\\", Option, true, true, 0xFF), nullptr);
-        EXPECT_EQ(ListDirectory(D + "*.none", Option, true, true, 0xFF), nullptr);
-        EXPECT_EQ(ListDirectory(D + "missing\\", Option, true, true, 0xFF), nullptr);
+        EXPECT_TRUE(List(D + "empty\\", Option, true, 0xFF).empty());
+        EXPECT_TRUE(List(D + "*.none", Option, true, 0xFF).empty());
+        EXPECT_TRUE(List(D + "missing\\", Option, true, 0xFF).empty());
     }
-    FreeDirectoryList(nullptr);
 }
 
 TEST(ListDirectory, RecordFields) {
@@ -201,10 +211,10 @@ TEST(ListDirectory, RecordFields) {
         ASSERT_TRUE(SetEndOfFile(Big.Get()));
     }
 
-    const DirectoryChain Chain(ListDirectory(D, ldByName, true, false, 0));
-    ASSERT_EQ(Names(Chain.get()), (std::vector<std::string>{D + "big.bin", D + "small.txt"}));
-    const DirectoryRec& Big = *Chain;
-    const DirectoryRec& Small = *Chain->Next;
+    const std::vector<ListingEntry> Entries = List(D, ldByName, true, 0);
+    ASSERT_EQ(Names(Entries), (std::vector<std::string>{D + "big.bin", D + "small.txt"}));
+    const ListingEntry& Big = Entries[0];
+    const ListingEntry& Small = Entries[1];
     EXPECT_EQ(Big.Size, 7u);
     EXPECT_EQ(Small.Size, 5u);
     const std::int32_t Date = ((2004 - 1980) << 9) | (3 << 5) | 15;
@@ -214,35 +224,16 @@ TEST(ListDirectory, RecordFields) {
     EXPECT_EQ(Big.Attr & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_TRUE(Big.Extra.empty());
     EXPECT_TRUE(Small.Extra.empty());
-    EXPECT_EQ(Big.Prev, nullptr);
-    EXPECT_EQ(Small.Prev, &Big);
-    EXPECT_EQ(Small.Next, nullptr);
 }
 
-TEST(FreeDirectoryList, FreesAChainOfAMillionRecords) {
-    DirectoryRec* First = nullptr;
-    DirectoryRec* Last = nullptr;
-    for (int I = 0; I < 1000000; ++I) {
-        auto Record = new DirectoryRec;
-        Record->Name = "entry";
-        Record->Prev = Last;
-        (Last != nullptr ? Last->Next : First) = Record;
-        Last = Record;
-    }
-    FreeDirectoryList(First);
-}
-
-// Counts the messages it gets and notes the cursor shown at the time.
+// Counts the messages it gets.
 struct MessageProbe {
     int Received = 0;
-    int CursorSeen = crDefault;
 };
 
 LRESULT CALLBACK ProbeProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
     if (Message == WM_APP) {
-        auto Probe = reinterpret_cast<MessageProbe*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
-        ++Probe->Received;
-        Probe->CursorSeen = Screen().Cursor();
+        ++reinterpret_cast<MessageProbe*>(GetWindowLongPtrA(Window, GWLP_USERDATA))->Received;
         return 0;
     }
     return DefWindowProcA(Window, Message, WParam, LParam);
@@ -251,7 +242,6 @@ LRESULT CALLBACK ProbeProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPar
 class ListingWhileAlive : public ::testing::Test {
   protected:
     void SetUp() override {
-        Application();
         WNDCLASSA WindowClass{};
         WindowClass.lpfnWndProc = ProbeProc;
         WindowClass.hInstance = GetModuleHandleA(nullptr);
@@ -263,39 +253,38 @@ class ListingWhileAlive : public ::testing::Test {
         SetWindowLongPtrA(FWindow.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&FProbe));
         for (const char* Name : {"a.txt", "b.txt", "c.txt"})
             MakeFile(FTemp.Path() + Name);
-        Screen().SetCursor(crArrow);
     }
-    void TearDown() override { Screen().SetCursor(crDefault); }
 
     void Post() { ASSERT_TRUE(PostMessageA(FWindow.Get(), WM_APP, 0, 0)); }
+    // The caller's pump: this thread's messages, as a program's loop takes them.
+    static void Pump() {
+        MSG Message;
+        while (PeekMessageA(&Message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&Message);
+    }
 
     TempFolder FTemp;
     UniqueWindow FWindow;
     MessageProbe FProbe;
 };
 
-TEST_F(ListingWhileAlive, KeepAliveHandlesMessagesUnderTheHourGlass) {
+// The caller's pump runs while the listing does, sorted or not.
+TEST_F(ListingWhileAlive, TheCallersPumpKeepsItsWindowsResponsive) {
+    for (int Options : {0, ldByName}) {
+        SCOPED_TRACE("options " + std::to_string(Options));
+        FProbe.Received = 0;
+        Post();
+        EXPECT_EQ(List(FTemp.Path(), Options, false, 0, Pump).size(), 3u);
+        EXPECT_EQ(FProbe.Received, 1);
+    }
+}
+
+TEST_F(ListingWhileAlive, WithoutAPumpMessagesWait) {
     Post();
-    const DirectoryChain Chain(ListDirectory(FTemp.Path(), 0, false, true, 0));
-    EXPECT_EQ(Names(Chain.get()).size(), 3u);
+    EXPECT_EQ(List(FTemp.Path(), ldByName, false, 0).size(), 3u);
+    EXPECT_EQ(FProbe.Received, 0);
+    Pump();
     EXPECT_EQ(FProbe.Received, 1);
-    EXPECT_EQ(FProbe.CursorSeen, crHourGlass);
-    EXPECT_EQ(Screen().Cursor(), crArrow);
-}
-
-TEST_F(ListingWhileAlive, WithoutKeepAliveMessagesWait) {
-    Post();
-    const DirectoryChain Chain(ListDirectory(FTemp.Path(), ldByName, false, false, 0));
-    EXPECT_EQ(Names(Chain.get()).size(), 3u);
-    EXPECT_EQ(FProbe.Received, 0);
-    EXPECT_EQ(Screen().Cursor(), crArrow);
-}
-
-TEST_F(ListingWhileAlive, NothingFoundLeavesTheCursorAlone) {
-    Post();
-    EXPECT_EQ(ListDirectory(FTemp.Path() + "*.none", 0, false, true, 0), nullptr);
-    EXPECT_EQ(FProbe.Received, 0);
-    EXPECT_EQ(Screen().Cursor(), crArrow);
 }
 
 } // namespace

@@ -211,8 +211,8 @@ class RunFixture : public testing::Test {
     }
     // Another key pressed before Alt comes up, so releasing it opens no menu.
     static void ReleaseAlt() {
-        if (UnderWine())
-            RunUnixCommand(OnDisplay("key Shift_L keyup Alt_L"));
+        if (UnderWine() && RunUnixCommand(OnDisplay("key Shift_L keyup Alt_L")) == 0)
+            return;
         PressKey(VK_SHIFT);
         KeyUp(VK_MENU);
     }
