@@ -103,6 +103,26 @@ class UpdateRunInProcess : public PatchFixture {
         EXPECT_EQ(Probe(), "<missing>");
     }
 
+    // The old version running with its window, as the calling application
+    // before the run: it goes on LingerMs after its window has closed.
+    Process StartRunningVersion(int LingerMs) {
+        Process App = Process::Start(Exe(), "--linger=" + std::to_string(LingerMs));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return !TopWindows({FTitle, "", App.Id(), false}).empty();
+            },
+            20000));
+        return App;
+    }
+    // The user closes App's window once the run has written its first line.
+    std::thread CloseOnceTheRunBegins(const Process& App) {
+        return std::thread([this, &App] {
+            WaitFor([&] { return !FLog.Text().empty(); }, 20000);
+            for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
+                PostClose(Window);
+        });
+    }
+
     RecordingLog FLog;
     DialogQuestions FQuestions;
     int FExitCode = -1;        // of the last run
@@ -534,13 +554,9 @@ TEST_F(UpdateRunInProcess, AKeyThatCannotBeReadRefusesEveryPatch) {
 // holds its files: nothing moves until its process has ended.
 TEST_F(UpdateRunInProcess, NothingMovesUntilTheOldVersionHasEnded) {
     AddPatch("01Patch1.exe", {"0"}, 1);
-    Process App = Process::Start(Exe(), "--linger=4000");
-    ASSERT_TRUE(WaitFor([&] { return !TopWindows({FTitle, "", App.Id(), false}).empty(); }, 20000));
-    std::thread User([&] {
-        WaitFor([&] { return !FLog.Text().empty(); }, 20000);
-        for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
-            PostClose(Window);
-    });
+    Process App = StartRunningVersion(4000);
+    ASSERT_TRUE(App.Running());
+    std::thread User = CloseOnceTheRunBegins(App);
     // Whether the old version still ran when the patch started.
     bool OldRanAtPatch = false;
     std::thread Watcher([&] {
@@ -562,13 +578,9 @@ TEST_F(UpdateRunInProcess, NothingMovesUntilTheOldVersionHasEnded) {
 // Giving up on an old version that does not end leaves everything as it was.
 TEST_F(UpdateRunInProcess, GivingUpOnAnOldVersionThatRunsOnTouchesNothing) {
     AddPatch("01Patch1.exe", {"0"}, 1);
-    Process App = Process::Start(Exe(), "--linger=60000");
-    ASSERT_TRUE(WaitFor([&] { return !TopWindows({FTitle, "", App.Id(), false}).empty(); }, 20000));
-    std::thread User([&] {
-        WaitFor([&] { return !FLog.Text().empty(); }, 20000);
-        for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
-            PostClose(Window);
-    });
+    Process App = StartRunningVersion(60000);
+    ASSERT_TRUE(App.Running());
+    std::thread User = CloseOnceTheRunBegins(App);
     DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Give Up", kMessageForm);
     const RunEnd End = Run(FPatches, 300);
     User.join();
