@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the naming of members, parameters and locals (clang-tidy's
+# Checks the naming of types, constants, members, parameters and locals (clang-tidy's
 # readability-identifier-naming, configured in .clang-tidy) in every source
 # file: src/, tests/, bench/, demo/, include/ and the headers they include.
 # Files of the 64-bit Windows build are parsed as that build compiles them
@@ -88,4 +88,4 @@ if ((status != 0)); then
   echo "check-naming: clang-tidy failed ($((SECONDS - start)) s)"
   exit 1
 fi
-echo "check-naming: $count files, every member, parameter and local named by the convention ($((SECONDS - start)) s)"
+echo "check-naming: $count files, every type, constant, member, parameter and local named by the convention ($((SECONDS - start)) s)"

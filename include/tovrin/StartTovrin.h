@@ -44,12 +44,12 @@ struct StartRequest {
 
 // The keyword Tovrin compares byte for byte: its angle quotes are the single
 // Windows-1252 bytes 0xAB and 0xBB, whatever the source file's encoding.
-const char KeywordOpening = '\xAB';
+const char kKeywordOpening = '\xAB';
 
 // Whether an argument starts as a keyword does: such an argument is never a
 // patch folder.
 inline bool StartsLikeKeyword(const std::string& Argument) {
-    return !Argument.empty() && Argument[0] == KeywordOpening;
+    return !Argument.empty() && Argument[0] == kKeywordOpening;
 }
 
 inline std::string Keyword(Mode RunMode) {
@@ -69,25 +69,25 @@ inline std::string Keyword(Mode RunMode) {
 // How a run of Tovrin ended: its process's exit code.
 enum ExitCode {
     // Updated or restarted, and the new version started well; or uninstalled.
-    ExitDone = 0,
+    exitDone = 0,
     // The command line cannot be used: the usage message was shown.
-    ExitUsage = 1,
+    exitUsage = 1,
     // The user gave up waiting for the old version: nothing was touched.
-    ExitGaveUp = 2,
+    exitGaveUp = 2,
     // A patch failed, or could not start, and the run went on.
-    ExitPatchFailed = 3,
+    exitPatchFailed = 3,
     // A delivered file was refused for its signature and not used.
-    ExitRefused = 4,
+    exitRefused = 4,
     // The update was undone, or the previous version put back after the new
     // one failed at start.
-    ExitPutBack = 5,
+    exitPutBack = 5,
     // Something of the application stays after an uninstall.
-    ExitUninstallIncomplete = 6,
+    exitUninstallIncomplete = 6,
     // The user cancelled the uninstall: nothing was removed.
-    ExitCancelled = 7,
+    exitCancelled = 7,
     // The new version failed at start and was kept, or the previous
     // executable could not be put back in place.
-    ExitNotStarted = 8,
+    exitNotStarted = 8,
 };
 
 namespace detail {

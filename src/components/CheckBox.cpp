@@ -61,8 +61,8 @@ void TOrvCheckBox::SetState(TCheckBoxState Value) {
     if (Value == FState)
         return;
     FState = Value;
-    static const WPARAM Checks[] = {BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE};
-    SendMessageA(Handle(), BM_SETCHECK, Checks[Value], 0);
+    static const WPARAM kChecks[] = {BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE};
+    SendMessageA(Handle(), BM_SETCHECK, kChecks[Value], 0);
     if (OnClick)
         OnClick(this);
 }
@@ -115,7 +115,7 @@ RECT TOrvCheckBox::CaptionMarkRect() const {
 }
 
 void TOrvCheckBox::DrawFocusMarks() {
-    WindowDC DC(Handle(), WindowDC::Whole);
+    WindowDC DC(Handle(), WindowDC::Area::Whole);
     if (!DC)
         return;
     RECT Client{};

@@ -15,21 +15,9 @@ namespace {
 // Set once at start-up; null keeps no state.
 SettingsFileSource CheckBoxSettingsFile = nullptr;
 
-// The form's push buttons in tab order.
-std::vector<TButton*> PushButtons(const TForm& Form) {
-    std::vector<TButton*> Buttons;
-    for (int I = 0; I < Form.ControlCount(); ++I)
-        if (auto* Button = dynamic_cast<TButton*>(Form.Controls(I)))
-            Buttons.push_back(Button);
-    return Buttons;
-}
-
 void FitWidthToText(TMessageForm& Form, const std::string& Msg) {
-    auto* Message = dynamic_cast<TLabel*>(Form.FindComponent("Message"));
-    if (!Message)
-        return;
     const SIZE Text = Form.MeasureMessage(Msg, 0);
-    Form.SetWidth(Text.cx + Form.Width() - Message->Width());
+    Form.SetWidth(Text.cx + Form.Width() - Form.MessageLabel().Width());
     Form.UnwrapMessage();
 }
 
@@ -37,7 +25,7 @@ TOrvCheckBox* AddCheckBox(TMessageForm& Form, const std::string& CheckCaption, b
                           bool& Relayout) {
     Form.SetHeight(Form.Height() + 30);
     auto* Check = Form.Own<TOrvCheckBox>(&Form);
-    for (TButton* Button : PushButtons(Form)) {
+    for (TButton* Button : Form.PushButtons()) {
         Check->SetTop(Button->Top());
         Button->SetTop(Button->Top() + 30);
     }
@@ -60,7 +48,7 @@ TOrvCheckBox* AddCheckBox(TMessageForm& Form, const std::string& CheckCaption, b
 }
 
 void ApplyButtonList(TMessageForm& Form, const std::vector<std::string>& Entries) {
-    std::vector<TButton*> Buttons = PushButtons(Form);
+    std::vector<TButton*> Buttons = Form.PushButtons();
     std::stable_sort(Buttons.begin(), Buttons.end(),
                      [](TButton* A, TButton* B) { return A->Left() < B->Left(); });
     const int Ppi = Form.PixelsPerInch();
@@ -82,7 +70,7 @@ void ApplyButtonList(TMessageForm& Form, const std::vector<std::string>& Entries
 }
 
 void LayOutButtons(TMessageForm& Form) {
-    std::vector<TButton*> Buttons = PushButtons(Form);
+    const std::vector<TButton*>& Buttons = Form.PushButtons();
     if (Buttons.empty())
         return;
     int Sum = 0;
@@ -158,14 +146,14 @@ int ShowMessageDialog(const MessageDialogRequest& Request) {
         Form->SetHelpContext(Request.HelpCtx);
 
     if (!HasList) {
-        auto* Retry = dynamic_cast<TButton*>(Form->FindComponent("Retry"));
-        auto* Abort = dynamic_cast<TButton*>(Form->FindComponent("Abort"));
-        if (HasButton(Buttons, mbRetry) && Retry) {
+        TButton* Retry = Form->ButtonFor(mbRetry);
+        TButton* Abort = Form->ButtonFor(mbAbort);
+        if (Retry) {
             Form->SetActiveControl(Retry);
             if (Abort)
                 SwapLeft(Retry, Abort);
         }
-        if (HasButton(Buttons, mbAbort) && Abort)
+        if (Abort)
             Abort->SetCancel(true);
     } else {
         ApplyButtonList(*Form, Entries);

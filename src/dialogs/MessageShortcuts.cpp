@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr char DontShowCaption[] = "Do not show this warning again.";
+constexpr char kDontShowCaption[] = "Do not show this warning again.";
 
 // A shortcut's dialog: the check box off, the help context unset, placed
 // and wrapped as the stock dialog is unless the shortcut says otherwise.
@@ -13,7 +13,7 @@ MessageDialogRequest Shortcut(const std::string& Msg, TMsgDlgType DlgType) {
     MessageDialogRequest Request;
     Request.Msg = Msg;
     Request.DlgType = DlgType;
-    Request.CheckCaption = DontShowCaption;
+    Request.CheckCaption = kDontShowCaption;
     return Request;
 }
 

@@ -13,11 +13,14 @@ struct ListingEntry {
     std::string Extra;
 };
 
-constexpr int ldByDate = 1;
-constexpr int ldByName = 2;
-constexpr int ldDirsFirst = 4;
-constexpr int ldDirsOnly = 8;
-constexpr int ldDescending = 16;
+// Listing options, combined with |.
+enum TListingOption : int {
+    ldByDate = 1,
+    ldByName = 2,
+    ldDirsFirst = 4,
+    ldDirsOnly = 8,
+    ldDescending = 16
+};
 
 constexpr std::uint32_t kDirectoryAttr = 16;
 

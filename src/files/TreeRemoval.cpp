@@ -486,7 +486,7 @@ std::string ProfilesFolder() {
 // The folders no application owns: the Windows and system folders, the user
 // profile and the shell folders of the user and of all users.
 std::vector<std::string> SystemFolders(const std::string& Profiles) {
-    static const int FolderIds[] = {
+    static const int kFolderIds[] = {
         CSIDL_WINDOWS,
         CSIDL_SYSTEM,
         CSIDL_SYSTEMX86,
@@ -516,7 +516,7 @@ std::vector<std::string> SystemFolders(const std::string& Profiles) {
         CSIDL_COMMON_APPDATA,
     };
     std::vector<std::string> Folders;
-    for (int Id : FolderIds)
+    for (int Id : kFolderIds)
         Folders.push_back(KnownFolder(Id));
     using FolderQuery = UINT(WINAPI*)(LPSTR, UINT);
     for (FolderQuery Query :

@@ -147,8 +147,8 @@ void TForm::SetWindowState(TWindowState Value) {
     FWindowState = Value;
     if (!Handle() || !Visible())
         return;
-    static const int Commands[] = {SW_RESTORE, SW_MINIMIZE, SW_MAXIMIZE};
-    ShowWindow(Handle(), Commands[Value]);
+    static const int kCommands[] = {SW_RESTORE, SW_MINIMIZE, SW_MAXIMIZE};
+    ShowWindow(Handle(), kCommands[Value]);
 }
 
 void TForm::SetClientWidth(int Value) {
@@ -242,8 +242,8 @@ void TForm::SetVisible(bool Value) {
         FShown = true;
         PlaceForShow();
     }
-    static const int Commands[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
-    ShowWindow(Handle(), Commands[FWindowState]);
+    static const int kCommands[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
+    ShowWindow(Handle(), kCommands[FWindowState]);
 }
 
 void TForm::Close() {

@@ -31,17 +31,19 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // Modal results: the value ShowModal returns.
-constexpr int mrNone = 0;
-constexpr int mrOk = IDOK;
-constexpr int mrCancel = IDCANCEL;
-constexpr int mrAbort = IDABORT;
-constexpr int mrRetry = IDRETRY;
-constexpr int mrIgnore = IDIGNORE;
-constexpr int mrYes = IDYES;
-constexpr int mrNo = IDNO;
-constexpr int mrAll = mrNo + 1;
-constexpr int mrNoToAll = mrAll + 1;
-constexpr int mrYesToAll = mrNoToAll + 1;
+enum TModalResultValue : int {
+    mrNone = 0,
+    mrOk = IDOK,
+    mrCancel = IDCANCEL,
+    mrAbort = IDABORT,
+    mrRetry = IDRETRY,
+    mrIgnore = IDIGNORE,
+    mrYes = IDYES,
+    mrNo = IDNO,
+    mrAll = mrNo + 1,
+    mrNoToAll = mrAll + 1,
+    mrYesToAll = mrNoToAll + 1
+};
 
 using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)>;
 

@@ -8,14 +8,17 @@
 
 using TColor = std::uint32_t;
 
-constexpr TColor clSystemColor = 0x80000000u;
-constexpr TColor clBtnFace = clSystemColor | COLOR_BTNFACE;
-constexpr TColor clWindow = clSystemColor | COLOR_WINDOW;
-constexpr TColor clWindowText = clSystemColor | COLOR_WINDOWTEXT;
-constexpr TColor clBtnText = clSystemColor | COLOR_BTNTEXT;
-constexpr TColor clHighlight = clSystemColor | COLOR_HIGHLIGHT;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
+// Named colours: a system colour is its COLOR_ index with the top bit set.
+enum TColorName : TColor {
+    clSystemColor = 0x80000000u,
+    clBtnFace = clSystemColor | COLOR_BTNFACE,
+    clWindow = clSystemColor | COLOR_WINDOW,
+    clWindowText = clSystemColor | COLOR_WINDOWTEXT,
+    clBtnText = clSystemColor | COLOR_BTNTEXT,
+    clHighlight = clSystemColor | COLOR_HIGHLIGHT,
+    clBlack = 0x000000,
+    clWhite = 0xFFFFFF
+};
 
 // The plain RGB value; a system colour becomes its current value.
 COLORREF ColorToRGB(TColor Color);

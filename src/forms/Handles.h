@@ -45,9 +45,9 @@ class MemoryDC : public UniqueDC {
 // on the same window.
 class WindowDC {
   public:
-    enum Area { Client, Whole };
-    explicit WindowDC(HWND Window, Area Part = Client)
-        : FWindow(Window), FDC(Part == Client ? GetDC(Window) : GetWindowDC(Window)) {}
+    enum class Area { Client, Whole };
+    explicit WindowDC(HWND Window, Area Part = Area::Client)
+        : FWindow(Window), FDC(Part == Area::Client ? GetDC(Window) : GetWindowDC(Window)) {}
     WindowDC(const WindowDC&) = delete;
     WindowDC& operator=(const WindowDC&) = delete;
     ~WindowDC() {

@@ -79,8 +79,8 @@ void TImage::PictureChanged() {
         BitBlt(Image.Get(), 0, 0, W, H, Source.Get(), 0, 0, SRCCOPY);
         SetBkColor(Image.Get(), RGB(255, 255, 255));
         SetTextColor(Image.Get(), RGB(0, 0, 0));
-        constexpr DWORD DestAndNotSource = 0x00220326;
-        BitBlt(Image.Get(), 0, 0, W, H, Mask.Get(), 0, 0, DestAndNotSource);
+        constexpr DWORD kDestAndNotSource = 0x00220326;
+        BitBlt(Image.Get(), 0, 0, W, H, Mask.Get(), 0, 0, kDestAndNotSource);
     }
     if (FAutoSize && HasPicture())
         SetBounds(Left(), Top(), FPictureWidth, FPictureHeight);

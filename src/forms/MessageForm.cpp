@@ -22,7 +22,7 @@ struct StockButton {
     int Result;
 };
 
-const StockButton StockButtons[MsgDlgButtonKinds] = {
+const StockButton kStockButtons[kMsgDlgButtonKinds] = {
     {"Yes", "&Yes", mrYes},
     {"No", "&No", mrNo},
     {"OK", "OK", mrOk},
@@ -38,7 +38,7 @@ const StockButton StockButtons[MsgDlgButtonKinds] = {
 
 // Some glyphs draw a pixel past their advance (the full stop of the message
 // font under Wine does): a label exactly as wide as its text would clip it.
-constexpr int InkOverhang = 2;
+constexpr int kInkOverhang = 2;
 
 LOGFONTA MessageFont() {
     NONCLIENTMETRICSA Metrics{};
@@ -181,11 +181,11 @@ TMessageForm::TMessageForm(TComponent* Owner, const std::string& Msg, TMsgDlgTyp
     const int ButtonHeight = MulDiv(14, CharHeight, 8);
     int ButtonWidth = MulDiv(50, CharWidth, 4);
     int ButtonCount = 0;
-    for (int Kind = 0; Kind < MsgDlgButtonKinds; ++Kind)
+    for (int Kind = 0; Kind < kMsgDlgButtonKinds; ++Kind)
         if (HasButton(Buttons, static_cast<TMsgDlgBtn>(Kind))) {
             ++ButtonCount;
             ButtonWidth =
-                std::max(ButtonWidth, TextWidth(StockButtons[Kind].Caption) + 2 * HorzMargin);
+                std::max(ButtonWidth, TextWidth(kStockButtons[Kind].Caption) + 2 * HorzMargin);
         }
 
     const SIZE Text = MeasureMessage(Msg, Screen().Width() / 2);
@@ -195,22 +195,22 @@ TMessageForm::TMessageForm(TComponent* Owner, const std::string& Msg, TMsgDlgTyp
     if (IconId) {
         IconTextWidth += 32 + HorzSpacing;
         IconTextHeight = std::max<int>(IconTextHeight, 32);
-        auto* Icon = Own<TMessageIcon>(this, IconId);
-        Icon->SetName("Image");
-        Icon->SetBounds(HorzMargin, VertMargin, 32, 32);
+        FIcon = Own<TMessageIcon>(this, IconId);
+        FIcon->SetName("Image");
+        FIcon->SetBounds(HorzMargin, VertMargin, 32, 32);
     }
     const int GroupWidth = ButtonWidth * ButtonCount + ButtonSpacing * std::max(ButtonCount - 1, 0);
     SetClientWidth(std::max(IconTextWidth, GroupWidth) + 2 * HorzMargin);
     SetClientHeight(IconTextHeight + VertSpacing + ButtonHeight + 2 * VertMargin);
 
-    auto* Message = Own<TLabel>(this);
-    Message->SetName("Message");
-    Message->SetShowAccelChar(false);
+    FMessageLabel = Own<TLabel>(this);
+    FMessageLabel->SetName("Message");
+    FMessageLabel->SetShowAccelChar(false);
     // A short message stands level with the middle of the icon.
-    Message->SetBounds(HorzMargin + IconTextWidth - Text.cx,
-                       VertMargin + (IconTextHeight - Text.cy) / 2, Text.cx, Text.cy);
-    Message->SetWordWrap(true);
-    Message->SetCaption(Msg);
+    FMessageLabel->SetBounds(HorzMargin + IconTextWidth - Text.cx,
+                             VertMargin + (IconTextHeight - Text.cy) / 2, Text.cx, Text.cy);
+    FMessageLabel->SetWordWrap(true);
+    FMessageLabel->SetCaption(Msg);
 
     const bool HasOk = HasButton(Buttons, mbOK);
     const TMsgDlgBtn DefaultKind = HasOk ? mbOK : HasButton(Buttons, mbYes) ? mbYes : mbRetry;
@@ -219,11 +219,13 @@ TMessageForm::TMessageForm(TComponent* Owner, const std::string& Msg, TMsgDlgTyp
                                                                : mbOK;
     int X = (ClientWidth() - GroupWidth) / 2;
     const int Y = VertMargin + IconTextHeight + VertSpacing;
-    for (int Kind = 0; Kind < MsgDlgButtonKinds; ++Kind) {
+    for (int Kind = 0; Kind < kMsgDlgButtonKinds; ++Kind) {
         if (!HasButton(Buttons, static_cast<TMsgDlgBtn>(Kind)))
             continue;
-        const StockButton& Stock = StockButtons[Kind];
+        const StockButton& Stock = kStockButtons[Kind];
         auto* Button = Own<TMessageButton>(this);
+        FStockButtons[Kind] = Button;
+        FPushButtons.push_back(Button);
         Button->SetName(Stock.Name);
         Button->SetCaption(Stock.Caption);
         Button->SetModalResult(Stock.Result);
@@ -247,27 +249,23 @@ TMessageForm::TMessageForm(TComponent* Owner, const std::string& Msg, TMsgDlgTyp
 SIZE TMessageForm::MeasureMessage(const std::string& Msg, int WrapWidth) const {
     WindowDC DC(nullptr);
     SelectScope Select(DC.Get(), Font());
-    RECT Bounds{0, 0, WrapWidth > 0 ? std::max(WrapWidth - InkOverhang, 1) : 0, 0};
+    RECT Bounds{0, 0, WrapWidth > 0 ? std::max(WrapWidth - kInkOverhang, 1) : 0, 0};
     UINT Format = DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX | (WrapWidth > 0 ? DT_WORDBREAK : 0);
     // An empty message still has the height of one line.
     DrawTextA(DC.Get(), Msg.empty() ? " " : Msg.c_str(), -1, &Bounds, Format);
-    return SIZE{Bounds.right - Bounds.left + InkOverhang, Bounds.bottom - Bounds.top};
+    return SIZE{Bounds.right - Bounds.left + kInkOverhang, Bounds.bottom - Bounds.top};
 }
 
 void TMessageForm::UnwrapMessage() {
-    auto* Message = dynamic_cast<TLabel*>(FindComponent("Message"));
-    if (!Message)
-        return;
-    Message->SetWordWrap(false);
-    Message->SetWidth(MeasureMessage(FMessage, 0).cx);
+    FMessageLabel->SetWordWrap(false);
+    FMessageLabel->SetWidth(MeasureMessage(FMessage, 0).cx);
 }
 
 std::string TMessageForm::DialogText() const {
     const std::string Line = "---------------------------\r\n";
     std::string Buttons;
-    for (int I = 0; I < ControlCount(); ++I)
-        if (auto* Button = dynamic_cast<TButton*>(Controls(I)))
-            Buttons += WithoutAccelMarks(Button->Caption()) + "   ";
+    for (const TButton* Button : FPushButtons)
+        Buttons += WithoutAccelMarks(Button->Caption()) + "   ";
     return Line + Caption() + "\r\n" + Line + FMessage + "\r\n" + Line + Buttons + "\r\n" + Line;
 }
 

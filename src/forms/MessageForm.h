@@ -7,8 +7,13 @@
 
 #include "forms/Form.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class TButton;
+class TLabel;
 
 enum TMsgDlgType : std::uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -27,7 +32,7 @@ enum TMsgDlgBtn : std::uint8_t {
     mbHelp
 };
 using TMsgDlgButtons = std::uint16_t;
-constexpr int MsgDlgButtonKinds = 11;
+constexpr int kMsgDlgButtonKinds = 11;
 
 constexpr TMsgDlgButtons ButtonSet(TMsgDlgBtn Kind) {
     return static_cast<TMsgDlgButtons>(1u << Kind);
@@ -63,6 +68,20 @@ class TMessageForm : public TForm {
     // Ctrl+C: copies and returns true.
     bool CopyKey(WORD Key);
 
+    // The label that shows the message.
+    TLabel& MessageLabel() const { return *FMessageLabel; }
+    // The icon, or null for a kind that has none.
+    TControl* Icon() const { return FIcon; }
+    // The push button made for a standard kind, or null where the kind was
+    // not selected. A caller that recaptions the buttons keeps the mapping.
+    TButton* ButtonFor(TMsgDlgBtn Kind) const { return FStockButtons[Kind]; }
+    // Every push button, left to right as made (the tab order).
+    const std::vector<TButton*>& PushButtons() const { return FPushButtons; }
+
   private:
     std::string FMessage;
+    TLabel* FMessageLabel = nullptr;
+    TControl* FIcon = nullptr;
+    std::array<TButton*, kMsgDlgButtonKinds> FStockButtons{};
+    std::vector<TButton*> FPushButtons;
 };

@@ -8,9 +8,8 @@
 
 class TForm;
 
-constexpr int crDefault = 0;
-constexpr int crArrow = -2;
-constexpr int crHourGlass = -11;
+// Cursors by the system's numbering.
+enum TCursorKind : int { crDefault = 0, crArrow = -2, crHourGlass = -11 };
 
 class TScreen {
   public:

@@ -15,7 +15,7 @@ std::string HtmlHelpFile;
 
 namespace {
 
-constexpr WPARAM KeyF1 = VK_F1;
+constexpr WPARAM kKeyF1 = VK_F1;
 
 bool ActiveFormIsActive() {
     TForm* Form = Screen().ActiveForm();
@@ -45,7 +45,7 @@ THookCalls& HookCalls() {
 bool ApplicationHookService(TChainMessage& Message) {
     Message.Result = 0;
     try {
-        if (Message.Message == CM_APPKEYDOWN && Message.WParam == KeyF1 && ActiveFormIsActive()) {
+        if (Message.Message == CM_APPKEYDOWN && Message.WParam == kKeyF1 && ActiveFormIsActive()) {
             ShowContextHelp();
             return true;
         }

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char SettingFile[] = "DATADRV.INI";
+const char kSettingFile[] = "DATADRV.INI";
 
 } // namespace
 
@@ -22,7 +22,7 @@ void CheckDataDrive() {
     FrameworkState& State = Framework();
     State.DataDrive = State.ProgramDrive;
     const std::string Folder = State.DataDrive + State.ProgramFolder;
-    if (!FileExists(Folder + SettingFile))
+    if (!FileExists(Folder + kSettingFile))
         return;
     const std::string Drive = ReadDataDriveSetting(Folder);
     // A file without a usable value names no other drive.
@@ -37,7 +37,7 @@ void CheckDataDrive() {
 }
 
 std::string ReadDataDriveSetting(const std::string& Folder) {
-    const std::string Path = Folder + SettingFile;
+    const std::string Path = Folder + kSettingFile;
     return TextOfGrowingBuffer([&Path](char* Buffer, std::size_t Size) {
         return GetPrivateProfileStringA("ApplicationData", "Drive", "", Buffer,
                                         static_cast<DWORD>(Size), Path.c_str());

@@ -21,13 +21,13 @@ std::string ReadParams() {
     const std::string Name = "ParamsFor" + Application().Title();
     // Creating it when missing gives the empty text for an unwritten block.
     MappingHandle Mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0,
-                                             ParamsBlockSize, Name.c_str()));
+                                             kParamsBlockSize, Name.c_str()));
     if (!Mapping)
         return {};
-    MappedView View(MapViewOfFile(Mapping.Get(), FILE_MAP_READ, 0, 0, ParamsBlockSize));
+    MappedView View(MapViewOfFile(Mapping.Get(), FILE_MAP_READ, 0, 0, kParamsBlockSize));
     if (!View)
         return {};
-    return ReadParamsBlock(static_cast<const char*>(View.Get()), ParamsBlockSize);
+    return ReadParamsBlock(static_cast<const char*>(View.Get()), kParamsBlockSize);
 }
 
 void BringToFront(HWND Window) {

@@ -6,7 +6,7 @@
 #include <string>
 
 // Size of the block another copy of the program writes its parameters to.
-constexpr std::size_t ParamsBlockSize = 255;
+constexpr std::size_t kParamsBlockSize = 255;
 
 // A block without a zero gives all Size characters.
 std::string ReadParamsBlock(const char* Block, std::size_t Size);

@@ -100,7 +100,7 @@ UniqueBitmap CaptureForm(TForm* Form) {
     Form->PaintTo(Canvas.Get(), FrameX - 2, FrameY + Caption - 1);
 
     // The frame and caption are the system's: read them off the screen.
-    WindowDC Source(Form->Handle(), WindowDC::Whole);
+    WindowDC Source(Form->Handle(), WindowDC::Area::Whole);
     if (!Source)
         throw std::runtime_error("The form could not be captured.");
     for (const TBand& Band : BorderBands(FormWidth, FormHeight, FrameX, FrameY, Caption))

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int NoPosition = -1000;
-constexpr int PrintScreenKey = 44;
-constexpr int ShiftPrintScreenKey = 48;
+constexpr int kNoPosition = -1000;
+constexpr int kPrintScreenKey = 44;
+constexpr int kShiftPrintScreenKey = 48;
 
 std::string ReadIniText(const std::string& File, const std::string& Section,
                         const std::string& Key) {
@@ -84,8 +84,8 @@ void StartUpApplication(TForm& MainForm, const StartUpOptions& Options) {
     App.JoinChain(ApplicationHookService);
 
     // Another program may hold the keys; printing by key is then unavailable.
-    RegisterHotKey(App.Handle(), PrintScreenKey, 0, VK_SNAPSHOT);
-    RegisterHotKey(App.Handle(), ShiftPrintScreenKey, MOD_SHIFT, VK_SNAPSHOT);
+    RegisterHotKey(App.Handle(), kPrintScreenKey, 0, VK_SNAPSHOT);
+    RegisterHotKey(App.Handle(), kShiftPrintScreenKey, MOD_SHIFT, VK_SNAPSHOT);
 
     if (Screen().Width() < 800 && !Options.NoScreenWarning)
         ShowError(App.Title() + " requires a desktop area of at least 800x600 to be fully visible");
@@ -121,8 +121,8 @@ void SetHomeFiles(const std::string& Code, const std::string& HomeFile,
 void RestoreWindowPosition(TForm& MainForm, const std::string& PositionFile,
                            const std::string& WindowKey) {
     const std::string Section = "WINDOW" + WindowKey;
-    const int Top = ReadIniInteger(PositionFile, Section, "Top", NoPosition);
-    if (Top <= NoPosition)
+    const int Top = ReadIniInteger(PositionFile, Section, "Top", kNoPosition);
+    if (Top <= kNoPosition)
         return;
     MainForm.SetTop(Top);
     MainForm.SetLeft(ReadIniInteger(PositionFile, Section, "Left", MainForm.Left()));

@@ -18,8 +18,8 @@ bool IsLeapYear(int Year) {
 }
 
 int DaysInMonth(int Year, int Month) {
-    static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return Month == 2 && IsLeapYear(Year) ? 29 : Days[Month - 1];
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return Month == 2 && IsLeapYear(Year) ? 29 : kDays[Month - 1];
 }
 
 } // namespace

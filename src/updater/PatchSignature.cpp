@@ -215,11 +215,11 @@ bool TPatchKey::Verifies(HANDLE File, const std::string& Signature, std::string*
         DWORD Size = sizeof Value;
         if (!GetHashParam(Hash.Get(), HP_HASHVAL, Value, &Size, 0))
             return false;
-        static const char Digits[] = "0123456789abcdef";
+        static const char kDigits[] = "0123456789abcdef";
         Digest->clear();
         for (DWORD I = 0; I < Size; ++I) {
-            *Digest += Digits[Value[I] >> 4];
-            *Digest += Digits[Value[I] & 15];
+            *Digest += kDigits[Value[I] >> 4];
+            *Digest += kDigits[Value[I] & 15];
         }
     }
     if (Signature.size() != FSignatureSize)

@@ -252,23 +252,23 @@ void RecordingQuestions::ShowInformation(const std::string& Message) {
 
 std::string RunEndDescription(int ExitCode) {
     switch (ExitCode) {
-    case tovrin::ExitDone:
+    case tovrin::exitDone:
         return "done";
-    case tovrin::ExitUsage:
+    case tovrin::exitUsage:
         return "the command line could not be used";
-    case tovrin::ExitGaveUp:
+    case tovrin::exitGaveUp:
         return "gave up waiting for the running version";
-    case tovrin::ExitPatchFailed:
+    case tovrin::exitPatchFailed:
         return "a patch failed";
-    case tovrin::ExitRefused:
+    case tovrin::exitRefused:
         return "a delivered file was refused for its signature";
-    case tovrin::ExitPutBack:
+    case tovrin::exitPutBack:
         return "the previous version was put back";
-    case tovrin::ExitUninstallIncomplete:
+    case tovrin::exitUninstallIncomplete:
         return "the uninstall left part of the application";
-    case tovrin::ExitCancelled:
+    case tovrin::exitCancelled:
         return "cancelled by the user";
-    case tovrin::ExitNotStarted:
+    case tovrin::exitNotStarted:
         return "the new version did not start";
     default:
         return "ended";

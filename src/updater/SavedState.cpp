@@ -152,10 +152,10 @@ FILETIME FileTimeOf(std::uint64_t Value) {
 
 // printf's "%llx" is not in every system's C library this program runs on.
 std::string Hex(std::uint64_t Value) {
-    static const char Digits[] = "0123456789abcdef";
+    static const char kDigits[] = "0123456789abcdef";
     std::string Text;
     do {
-        Text.insert(Text.begin(), Digits[Value & 15]);
+        Text.insert(Text.begin(), kDigits[Value & 15]);
         Value >>= 4;
     } while (Value != 0);
     return Text;

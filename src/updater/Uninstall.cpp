@@ -189,7 +189,7 @@ std::string UninstallConfirmation(const std::string& Title) {
 
 int RunUninstall(const std::string& HomeDir, const std::string& Title, RunQuestions& Questions) {
     if (!Questions.ConfirmStop(UninstallConfirmation(Title)))
-        return tovrin::ExitCancelled;
+        return tovrin::exitCancelled;
 
     // A folder that may not be removed is no application's own: nothing
     // else goes either, so the entry in the list of installed programs
@@ -207,7 +207,7 @@ int RunUninstall(const std::string& HomeDir, const std::string& Title, RunQuesti
         Questions.ShowError(Capitalize(Title, false) +
                             " was not removed from your computer: its folder " + HomeDir +
                             " cannot be removed, as " + Folder.Refusal + ".");
-        return tovrin::ExitUninstallIncomplete;
+        return tovrin::exitUninstallIncomplete;
     }
 
     Leftovers Left;
@@ -253,9 +253,9 @@ int RunUninstall(const std::string& HomeDir, const std::string& Title, RunQuesti
 
     if (!Left.Sentences.empty()) {
         Questions.ShowError(ClosingMessage(Title, Left));
-        return tovrin::ExitUninstallIncomplete;
+        return tovrin::exitUninstallIncomplete;
     }
     Questions.ShowInformation(Capitalize(Title, false) + " has been removed from your computer." +
                               AfterRestart);
-    return tovrin::ExitDone;
+    return tovrin::exitDone;
 }

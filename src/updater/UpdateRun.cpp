@@ -106,7 +106,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
                          const UpdateRunOptions& Options) {
     if (!Args.UsageError.empty()) {
         Questions.ShowError(Args.UsageError);
-        return Ended(RunEnd::Close, tovrin::ExitUsage);
+        return Ended(RunEnd::Close, tovrin::exitUsage);
     }
     if (Args.Mode == UpdateMode::Uninstall)
         return Ended(RunEnd::Close, RunUninstall(Args.HomeDir, Args.MainWinTitle, Questions));
@@ -122,19 +122,19 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     // executable can be moved.
     if (!WaitForOldVersionToEnd(OldVersion.Get(), Files.Exe, Options.MovePatienceMs, KeepTrying)) {
         Log.WriteStatus("Failed.", true);
-        return Ended(RunEnd::CloseUnlessAltHeld, tovrin::ExitGaveUp);
+        return Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitGaveUp);
     }
     Log.WriteStatus("Done.", true);
 
     const std::function<void()> Pump = [] { Application().ProcessMessages(); };
-    RunOutcome Outcome = Ended(RunEnd::CloseUnlessAltHeld, tovrin::ExitDone);
+    RunOutcome Outcome = Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitDone);
     std::optional<SavedState> Earlier = FindSavedState(Args.HomeDir);
     if (Earlier && Earlier->Phase == SavedPhase::Restoring) {
         // A run killed while it put the home folder back: nothing else may
         // touch the folder before that is finished.
         Log.WriteStatus("Undoing the update...", false);
         if (!UndoUpdate(*Earlier, Log, Questions, Pump)) {
-            Outcome.ExitCode = tovrin::ExitNotStarted;
+            Outcome.ExitCode = tovrin::exitNotStarted;
             return Outcome;
         }
         Earlier.reset();
@@ -173,7 +173,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         if (Outcome.WayBack && !Earlier)
             DiscardSavedState(*Outcome.WayBack);
         Outcome.WayBack.reset();
-        Outcome.ExitCode = tovrin::ExitGaveUp;
+        Outcome.ExitCode = tovrin::exitGaveUp;
         return Outcome;
     }
     // Only a patch folder may bring a replacement; a keyword, or anything
@@ -192,12 +192,12 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         Questions.ShowError("The executable " + Files.Exe +
                             " could not be put back in place: " + SystemErrorText(PutBack.Error) +
                             "\r\rThe previous version stays as " + Files.Prv + ".");
-        return Ended(RunEnd::CloseUnlessAltHeld, tovrin::ExitNotStarted);
+        return Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitNotStarted);
     }
     if (!PutBack.Refusal.empty()) {
         Questions.ShowError("The replacement " + Files.Ppk + " was not used: " + PutBack.Refusal +
                             ".");
-        Outcome.ExitCode = tovrin::ExitRefused;
+        Outcome.ExitCode = tovrin::exitRefused;
     }
 
     if (Args.Mode == UpdateMode::Poked) {
@@ -207,7 +207,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         if (!Poked.Refusal.empty()) {
             Questions.ShowError("The POKED version " + Files.Pkd +
                                 " was not used: " + Poked.Refusal + ".");
-            Outcome.ExitCode = tovrin::ExitRefused;
+            Outcome.ExitCode = tovrin::exitRefused;
         }
     } else if (Args.Mode == UpdateMode::Patches) {
         const PatchOutcome Patches = RunPatches(Args.PatchDir, Args.HomeDir, Log, Questions,
@@ -215,19 +215,19 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         if (Patches.UndoAsked) {
             Log.WriteStatus("Undoing the update...", false);
             if (!UndoUpdate(*Outcome.WayBack, Log, Questions, Pump)) {
-                Outcome.ExitCode = tovrin::ExitNotStarted;
+                Outcome.ExitCode = tovrin::exitNotStarted;
                 return Outcome;
             }
             Outcome.WayBack.reset();
-            Outcome.ExitCode = tovrin::ExitPutBack;
+            Outcome.ExitCode = tovrin::exitPutBack;
             Log.WriteStatus("Launching previous version...", true);
             StartApplication(Args);
             return Outcome;
         }
         if (Patches.Refused)
-            Outcome.ExitCode = tovrin::ExitRefused;
-        else if (Patches.Failed && Outcome.ExitCode == tovrin::ExitDone)
-            Outcome.ExitCode = tovrin::ExitPatchFailed;
+            Outcome.ExitCode = tovrin::exitRefused;
+        else if (Patches.Failed && Outcome.ExitCode == tovrin::exitDone)
+            Outcome.ExitCode = tovrin::exitPatchFailed;
     }
 
     Log.WriteStatus("Launching new version...", true);
@@ -253,18 +253,18 @@ int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRu
         return Outcome.ExitCode;
     }
     if (!Outcome.WayBack)
-        return tovrin::ExitNotStarted;
+        return tovrin::exitNotStarted;
     const int Answer = Questions.AskChoice("The new version of " + Outcome.Title +
                                                " did not start: " + Verdict.Problem +
                                                ".\r\rPut back the previous version?",
                                            "*Put Back,Keep New Version");
     if (Answer != 1) {
         DiscardSavedState(*Outcome.WayBack);
-        return tovrin::ExitNotStarted;
+        return tovrin::exitNotStarted;
     }
     NoLog Silent;
     if (!UndoUpdate(*Outcome.WayBack, Silent, Questions, [] { Application().ProcessMessages(); }))
-        return tovrin::ExitNotStarted;
+        return tovrin::exitNotStarted;
     StartApplication(Outcome.Args);
-    return tovrin::ExitPutBack;
+    return tovrin::exitPutBack;
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr COLORREF Blue = RGB(0, 153, 204); // 13408512
-constexpr COLORREF White = RGB(255, 255, 255);
+constexpr COLORREF kBlue = RGB(0, 153, 204); // 13408512
+constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 // a * b / c rounded to the nearest integer, halves away from zero.
 int RoundedRatio(int A, int B, int C) {
@@ -116,8 +116,8 @@ TEST(BackDrop, DefaultsFillTheParentBlueAtTheTopWhiteAtTheBottom) {
     EXPECT_EQ(Backdrop->Height(), 300);
 
     Pixels Shot = PaintIntoBitmap(*Backdrop);
-    EXPECT_EQ(Shot.Row(0), std::vector<COLORREF>(300, Blue));
-    EXPECT_EQ(Shot.Row(299), std::vector<COLORREF>(300, White));
+    EXPECT_EQ(Shot.Row(0), std::vector<COLORREF>(300, kBlue));
+    EXPECT_EQ(Shot.Row(299), std::vector<COLORREF>(300, kWhite));
 }
 
 TEST(BackDrop, A100PixelControlTakes100StepsOfThe256) {
@@ -129,7 +129,7 @@ TEST(BackDrop, A100PixelControlTakes100StepsOfThe256) {
         int Slot = 0;
         while (RoundedRatio(Slot + 1, 100, 256) <= Y)
             ++Slot;
-        ASSERT_EQ(Shot.Row(Y), std::vector<COLORREF>(20, Step(Blue, White, Slot, 255)))
+        ASSERT_EQ(Shot.Row(Y), std::vector<COLORREF>(20, Step(kBlue, kWhite, Slot, 255)))
             << "row " << Y;
         Distinct.insert(Shot.At(0, Y));
     }
@@ -144,21 +144,21 @@ TEST(BackDrop, A1000PixelWideControlGets256StripsOf3Or4) {
     ASSERT_EQ(Strips.size(), 256u);
     for (int Width : Strips)
         EXPECT_TRUE(Width == 3 || Width == 4) << Width;
-    EXPECT_EQ(Shot.At(0, 0), Blue);
-    EXPECT_EQ(Shot.At(999, 9), White);
+    EXPECT_EQ(Shot.At(0, 0), kBlue);
+    EXPECT_EQ(Shot.At(999, 9), kWhite);
 }
 
 TEST(BackDrop, HorzOutOn256RowsMirrorsTheRunAroundTheMiddle) {
     Host Host(8, 256);
     Host.Backdrop->SetDirection(gdHorzOut);
     Pixels Shot = PaintIntoBitmap(*Host.Backdrop);
-    EXPECT_EQ(Shot.At(0, 0), Blue);
-    EXPECT_EQ(Shot.At(0, 255), Blue);
-    EXPECT_EQ(Shot.At(0, 127), White);
-    EXPECT_EQ(Shot.At(0, 128), White);
+    EXPECT_EQ(Shot.At(0, 0), kBlue);
+    EXPECT_EQ(Shot.At(0, 255), kBlue);
+    EXPECT_EQ(Shot.At(0, 127), kWhite);
+    EXPECT_EQ(Shot.At(0, 128), kWhite);
     for (int Y = 0; Y < 128; ++Y) {
-        ASSERT_EQ(Shot.At(0, Y), Step(Blue, White, Y, 127)) << "row " << Y;
-        ASSERT_EQ(Shot.At(7, 255 - Y), Step(Blue, White, Y, 127)) << "row " << 255 - Y;
+        ASSERT_EQ(Shot.At(0, Y), Step(kBlue, kWhite, Y, 127)) << "row " << Y;
+        ASSERT_EQ(Shot.At(7, 255 - Y), Step(kBlue, kWhite, Y, 127)) << "row " << 255 - Y;
     }
 }
 

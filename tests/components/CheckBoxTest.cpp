@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char DontShow[] = "Do not show this warning again.";
+constexpr char kDontShow[] = "Do not show this warning again.";
 
 class CheckForm : public TForm {
   public:
@@ -55,7 +55,7 @@ std::vector<COLORREF> Capture(HWND Window) {
     RECT Bounds{};
     GetWindowRect(Window, &Bounds);
     const int Width = Bounds.right - Bounds.left, Height = Bounds.bottom - Bounds.top;
-    WindowDC Source(Window, WindowDC::Whole);
+    WindowDC Source(Window, WindowDC::Area::Whole);
     MemoryDC DC(Source.Get());
     UniqueBitmap Bitmap(CreateCompatibleBitmap(Source.Get(), Width, Height));
     SelectScope Select(DC.Get(), Bitmap.Get());
@@ -121,17 +121,17 @@ TEST(OrvCheckBox, AdjustWidthFitsTheCaptionInTheFormsFont) {
     Box.AdjustWidth();
     EXPECT_EQ(Box.Width(), 16);
 
-    Box.SetCaption(DontShow);
+    Box.SetCaption(kDontShow);
     Box.AdjustWidth();
-    EXPECT_EQ(Box.Width(), Form.TextWidth(DontShow) + 29);
+    EXPECT_EQ(Box.Width(), Form.TextWidth(kDontShow) + 29);
 
     LOGFONTA Big{};
     GetObjectA(Form.Font(), sizeof(Big), &Big);
     Big.lfHeight *= 2;
     Form.SetFont(Big);
-    ASSERT_GT(Form.TextWidth(DontShow) + 29, Box.Width());
+    ASSERT_GT(Form.TextWidth(kDontShow) + 29, Box.Width());
     Box.AdjustWidth();
-    EXPECT_EQ(Box.Width(), Form.TextWidth(DontShow) + 29);
+    EXPECT_EQ(Box.Width(), Form.TextWidth(kDontShow) + 29);
 }
 
 TEST(OrvCheckBox, CaptionAndAutoWidthLeaveTheWidthAtRunTime) {
@@ -166,7 +166,7 @@ TEST(OrvCheckBox, PlusAndMinusCheckAndUncheckWithoutAKeyPress) {
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         CheckForm Form;
-        Form.Box->SetCaption(DontShow);
+        Form.Box->SetCaption(kDontShow);
         Form.Box->AdjustWidth();
         Form.Box->SetChecked(Case.Before);
         Form.Clicks = 0;
@@ -201,8 +201,8 @@ TEST(OrvCheckBox, ClicksCycleThroughTheStatesAndRaiseOnClick) {
             ASSERT_TRUE(PumpUntil([&] { return Form.Clicks == static_cast<int>(I) + 1; }));
             EXPECT_EQ(Form.Box->State(), Case.States[I]);
         }
-        static const LRESULT Checks[] = {BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE};
-        EXPECT_EQ(SendMessageA(Form.Box->Handle(), BM_GETCHECK, 0, 0), Checks[Case.States.back()]);
+        static const LRESULT kChecks[] = {BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE};
+        EXPECT_EQ(SendMessageA(Form.Box->Handle(), BM_GETCHECK, 0, 0), kChecks[Case.States.back()]);
     }
 }
 
@@ -246,8 +246,8 @@ TEST(OrvCheckBox, FocusMarksGoAroundTheCaptionAndTheControl) {
         TLeftRight Alignment;
         bool CaptionMark;
     } Cases[] = {
-        {DontShow, taRightJustify, true},
-        {DontShow, taLeftJustify, true},
+        {kDontShow, taRightJustify, true},
+        {kDontShow, taLeftJustify, true},
         {" \t", taRightJustify, false},
         {"", taRightJustify, false},
     };
@@ -257,7 +257,7 @@ TEST(OrvCheckBox, FocusMarksGoAroundTheCaptionAndTheControl) {
         TOrvCheckBox& Box = *Form.Box;
         Box.SetCaption(Case.Caption);
         Box.SetAlignment(Case.Alignment);
-        Box.SetWidth(Form.TextWidth(DontShow) + 40);
+        Box.SetWidth(Form.TextWidth(kDontShow) + 40);
         ShowFocused(Form);
         const int Width = Box.Width(), Height = Box.Height();
 

@@ -12,7 +12,7 @@ class CheckBoxSettings : public ::testing::Environment {
     void SetUp() override { SetCheckBoxSettingsFile(SettingsFileName); }
 };
 
-const ::testing::Environment* const Registered =
+const ::testing::Environment* const kRegistered =
     ::testing::AddGlobalTestEnvironment(new CheckBoxSettings);
 
 } // namespace

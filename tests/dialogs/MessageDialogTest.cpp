@@ -27,11 +27,11 @@ using WinDriver::TextWidthIn;
 using WinDriver::ViewOf;
 using WinDriver::WaitForFocusOn;
 
-constexpr char AppTitle[] = "Tamsel Self-Updater";
+constexpr char kAppTitle[] = "Tamsel Self-Updater";
 
 using Action = WinDriver::DialogAction;
 using WinDriver::Click;
-using WinDriver::CloseBox;
+using WinDriver::kCloseBox;
 using WinDriver::Key;
 
 struct Shown {
@@ -91,7 +91,7 @@ RECT WorkArea() {
 
 class MessageDialogTest : public ::testing::Test {
   protected:
-    void SetUp() override { Application().SetTitle(AppTitle); }
+    void SetUp() override { Application().SetTitle(kAppTitle); }
 };
 
 TEST_F(MessageDialogTest, ListButtonsReturnTheirPositionAndTheCloseBoxZero) {
@@ -105,19 +105,19 @@ TEST_F(MessageDialogTest, ListButtonsReturnTheirPositionAndTheCloseBoxZero) {
         {"*Cancel,Show Me", "Enter", Key(VK_RETURN), 1},
         {"*Cancel,Show Me", "click Cancel", Click("Cancel"), 1},
         {"*Cancel,Show Me", "click Show Me", Click("Show Me"), 2},
-        {"*Cancel,Show Me", "close box", CloseBox, 0},
+        {"*Cancel,Show Me", "close box", kCloseBox, 0},
         {"Ok,*Cancel", "click Ok", Click("Ok"), 1},
         {"Ok,*Cancel", "Esc", Key(VK_ESCAPE), 2},
         {"Ok,*Cancel", "Enter", Key(VK_RETURN), 2},
-        {"Ok,*Cancel", "close box", CloseBox, 0},
+        {"Ok,*Cancel", "close box", kCloseBox, 0},
         {"A,B,C", "click B", Click("B"), 2},
         {"A,B,C", "Enter on the focused third", Key(VK_RETURN), 3},
-        {"A,B,C", "close box", CloseBox, 0},
+        {"A,B,C", "close box", kCloseBox, 0},
         {"Abort,Transmit,Later", "click Abort", Click("Abort"), 999},
         {"Abort,Transmit,Later", "Esc presses Abort", Key(VK_ESCAPE), 999},
         {"Abort,Transmit,Later", "click Transmit", Click("Transmit"), 888},
         {"Abort,Transmit,Later", "click Later", Click("Later"), 3},
-        {"Abort,Transmit,Later", "close box", CloseBox, 0},
+        {"Abort,Transmit,Later", "close box", kCloseBox, 0},
         {"Yes,No", "Esc presses No", Key(VK_ESCAPE), 2},
     };
     for (const auto& Case : Cases) {
@@ -158,7 +158,7 @@ TEST_F(MessageDialogTest, ListButtonsHaveCaptionsNamesDefaultAndFocus) {
     const int Ppi = Screen().PixelsPerInch();
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.List);
-        Shown Dialog = RunDialog([&] { return ShowList(Case.List); }, CloseBox);
+        Shown Dialog = RunDialog([&] { return ShowList(Case.List); }, kCloseBox);
         ASSERT_TRUE(Dialog.Driven);
         EXPECT_EQ(Dialog.Result, 0);
         const DialogView& View = Dialog.View;
@@ -205,7 +205,7 @@ TEST_F(MessageDialogTest, StockButtonsHaveTheirDefaultCancelAndResults) {
     } Cases[] = {
         {"OK: click", ButtonSet(mbOK), Click("OK"), {"OK"}, 0, 1},
         {"OK: Esc presses OK", ButtonSet(mbOK), Key(VK_ESCAPE), {"OK"}, 0, 1},
-        {"OK: close box", ButtonSet(mbOK), CloseBox, {"OK"}, 0, 2},
+        {"OK: close box", ButtonSet(mbOK), kCloseBox, {"OK"}, 0, 2},
         {"Yes No: Esc", ButtonSet(mbYes) | ButtonSet(mbNo), Key(VK_ESCAPE), {"&Yes", "&No"}, 0, 7},
         {"Yes No: Enter",
          ButtonSet(mbYes) | ButtonSet(mbNo),
@@ -258,7 +258,7 @@ TEST_F(MessageDialogTest, StockButtonsHaveTheirDefaultCancelAndResults) {
           "Yes to &All", "&Help"},
          4,
          8},
-        {"Ignore: close box", ButtonSet(mbIgnore), CloseBox, {"&Ignore"}, 0, 2},
+        {"Ignore: close box", ButtonSet(mbIgnore), kCloseBox, {"&Ignore"}, 0, 2},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -301,7 +301,7 @@ TEST_F(MessageDialogTest, CaptionIsTheTitleAndTheCallersOrTheKindsCaption) {
 
 TEST_F(MessageDialogTest, CentresOnTheScreenWithoutAnActiveForm) {
     ASSERT_EQ(Screen().ActiveForm(), nullptr);
-    Shown Dialog = RunDialog([] { return ShowList("Ok"); }, CloseBox);
+    Shown Dialog = RunDialog([] { return ShowList("Ok"); }, kCloseBox);
     const RECT& Frame = Dialog.View.Frame;
     const int Width = Frame.right - Frame.left, Height = Frame.bottom - Frame.top;
     EXPECT_EQ(Frame.left, ClampToWorkArea(Width, Screen().Width() / 2 - Width / 2, waHorizontal));
@@ -560,7 +560,7 @@ TEST_F(MessageDialogTest, OddListsStillGiveADialog) {
         const std::vector<std::string> Entries = ButtonListEntries(List);
         for (size_t I = 0; I < Entries.size() && I < 11; ++I)
             Expected.push_back(ListButtonFor(Entries[I], static_cast<int>(I) + 1).Caption);
-        Shown Dialog = RunDialog([&] { return ShowList(List, "Odd."); }, CloseBox);
+        Shown Dialog = RunDialog([&] { return ShowList(List, "Odd."); }, kCloseBox);
         EXPECT_TRUE(Dialog.Driven);
         EXPECT_EQ(Dialog.Result, 0);
         EXPECT_EQ(Captions(Dialog.View), Expected);

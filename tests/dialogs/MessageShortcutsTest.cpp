@@ -34,9 +34,9 @@ std::ostream& operator<<(std::ostream& Out, const Tone& T) {
     return Out << T.Frequency << " Hz " << T.Duration << " ms";
 }
 
-const std::vector<Tone> Info = {{800, 156}};
-const std::vector<Tone> Error = {{800, 52}, {32767, 40}, {400, 104}};
-const std::vector<Tone> Severe = {{800, 52}, {32767, 40}, {400, 104}, {32767, 40}, {80, 400}};
+const std::vector<Tone> kInfo = {{800, 156}};
+const std::vector<Tone> kError = {{800, 52}, {32767, 40}, {400, 104}};
+const std::vector<Tone> kSevere = {{800, 52}, {32767, 40}, {400, 104}, {32767, 40}, {80, 400}};
 
 // Records the sounds in place of the system's calls: when each tone started
 // and whether a message dialog existed then.
@@ -103,7 +103,7 @@ DialogCreation* DialogCreation::Instance = nullptr;
 
 using Action = WinDriver::DialogAction;
 using WinDriver::Click;
-using WinDriver::CloseBox;
+using WinDriver::kCloseBox;
 using WinDriver::Key;
 
 // The icon as the user sees it, against the dialog's face colour.
@@ -127,7 +127,7 @@ std::vector<COLORREF> IconPixels(HWND Icon, int IconId) {
     return Pixels;
 }
 
-const char Message[] = "The patch to version 03/05/2004 failed with error code 3.";
+const char kMessage[] = "The patch to version 03/05/2004 failed with error code 3.";
 
 struct Case {
     const char* Name;
@@ -152,11 +152,11 @@ TEST_F(MessageShortcutsTest, EachShortcutSoundsThenShowsItsDialog) {
     const std::string ErrorCaption = "Tamsel Self-Updater - Error";
     const std::string Stop = "Tamsel Self-Updater - Stop!";
     const std::string Confirm = "Tamsel Self-Updater - Confirm";
-    auto Information = [] { return ShowInformation(Message, true, -1, -1) ? 1 : 0; };
-    auto Err = [] { return ShowError(Message), 1; };
-    auto SevereErr = [] { return ShowSevereError(Message), 1; };
-    auto Confirmation = [] { return ConfirmStop(Message) ? 1 : 0; };
-    auto Choice = [] { return AskChoice(Message, "*Cancel,Show Me", -1, -1); };
+    auto Information = [] { return ShowInformation(kMessage, true, -1, -1) ? 1 : 0; };
+    auto Err = [] { return ShowError(kMessage), 1; };
+    auto SevereErr = [] { return ShowSevereError(kMessage), 1; };
+    auto Confirmation = [] { return ConfirmStop(kMessage) ? 1 : 0; };
+    auto Choice = [] { return AskChoice(kMessage, "*Cancel,Show Me", -1, -1); };
     const Case Cases[] = {
         {"ShowInformation: OK",
          Information,
@@ -166,7 +166,7 @@ TEST_F(MessageShortcutsTest, EachShortcutSoundsThenShowsItsDialog) {
          32516,
          {"OK"},
          0,
-         Info,
+         kInfo,
          false},
         {"ShowInformation: Esc",
          Information,
@@ -176,19 +176,19 @@ TEST_F(MessageShortcutsTest, EachShortcutSoundsThenShowsItsDialog) {
          32516,
          {"OK"},
          0,
-         Info,
+         kInfo,
          false},
         {"ShowInformation: close box",
          Information,
-         CloseBox,
+         kCloseBox,
          0,
          InfoCaption,
          32516,
          {"OK"},
          0,
-         Info,
+         kInfo,
          false},
-        {"ShowError", Err, Click("OK"), 1, ErrorCaption, 32513, {"OK"}, 0, Error, false},
+        {"ShowError", Err, Click("OK"), 1, ErrorCaption, 32513, {"OK"}, 0, kError, false},
         {"ShowSevereError",
          SevereErr,
          Key(VK_RETURN),
@@ -197,7 +197,7 @@ TEST_F(MessageShortcutsTest, EachShortcutSoundsThenShowsItsDialog) {
          32513,
          {"OK"},
          0,
-         Severe,
+         kSevere,
          false},
         {"ConfirmStop: Ok",
          Confirmation,
@@ -241,7 +241,7 @@ TEST_F(MessageShortcutsTest, EachShortcutSoundsThenShowsItsDialog) {
          true},
         {"ConfirmStop: close box",
          Confirmation,
-         CloseBox,
+         kCloseBox,
          0,
          Stop,
          32513,
@@ -281,7 +281,7 @@ TEST_F(MessageShortcutsTest, EachShortcutSoundsThenShowsItsDialog) {
          false},
         {"AskChoice: close box",
          Choice,
-         CloseBox,
+         kCloseBox,
          0,
          Confirm,
          32514,
@@ -306,7 +306,7 @@ TEST_F(MessageShortcutsTest, EachShortcutSoundsThenShowsItsDialog) {
         EXPECT_EQ(Result, C.Result);
 
         EXPECT_EQ(View.Caption, C.Caption);
-        EXPECT_EQ(View.Message, Message);
+        EXPECT_EQ(View.Message, kMessage);
         std::vector<std::string> Buttons;
         for (const ButtonView& Button : View.Buttons)
             Buttons.push_back(Button.Caption);

@@ -270,7 +270,7 @@ class ListingWhileAlive : public ::testing::Test {
 
 // The caller's pump runs while the listing does, sorted or not.
 TEST_F(ListingWhileAlive, TheCallersPumpKeepsItsWindowsResponsive) {
-    for (int Options : {0, ldByName}) {
+    for (const int Options : {0, static_cast<int>(ldByName)}) {
         SCOPED_TRACE("options " + std::to_string(Options));
         FProbe.Received = 0;
         Post();

@@ -9,11 +9,37 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr UINT WM_SYSTIMER = 0x0118;
+
+// Gives the application its idle and error handlers back when a test ends:
+// a test's handlers refer to its own locals, and must not outlive them.
+class HandlersKept {
+  public:
+    HandlersKept() : FIdle(Application().OnIdle()), FException(Application().OnException()) {}
+    HandlersKept(const HandlersKept&) = delete;
+    HandlersKept& operator=(const HandlersKept&) = delete;
+    ~HandlersKept() {
+        Application().SetOnIdle(FIdle);
+        Application().SetOnException(FException);
+    }
+
+  private:
+    TIdleEvent FIdle;
+    TExceptionEvent FException;
+};
+
+// Installs Handler and lets the next empty queue run it: an earlier test may
+// have used the last idle moment up, and the pump's mouse moves give no new
+// one.
+void OnNextIdle(TIdleEvent Handler) {
+    Application().SetOnIdle(std::move(Handler));
+    Application().ArmIdle();
+}
 
 // A hidden form that counts the messages posted to it.
 class CountingForm : public TForm {
@@ -31,8 +57,8 @@ class CountingForm : public TForm {
 // Services of the application window's chain that record what they see;
 // each handles one message of its own (WM_APP + its number) and answers it
 // with 100 + its number.
-constexpr int ServiceCount = 3;
-std::vector<UINT> SeenBy[ServiceCount];
+constexpr int kServiceCount = 3;
+std::vector<UINT> SeenBy[kServiceCount];
 std::vector<int> Order; // which service saw a message, in turn
 
 template <int N> bool RecordingService(TChainMessage& Message) {
@@ -46,8 +72,8 @@ template <int N> bool RecordingService(TChainMessage& Message) {
     return true;
 }
 
-const TWindowService Services[ServiceCount] = {RecordingService<0>, RecordingService<1>,
-                                               RecordingService<2>};
+const TWindowService kServices[kServiceCount] = {RecordingService<0>, RecordingService<1>,
+                                                 RecordingService<2>};
 
 } // namespace
 
@@ -61,9 +87,10 @@ TEST(Application, HasAHiddenApplicationWindowCarryingTheTitle) {
 }
 
 TEST(Application, MouseMovesPaintsAndCaretBlinksGiveNoNewIdleMoment) {
+    const HandlersKept Kept;
     auto Form = NewForm<CountingForm>();
     int Idles = 0;
-    Application().SetOnIdle([&](TComponent*, bool&) { ++Idles; });
+    OnNextIdle([&](TComponent*, bool&) { ++Idles; });
     ASSERT_TRUE(PumpUntil([&] { return Idles >= 1; }));
 
     for (UINT Message : {UINT(WM_MOUSEMOVE), UINT(WM_NCMOUSEMOVE), UINT(WM_PAINT), WM_SYSTIMER}) {
@@ -78,9 +105,10 @@ TEST(Application, MouseMovesPaintsAndCaretBlinksGiveNoNewIdleMoment) {
 }
 
 TEST(Application, EveryOtherMessageGivesANewIdleMoment) {
+    const HandlersKept Kept;
     auto Form = NewForm<CountingForm>();
     int Idles = 0;
-    Application().SetOnIdle([&](TComponent*, bool&) { ++Idles; });
+    OnNextIdle([&](TComponent*, bool&) { ++Idles; });
     ASSERT_TRUE(PumpUntil([&] { return Idles >= 1; }));
 
     for (UINT Message : {UINT(WM_NULL), UINT(WM_TIMER), UINT(WM_USER + 7), UINT(WM_KEYUP)}) {
@@ -92,16 +120,18 @@ TEST(Application, EveryOtherMessageGivesANewIdleMoment) {
 }
 
 TEST(Application, IdleHandlerThatIsNotDoneIsCalledAgainWithoutAMessage) {
+    const HandlersKept Kept;
     int Idles = 0;
-    Application().SetOnIdle([&](TComponent*, bool& Done) { Done = ++Idles >= 4; });
+    OnNextIdle([&](TComponent*, bool& Done) { Done = ++Idles >= 4; });
     // The pump posts only mouse moves, which give no idle moment of their own.
     EXPECT_TRUE(PumpUntil([&] { return Idles >= 4; }));
 }
 
 TEST(Application, ErrorInIdleHandlerGoesToTheErrorBoxAndTheLoopGoesOn) {
+    const HandlersKept Kept;
     Application().SetTitle("Error Box Test");
     int Calls = 0;
-    Application().SetOnIdle([&](TComponent*, bool&) {
+    OnNextIdle([&](TComponent*, bool&) {
         if (++Calls == 1)
             throw std::runtime_error("Disk not ready");
     });
@@ -131,18 +161,20 @@ TEST(Application, ErrorBoxAddsAFullStopOnlyAfterOtherCharacters) {
 }
 
 TEST(Application, OnExceptionTakesErrorsInsteadOfTheBox) {
+    const HandlersKept Kept;
     std::string Caught;
     Application().SetOnException(
         [&](TComponent*, const std::exception& Error) { Caught = Error.what(); });
-    Application().SetOnIdle([](TComponent*, bool&) { throw std::runtime_error("Quietly"); });
+    OnNextIdle([](TComponent*, bool&) { throw std::runtime_error("Quietly"); });
     ASSERT_TRUE(PumpUntil([&] { return !Caught.empty(); }));
     EXPECT_EQ(Caught, "Quietly");
 }
 
 TEST(Application, ClosingTheMainFormEndsRun) {
+    const HandlersKept Kept;
     TForm& Main = Application().CreateForm<TForm>(TestFormDesign("Main Form Test"));
     EXPECT_EQ(Application().MainForm(), &Main);
-    Application().SetOnIdle([&](TComponent*, bool&) { Main.Close(); });
+    OnNextIdle([&](TComponent*, bool&) { Main.Close(); });
     Application().Run();
     EXPECT_TRUE(Application().Terminated());
 }
@@ -214,9 +246,9 @@ TEST(Application, ServicesJoinAndLeaveTheWindowChainInAnyOrder) {
     for (const Case& C : Cases) {
         SCOPED_TRACE(::testing::PrintToString(C.Joins) + " " + ::testing::PrintToString(C.Leaves));
         for (int N : C.Joins)
-            ASSERT_TRUE(Application().JoinChain(Services[N]));
+            ASSERT_TRUE(Application().JoinChain(kServices[N]));
         // Joining twice changes nothing.
-        EXPECT_FALSE(Application().JoinChain(Services[C.Joins[0]]));
+        EXPECT_FALSE(Application().JoinChain(kServices[C.Joins[0]]));
         std::vector<int> Joined = C.Joins;
         for (size_t Step = 0; Step <= C.Leaves.size(); ++Step) {
             // The last joined sees a message first.
@@ -231,7 +263,7 @@ TEST(Application, ServicesJoinAndLeaveTheWindowChainInAnyOrder) {
             EXPECT_EQ(SendMessageA(Window, WM_GETTEXTLENGTH, 0, 0),
                       static_cast<LRESULT>(Title.size()));
             // A handled message stops at the service that handled it.
-            for (int N = 0; N < ServiceCount; ++N) {
+            for (int N = 0; N < kServiceCount; ++N) {
                 Order.clear();
                 const bool In = std::find(Joined.begin(), Joined.end(), N) != Joined.end();
                 EXPECT_EQ(SendMessageA(Window, WM_APP + N, 0, 0), In ? 100 + N : 0) << N;
@@ -243,7 +275,7 @@ TEST(Application, ServicesJoinAndLeaveTheWindowChainInAnyOrder) {
                 }
                 EXPECT_EQ(Order, Reached) << N;
             }
-            for (int N = 0; N < ServiceCount; ++N)
+            for (int N = 0; N < kServiceCount; ++N)
                 EXPECT_EQ(
                     std::count(SeenBy[N].begin(), SeenBy[N].end(), static_cast<UINT>(WM_APP + 9)),
                     std::count(Joined.begin(), Joined.end(), N))
@@ -251,8 +283,8 @@ TEST(Application, ServicesJoinAndLeaveTheWindowChainInAnyOrder) {
             if (Step == C.Leaves.size())
                 break;
             const int Leaving = C.Leaves[Step];
-            Application().LeaveChain(Services[Leaving]);
-            EXPECT_FALSE(Application().InChain(Services[Leaving]));
+            Application().LeaveChain(kServices[Leaving]);
+            EXPECT_FALSE(Application().InChain(kServices[Leaving]));
             Joined.erase(std::find(Joined.begin(), Joined.end(), Leaving));
         }
     }
@@ -264,20 +296,20 @@ TEST(Application, ServicesJoinAndLeaveTheWindowChainInAnyOrder) {
 // A service passing a message on from itself: only those that joined before
 // it see it, then the window's own procedure.
 TEST(Application, PassingOnFromAServiceSkipsThoseAboveIt) {
-    for (TWindowService Service : Services)
+    for (TWindowService Service : kServices)
         ASSERT_TRUE(Application().JoinChain(Service));
     Order.clear();
     TChainMessage Message{Application().Handle(), WM_APP + 9, 0, 0};
-    EXPECT_EQ(Application().PassOn(Services[1], Message), 0);
+    EXPECT_EQ(Application().PassOn(kServices[1], Message), 0);
     EXPECT_EQ(Order, std::vector<int>{0});
     Order.clear();
-    Application().LeaveChain(Services[1]);
+    Application().LeaveChain(kServices[1]);
     // From one that is not in the chain, the whole chain gets it.
-    EXPECT_EQ(Application().PassOn(Services[1], Message), 0);
+    EXPECT_EQ(Application().PassOn(kServices[1], Message), 0);
     EXPECT_EQ(Order, (std::vector<int>{2, 0}));
     Message.Message = WM_GETTEXTLENGTH;
-    EXPECT_EQ(Application().PassOn(Services[2], Message),
+    EXPECT_EQ(Application().PassOn(kServices[2], Message),
               static_cast<LRESULT>(Application().Title().size()));
-    for (TWindowService Service : Services)
+    for (TWindowService Service : kServices)
         Application().LeaveChain(Service);
 }

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr COLORREF Green = RGB(10, 200, 30);
-constexpr COLORREF Key = RGB(255, 0, 0);
-constexpr COLORREF Blue = RGB(0, 0, 160);
+constexpr COLORREF kGreen = RGB(10, 200, 30);
+constexpr COLORREF kKey = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 160);
 
 // A 4 x 3 picture: blue, with the key colour (red) in the bottom-left
 // corner and at (2, 0).
@@ -24,9 +24,9 @@ HBITMAP MakePicture() {
     SelectScope Select(DC.Get(), Bitmap);
     for (int Y = 0; Y < 3; ++Y)
         for (int X = 0; X < 4; ++X)
-            SetPixel(DC.Get(), X, Y, Blue);
-    SetPixel(DC.Get(), 0, 2, Key);
-    SetPixel(DC.Get(), 2, 0, Key);
+            SetPixel(DC.Get(), X, Y, kBlue);
+    SetPixel(DC.Get(), 0, 2, kKey);
+    SetPixel(DC.Get(), 2, 0, kKey);
     return Bitmap;
 }
 
@@ -56,7 +56,7 @@ TEST(Image, TransparentShowsTheParentWhereTheBottomLeftColourIs) {
     auto Form = NewForm<TForm>(nullptr, TestFormDesign("Image Form"));
     auto* Panel = Form->Own<TCustomPanel>(Form.get());
     Panel->SetBounds(0, 0, 20, 20);
-    Panel->SetColor(Green);
+    Panel->SetColor(kGreen);
     auto* Image = Form->Own<TImage>(Panel);
     Image->SetBounds(5, 6, 10, 10);
     Image->SetAutoSize(true);
@@ -66,16 +66,16 @@ TEST(Image, TransparentShowsTheParentWhereTheBottomLeftColourIs) {
     EXPECT_EQ(Image->Height(), 3);
 
     Snapshot Opaque = Paint(*Panel);
-    EXPECT_EQ(Opaque.At(5 + 0, 6 + 2), Key);
-    EXPECT_EQ(Opaque.At(5 + 1, 6 + 1), Blue);
+    EXPECT_EQ(Opaque.At(5 + 0, 6 + 2), kKey);
+    EXPECT_EQ(Opaque.At(5 + 1, 6 + 1), kBlue);
 
     Image->SetTransparent(true);
     Snapshot Shot = Paint(*Panel);
-    EXPECT_EQ(Shot.At(5 + 0, 6 + 2), Green);
-    EXPECT_EQ(Shot.At(5 + 2, 6 + 0), Green);
-    EXPECT_EQ(Shot.At(5 + 1, 6 + 1), Blue);
-    EXPECT_EQ(Shot.At(5 + 3, 6 + 0), Blue);
-    EXPECT_EQ(Shot.At(4, 6), Green);
+    EXPECT_EQ(Shot.At(5 + 0, 6 + 2), kGreen);
+    EXPECT_EQ(Shot.At(5 + 2, 6 + 0), kGreen);
+    EXPECT_EQ(Shot.At(5 + 1, 6 + 1), kBlue);
+    EXPECT_EQ(Shot.At(5 + 3, 6 + 0), kBlue);
+    EXPECT_EQ(Shot.At(4, 6), kGreen);
 }
 
 TEST(Image, LoadsTheLogoResource) {
@@ -92,7 +92,7 @@ TEST(Image, ShowsAnIconWithItsOwnTransparency) {
     auto Form = NewForm<TForm>(nullptr, TestFormDesign("Icon Form"));
     auto* Panel = Form->Own<TCustomPanel>(Form.get());
     Panel->SetBounds(0, 0, 64, 64);
-    Panel->SetColor(Green);
+    Panel->SetColor(kGreen);
     auto* Image = Form->Own<TImage>(Panel);
     Image->SetAutoSize(true);
     Image->SetTransparent(true);
@@ -102,9 +102,9 @@ TEST(Image, ShowsAnIconWithItsOwnTransparency) {
     EXPECT_EQ(Image->Height(), GetSystemMetrics(SM_CYICON));
 
     Snapshot Shot = Paint(*Panel);
-    EXPECT_EQ(Shot.At(0, 0), Green);
+    EXPECT_EQ(Shot.At(0, 0), kGreen);
     const int Middle = GetSystemMetrics(SM_CXICON) / 2;
-    EXPECT_NE(Shot.At(Middle, Middle), Green);
+    EXPECT_NE(Shot.At(Middle, Middle), kGreen);
 }
 
 TEST(Memo, StylesBecomeTheWindowsStyles) {

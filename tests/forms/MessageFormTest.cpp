@@ -37,12 +37,12 @@ TEST(MessageForm, EachKindHasItsCaptionAndIcon) {
         auto Form = NewForm<TMessageForm>(nullptr, "Text.", Case.DlgType, ButtonSet(mbOK));
         EXPECT_EQ(Form->Caption(), Case.Caption);
         EXPECT_EQ(StockIconId(Case.DlgType), Case.IconId);
-        EXPECT_EQ(Form->FindComponent("Image") != nullptr, Case.IconId != 0);
+        EXPECT_EQ(Form->Icon() != nullptr, Case.IconId != 0);
+        EXPECT_EQ(Form->FindComponent("Image"), Form->Icon());
         EXPECT_EQ(Form->BorderStyle(), bsDialog);
-        auto* Message = dynamic_cast<TLabel*>(Form->FindComponent("Message"));
-        ASSERT_NE(Message, nullptr);
-        EXPECT_EQ(Message->Caption(), "Text.");
-        EXPECT_TRUE(Message->WordWrap());
+        EXPECT_EQ(Form->FindComponent("Message"), &Form->MessageLabel());
+        EXPECT_EQ(Form->MessageLabel().Caption(), "Text.");
+        EXPECT_TRUE(Form->MessageLabel().WordWrap());
     }
 }
 
@@ -67,11 +67,13 @@ TEST(MessageForm, OneButtonPerKindInBitOrderWithNameCaptionAndResult) {
     };
     const std::vector<TButton*> Buttons = ButtonsOf(*Form);
     ASSERT_EQ(Buttons.size(), 11u);
+    EXPECT_EQ(Form->PushButtons(), Buttons);
     for (size_t I = 0; I < Buttons.size(); ++I) {
         SCOPED_TRACE(Expected[I].Name);
         EXPECT_EQ(Buttons[I]->Name(), Expected[I].Name);
         EXPECT_EQ(Buttons[I]->Caption(), Expected[I].Caption);
         EXPECT_EQ(Buttons[I]->ModalResult(), Expected[I].Result);
+        EXPECT_EQ(Form->ButtonFor(static_cast<TMsgDlgBtn>(I)), Buttons[I]);
         if (I > 0) {
             EXPECT_GT(Buttons[I]->Left(), Buttons[I - 1]->Left() + Buttons[I - 1]->Width());
         }
@@ -79,6 +81,7 @@ TEST(MessageForm, OneButtonPerKindInBitOrderWithNameCaptionAndResult) {
     // Bits 11 to 15 select nothing.
     auto None = NewForm<TMessageForm>(nullptr, "No button.", mtWarning, 0xF800);
     EXPECT_TRUE(ButtonsOf(*None).empty());
+    EXPECT_EQ(None->ButtonFor(mbOK), nullptr);
 }
 
 TEST(MessageForm, StockDefaultAndCancelButtons) {
@@ -117,8 +120,7 @@ TEST(MessageForm, MessageWrapsAtHalfTheScreenInTheMessageFont) {
     while (Long.size() < 600)
         Long += "Words wrap at half the width of the screen. ";
     auto Form = NewForm<TMessageForm>(nullptr, Long, mtInformation, ButtonSet(mbOK));
-    auto* Message = dynamic_cast<TLabel*>(Form->FindComponent("Message"));
-    ASSERT_NE(Message, nullptr);
+    const TLabel* Message = &Form->MessageLabel();
     EXPECT_LE(Message->Width(), Screen().Width() / 2);
     EXPECT_GT(Message->Width(), Screen().Width() / 2 - Form->TextWidth("Words wrap "));
     EXPECT_GT(Message->Height(), 3 * Form->TextHeight("Ag"));
@@ -160,8 +162,7 @@ TEST(MessageForm, TheLabelHasRoomForEveryPixelOfTheMessage) {
           "Sample App has been removed from your computer.", "Done.", "f", "Tom & Jerry!"}) {
         SCOPED_TRACE(Text);
         auto Form = NewForm<TMessageForm>(nullptr, Text, mtInformation, ButtonSet(mbOK));
-        auto* Message = dynamic_cast<TLabel*>(Form->FindComponent("Message"));
-        ASSERT_NE(Message, nullptr);
+        const TLabel* Message = &Form->MessageLabel();
         EXPECT_GT(Message->Width(), RightmostInk(Form->Font(), Text));
         Form->UnwrapMessage();
         EXPECT_FALSE(Message->WordWrap());
@@ -171,8 +172,7 @@ TEST(MessageForm, TheLabelHasRoomForEveryPixelOfTheMessage) {
 
 TEST(MessageForm, AmpersandsInTheMessageShowAsTheyAre) {
     auto Form = NewForm<TMessageForm>(nullptr, "Tom & Jerry", mtInformation, ButtonSet(mbOK));
-    auto* Message = dynamic_cast<TLabel*>(Form->FindComponent("Message"));
-    ASSERT_NE(Message, nullptr);
+    const TLabel* Message = &Form->MessageLabel();
     EXPECT_FALSE(Message->ShowAccelChar());
     EXPECT_GE(Message->Width(), Form->TextWidth("Tom & Jerry"));
 }

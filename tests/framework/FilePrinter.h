@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-inline constexpr char PrinterName[] = "Tovrin Test PostScript";
-inline constexpr char OutputFile[] = "C:\\windows\\temp\\tovrin-print.ps";
+inline constexpr char kPrinterName[] = "Tovrin Test PostScript";
+inline constexpr char kOutputFile[] = "C:\\windows\\temp\\tovrin-print.ps";
 
 // Wine's generic PPD, a resource of its winspool.drv, written where the
 // driver looks for its data file (the spooler does not copy it there).
@@ -46,11 +46,11 @@ inline std::string WriteGenericPpd() {
 inline bool AddFilePrinter() {
     std::string Ppd = WriteGenericPpd();
     HANDLE Existing = nullptr;
-    if (OpenPrinterA(const_cast<char*>(PrinterName), &Existing, nullptr)) {
+    if (OpenPrinterA(const_cast<char*>(kPrinterName), &Existing, nullptr)) {
         ClosePrinter(Existing);
-        return SetDefaultPrinterA(PrinterName);
+        return SetDefaultPrinterA(kPrinterName);
     }
-    std::string Port = UnixPath(OutputFile);
+    std::string Port = UnixPath(kOutputFile);
     if (Ppd.empty() || Port.empty())
         return false;
     DRIVER_INFO_3A Driver{};
@@ -61,7 +61,7 @@ inline bool AddFilePrinter() {
     Driver.pConfigFile = const_cast<char*>("wineps.drv");
     AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&Driver), APD_COPY_NEW_FILES);
     PRINTER_INFO_2A Info{};
-    Info.pPrinterName = const_cast<char*>(PrinterName);
+    Info.pPrinterName = const_cast<char*>(kPrinterName);
     Info.pPortName = Port.data();
     Info.pDriverName = Driver.pName;
     Info.pPrintProcessor = const_cast<char*>("WinPrint");
@@ -71,5 +71,5 @@ inline bool AddFilePrinter() {
     if (!Added)
         return false;
     ClosePrinter(Added);
-    return SetDefaultPrinterA(PrinterName);
+    return SetDefaultPrinterA(kPrinterName);
 }

@@ -84,7 +84,7 @@ TEST_F(HandOff, MessageIsRegisteredUnderTheTitleAndOthersPassThrough) {
 }
 
 TEST_F(HandOff, ParametersArriveThroughTheBlock) {
-    const std::string Long(ParamsBlockSize, 'x');
+    const std::string Long(kParamsBlockSize, 'x');
     const struct {
         std::string Bytes; // written to the block; empty: the block is not written
         DWORD Size;
@@ -94,7 +94,7 @@ TEST_F(HandOff, ParametersArriveThroughTheBlock) {
         {"", 0, ""},
         {Long, 255, Long},
         // A larger block full of non-zero bytes is still read for 255 only.
-        {std::string(8192, 'y'), 8192, std::string(ParamsBlockSize, 'y')},
+        {std::string(8192, 'y'), 8192, std::string(kParamsBlockSize, 'y')},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Size);

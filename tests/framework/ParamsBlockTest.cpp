@@ -13,10 +13,10 @@ TEST(ReadParamsBlock, TextEndsAtTheFirstZeroOrTheBlockEnd) {
         std::string Text;
     } Cases[] = {
         {std::string("-f C:\\Data\\a.txt\0junk", 21), "-f C:\\Data\\a.txt"},
-        {std::string(ParamsBlockSize, '\0'), ""},
+        {std::string(kParamsBlockSize, '\0'), ""},
         {std::string("\0abc", 4), ""},
-        {std::string(ParamsBlockSize - 1, 'p') + '\0', std::string(ParamsBlockSize - 1, 'p')},
-        {std::string(ParamsBlockSize, 'x'), std::string(ParamsBlockSize, 'x')},
+        {std::string(kParamsBlockSize - 1, 'p') + '\0', std::string(kParamsBlockSize - 1, 'p')},
+        {std::string(kParamsBlockSize, 'x'), std::string(kParamsBlockSize, 'x')},
         {std::string("\xAB\xBB\xE9", 3), "\xAB\xBB\xE9"},
     };
     for (const auto& Case : Cases) {
@@ -29,7 +29,7 @@ TEST(ReadParamsBlock, TextEndsAtTheFirstZeroOrTheBlockEnd) {
 }
 
 TEST(ReadParamsBlock, NoBlockGivesTheEmptyText) {
-    EXPECT_EQ(ReadParamsBlock(nullptr, ParamsBlockSize), "");
+    EXPECT_EQ(ReadParamsBlock(nullptr, kParamsBlockSize), "");
 }
 
 } // namespace

@@ -43,7 +43,7 @@ size_t Count(const std::string& Text, const std::string& Part) {
     return Result;
 }
 
-constexpr char PageFile[] = "C:\\windows\\temp\\tovrin-page.ppm";
+constexpr char kPageFile[] = "C:\\windows\\temp\\tovrin-page.ppm";
 
 // A page as Ghostscript rendered it: RGB pixels, top row first.
 struct Page {
@@ -90,12 +90,12 @@ Page ReadPpm(const char* Path) {
 
 // Renders the printer's output file at Resolution pixels per inch.
 Page RenderPrintedPage(int Resolution) {
-    DeleteFileA(PageFile);
+    DeleteFileA(kPageFile);
     int Status = RunUnixCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" +
                                 std::to_string(Resolution) + " -sOutputFile='" +
-                                UnixPath(PageFile) + "' '" + UnixPath(OutputFile) + "'");
-    Page Result = Status == 0 ? ReadPpm(PageFile) : Page{};
-    DeleteFileA(PageFile);
+                                UnixPath(kPageFile) + "' '" + UnixPath(kOutputFile) + "'");
+    Page Result = Status == 0 ? ReadPpm(kPageFile) : Page{};
+    DeleteFileA(kPageFile);
     return Result;
 }
 
@@ -166,7 +166,7 @@ TEST(PrintFormPrinter, PrintsOnePageShowingTheForm) {
     if (!UnderWine())
         GTEST_SKIP() << "adds a printer: only in a Wine prefix";
     ASSERT_TRUE(AddFilePrinter());
-    DeleteFileA(OutputFile);
+    DeleteFileA(kOutputFile);
 
     auto Form = NewForm<PrintedForm>(nullptr);
     Form->Show();
@@ -180,11 +180,11 @@ TEST(PrintFormPrinter, PrintsOnePageShowingTheForm) {
     std::string Output;
     PumpUntil(
         [&] {
-            Output = ReadFile(OutputFile);
+            Output = ReadFile(kOutputFile);
             return Output.find("%%EOF") != std::string::npos;
         },
         10000);
-    ASSERT_EQ(Output.rfind("%!PS", 0), 0u) << "no PostScript in " << OutputFile;
+    ASSERT_EQ(Output.rfind("%!PS", 0), 0u) << "no PostScript in " << kOutputFile;
     EXPECT_EQ(Count(Output, "%%Page:"), 1u);
     // The picture went out as an image, not as nothing.
     EXPECT_NE(Output.find("image"), std::string::npos);
@@ -207,7 +207,7 @@ TEST(PrintFormPrinter, RenderedPageShowsTheFormAtItsPrintedSize) {
     ASSERT_FALSE(XDisplay().empty()) << "no DISPLAY in the environment";
     ASSERT_EQ(RunUnixCommand("command -v xdotool >/dev/null"), 0)
         << "xdotool missing: run scripts/setup.sh";
-    UniqueDC Device(CreateDCA("WINSPOOL", PrinterName, nullptr, nullptr));
+    UniqueDC Device(CreateDCA("WINSPOOL", kPrinterName, nullptr, nullptr));
     ASSERT_TRUE(Device);
     const int PrinterPpiX = GetDeviceCaps(Device.Get(), LOGPIXELSX);
     const int PrinterPpiY = GetDeviceCaps(Device.Get(), LOGPIXELSY);
@@ -257,10 +257,10 @@ TEST(PrintFormPrinter, RenderedPageShowsTheFormAtItsPrintedSize) {
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         ASSERT_TRUE(ShowActive(*Form));
-        DeleteFileA(OutputFile);
+        DeleteFileA(kOutputFile);
         std::string Output;
         auto Done = [&] {
-            Output = ReadFile(OutputFile);
+            Output = ReadFile(kOutputFile);
             return Output.find("%%EOF") != std::string::npos;
         };
         if (C.Keys) {
@@ -286,7 +286,7 @@ TEST(PrintFormPrinter, RenderedPageShowsTheFormAtItsPrintedSize) {
             return Rendered.At(Ink.left + (2 * Point.x + 1) * InkWidth / (2 * Form->Width()),
                                Ink.top + (2 * Point.y + 1) * InkHeight / (2 * Form->Height()));
         };
-        WindowDC Window(Form->Handle(), WindowDC::Whole);
+        WindowDC Window(Form->Handle(), WindowDC::Area::Whole);
         const COLORREF Caption = GetPixel(Window.Get(), CaptionMiddle.x, CaptionMiddle.y);
         EXPECT_FALSE(Near(Caption, RGB(255, 255, 255), 32)) << "no caption band to compare";
         EXPECT_TRUE(Near(OnPage(CaptionMiddle), Caption))

@@ -191,7 +191,7 @@ TEST(PrintForm, CaptureCopiesTheBordersFromTheScreen) {
         int Caption = GetSystemMetrics(SM_CYCAPTION);
         MemoryDC Memory;
         SelectScope Selected(Memory.Get(), Bitmap.Get());
-        WindowDC Window(Form->Handle(), WindowDC::Whole);
+        WindowDC Window(Form->Handle(), WindowDC::Area::Whole);
         int Different = 0;
         int Checked = 0;
         for (const TBand& Band :

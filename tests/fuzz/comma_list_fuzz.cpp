@@ -60,7 +60,7 @@ void CheckPlainList(const std::string& List, bool Squeeze) {
 // quote, comma or null; quoted entries double their quotes and may have
 // white space around them.
 void CheckWrittenList(FuzzedDataProvider& Input) {
-    static const char Blanks[] = {'\t', '\n', '\f', '\r', ' '};
+    static const char kBlanks[] = {'\t', '\n', '\f', '\r', ' '};
     std::string List;
     Entries Expected;
     const int Count = Input.ConsumeIntegralInRange(1, 8);
@@ -75,10 +75,10 @@ void CheckWrittenList(FuzzedDataProvider& Input) {
             }
             Written += '"';
             for (int K = Input.ConsumeIntegralInRange(0, 2); K > 0; --K) {
-                Written.insert(0, 1, Blanks[Input.ConsumeIntegralInRange(0, 4)]);
+                Written.insert(0, 1, kBlanks[Input.ConsumeIntegralInRange(0, 4)]);
             }
             for (int K = Input.ConsumeIntegralInRange(0, 2); K > 0; --K) {
-                Written += Blanks[Input.ConsumeIntegralInRange(0, 4)];
+                Written += kBlanks[Input.ConsumeIntegralInRange(0, 4)];
             }
         } else {
             std::string Plain;

@@ -34,7 +34,7 @@ using WinDriver::ViewOf;
 using fixture::Exists;
 using fixture::TempFolder;
 
-const char Probe[] = "probe.exe";
+const char kProbe[] = "probe.exe";
 
 std::string ReadAll(const std::string& File) {
     std::ifstream In(File, std::ios::binary);
@@ -87,7 +87,7 @@ std::vector<std::string> NamesIn(const std::string& Folder) {
     return fixture::SystemOrder(Folder + "*", [](const WIN32_FIND_DATAA&) { return true; });
 }
 
-const WindowsVersionRecord WinXP{2, 5, 1, 2600, "Service Pack 2"};
+const WindowsVersionRecord kWinXp{2, 5, 1, 2600, "Service Pack 2"};
 
 // File in Folder started directly and shown, and waited for.
 ProgramRequest WaitedFor(const std::string& File, const std::string& Params,
@@ -129,13 +129,13 @@ class ProgramLauncherTest : public ::testing::Test {
             Start = End == std::string::npos ? Name.size() : End + 1;
         }
         EXPECT_TRUE(CopyFileA(WinDriver::BesideProgram("probe_child.exe").c_str(),
-                              (Folder + Probe).c_str(), FALSE))
+                              (Folder + kProbe).c_str(), FALSE))
             << Folder;
         return Folder;
     }
 
     // The probe's next runs end with these "CODE [MS]" lines.
-    void SetCodes(const std::string& Lines) { WriteAll(FCodes + Probe + ".code", Lines); }
+    void SetCodes(const std::string& Lines) { WriteAll(FCodes + kProbe + ".code", Lines); }
 
     std::vector<ProbeRun> Runs() const { return RunsIn(FLog); }
 
@@ -161,7 +161,7 @@ TEST_F(ProgramLauncherTest, ExitCodeComesBackAsASignedNumber) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Code);
         SetCodes(C.Code);
-        const ProgramResult Result = RunProgram(WaitedFor(Probe, "C:\\Home\\ -MV", Folder));
+        const ProgramResult Result = RunProgram(WaitedFor(kProbe, "C:\\Home\\ -MV", Folder));
         EXPECT_EQ(Result.ExitCode, C.Result);
         EXPECT_TRUE(Result.Started);
     }
@@ -172,14 +172,14 @@ TEST_F(ProgramLauncherTest, WithoutWaitReturnsZeroWhileTheProgramRuns) {
     const std::string Folder = ProgramFolder("app");
     SetCodes("5 30000");
     ProgramRequest Request;
-    Request.FileName = Probe;
+    Request.FileName = kProbe;
     Request.Params = "-MV";
     Request.Folder = Folder;
     const ProgramResult Result = RunProgram(Request);
     EXPECT_EQ(Result.ExitCode, 0);
     EXPECT_TRUE(Result.Started);
 
-    const DWORD Id = WinDriver::ChildProcess(GetCurrentProcessId(), Probe);
+    const DWORD Id = WinDriver::ChildProcess(GetCurrentProcessId(), kProbe);
     ASSERT_NE(Id, 0u) << "the program is not running";
     const ProcessHandle Child(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, Id));
     ASSERT_TRUE(Child);
@@ -201,7 +201,7 @@ TEST_F(ProgramLauncherTest, DirectStartGetsTheShowStateFolderAndParameters) {
         SCOPED_TRACE(C.Show);
         SetCodes("0");
         const std::size_t Before = Runs().size();
-        ProgramRequest Request = WaitedFor(Probe, "C:\\Home\\ -MV", Folder);
+        ProgramRequest Request = WaitedFor(kProbe, "C:\\Home\\ -MV", Folder);
         Request.ShowNormal = C.ShowNormal;
         EXPECT_EQ(RunProgram(Request).ExitCode, 0);
         const std::vector<ProbeRun> Seen = Runs();
@@ -210,7 +210,7 @@ TEST_F(ProgramLauncherTest, DirectStartGetsTheShowStateFolderAndParameters) {
         EXPECT_EQ(std::stoul(Seen.back().Flags) & STARTF_USESHOWWINDOW,
                   static_cast<unsigned long>(STARTF_USESHOWWINDOW));
         EXPECT_EQ(Seen.back().Folder, WorkingFolder);
-        EXPECT_EQ(Seen.back().CommandLine, "\"" + Folder + Probe + "\" C:\\Home\\ -MV");
+        EXPECT_EQ(Seen.back().CommandLine, "\"" + Folder + kProbe + "\" C:\\Home\\ -MV");
     }
 }
 
@@ -225,8 +225,8 @@ TEST_F(ProgramLauncherTest, StartFailureIsShownToTheUserAndReturnsZero) {
     } Cases[] = {
         {"missing file", Folder, "Setup.exe",
          "Execution error 2 trying to run " + Folder + "Setup.exe C:\\Home\\ -MV"},
-        {"missing folder", MissingFolder, Probe,
-         "Execution error 3 trying to run " + MissingFolder + Probe + " C:\\Home\\ -MV"},
+        {"missing folder", MissingFolder, kProbe,
+         "Execution error 3 trying to run " + MissingFolder + kProbe + " C:\\Home\\ -MV"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -333,7 +333,7 @@ class ConsoleUser {
   private:
     void LeaveConsole(DWORD Interpreter, HANDLE Process, Leave How,
                       const std::atomic<bool>& Returned) {
-        if (const DWORD Program = WinDriver::ChildProcess(Interpreter, Probe)) {
+        if (const DWORD Program = WinDriver::ChildProcess(Interpreter, kProbe)) {
             const ProcessHandle Running(OpenProcess(SYNCHRONIZE, FALSE, Program));
             if (Running)
                 WaitForSingleObject(Running.Get(), 30000);
@@ -372,7 +372,7 @@ class ConsoleUser {
 // until the user leaves the console.
 TEST_F(ProgramLauncherTest, KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt) {
     const VersionRecordScope Scope;
-    WindowsVersion() = WinXP;
+    WindowsVersion() = kWinXp;
     const struct {
         const char* Folder;
         const char* Params;
@@ -394,14 +394,14 @@ TEST_F(ProgramLauncherTest, KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt) {
         SetCodes("0\r\n0\r\n");
         const std::size_t Before = Runs().size();
 
-        EXPECT_EQ(RunProgram(WaitedFor(Probe, C.Params, Folder)).ExitCode, 0);
+        EXPECT_EQ(RunProgram(WaitedFor(kProbe, C.Params, Folder)).ExitCode, 0);
         std::vector<ProbeRun> Seen = Runs();
         ASSERT_EQ(Seen.size(), Before + 1);
         const ProbeRun Direct = Seen.back();
 
         std::atomic<bool> Returned{false};
         ConsoleUser User([&] { return Runs().size() == Before + 2; }, C.How, Returned);
-        ProgramRequest KeptOpen = WaitedFor(Probe, C.Params, Folder);
+        ProgramRequest KeptOpen = WaitedFor(kProbe, C.Params, Folder);
         KeptOpen.KeepOpen = true;
         const ProgramResult Result = RunProgram(KeptOpen);
         Returned = true;
@@ -415,7 +415,7 @@ TEST_F(ProgramLauncherTest, KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt) {
 
         // The parameter text as given, after the quoted program path; with
         // none, the interpreter's command line keeps the blank before it.
-        const std::string Program = "\"" + Folder + Probe + "\"";
+        const std::string Program = "\"" + Folder + kProbe + "\"";
         Seen = Runs();
         ASSERT_EQ(Seen.size(), Before + 2);
         EXPECT_EQ(Seen.back().CommandLine, Program + " " + C.Params);
@@ -423,7 +423,7 @@ TEST_F(ProgramLauncherTest, KeptOpenConsoleRunsTheProgramAndTheWaitEndsWithIt) {
         EXPECT_EQ(Seen.back().Folder, WorkingFolder);
         EXPECT_EQ(Direct.Folder, WorkingFolder);
         // Nothing but the program is left in its folder or the test's.
-        EXPECT_EQ(NamesIn(Folder), std::vector<std::string>{Probe});
+        EXPECT_EQ(NamesIn(Folder), std::vector<std::string>{kProbe});
         EXPECT_FALSE(Exists(FTemp.Path() + "marker.txt"));
         EXPECT_FALSE(Exists("marker.txt"));
     }
@@ -442,7 +442,7 @@ std::string FolderFrom(UINT(WINAPI* Query)(LPSTR, UINT)) {
 // at once with code 9.
 TEST_F(ProgramLauncherTest, KeptOpenConsoleIsTheSystemsInterpreterNeverACmdNearby) {
     const VersionRecordScope Scope;
-    WindowsVersion() = WinXP;
+    WindowsVersion() = kWinXp;
     const std::string Folder = ProgramFolder("app");
     const std::string Current = FTemp.Path() + "current\\";
     ASSERT_TRUE(CreateDirectoryA(Current.c_str(), nullptr));
@@ -457,7 +457,7 @@ TEST_F(ProgramLauncherTest, KeptOpenConsoleIsTheSystemsInterpreterNeverACmdNearb
     ConsoleUser User([&] { return !Runs().empty(); }, Leave::ByTypingExit, Returned);
     {
         const fixture::CurrentFolderScope InCurrent(Current);
-        ProgramRequest KeptOpen = WaitedFor(Probe, "C:\\Home\\ -MV", Folder);
+        ProgramRequest KeptOpen = WaitedFor(kProbe, "C:\\Home\\ -MV", Folder);
         KeptOpen.KeepOpen = true;
         Result = RunProgram(KeptOpen);
     }
@@ -471,7 +471,7 @@ TEST_F(ProgramLauncherTest, KeptOpenConsoleIsTheSystemsInterpreterNeverACmdNearb
     // One record, the program's own: no stand-in ran.
     const std::vector<ProbeRun> Seen = Runs();
     ASSERT_EQ(Seen.size(), 1u);
-    EXPECT_EQ(Seen[0].CommandLine, "\"" + Folder + Probe + "\" C:\\Home\\ -MV");
+    EXPECT_EQ(Seen[0].CommandLine, "\"" + Folder + kProbe + "\" C:\\Home\\ -MV");
 }
 
 // What RunProgram hands to CreateProcess on each kind of system: the file
@@ -505,10 +505,10 @@ TEST(StartRecord, InterpreterFollowsTheWindowsKindAndIsNamedByItsFullPath) {
         {"95, shell", Win95, true, true, false, "C:\\Home\\ -MV", CommandCom,
          "/C C:\\Patches\\01Patch1.exe C:\\Home\\ -MV"},
         {"ME, direct", WinMe, true, false, false, "C:\\Home\\ -MV", Patch, "C:\\Home\\ -MV"},
-        {"XP, shell alone is direct", WinXP, true, true, false, "C:\\Home\\ -MV", Patch,
+        {"XP, shell alone is direct", kWinXp, true, true, false, "C:\\Home\\ -MV", Patch,
          "C:\\Home\\ -MV"},
-        {"XP, direct, no parameters", WinXP, true, false, false, "", Patch, ""},
-        {"XP, kept open", WinXP, false, false, true, "C:\\Home\\ -MV", Cmd,
+        {"XP, direct, no parameters", kWinXp, true, false, false, "", Patch, ""},
+        {"XP, kept open", kWinXp, false, false, true, "C:\\Home\\ -MV", Cmd,
          "/K \"\"C:\\Patches\\01Patch1.exe\" C:\\Home\\ -MV\""},
     };
     for (const auto& C : Cases) {

@@ -15,7 +15,7 @@ class StartFailureBox : public ::testing::Environment {
     }
 };
 
-const ::testing::Environment* const Registered =
+const ::testing::Environment* const kRegistered =
     ::testing::AddGlobalTestEnvironment(new StartFailureBox);
 
 } // namespace

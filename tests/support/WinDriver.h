@@ -222,7 +222,7 @@ void ClickCloseBox(HWND Dialog);
 using DialogAction = std::function<void(HWND Dialog)>;
 DialogAction Key(WORD VirtualKey);
 DialogAction Click(const std::string& Caption);
-inline const DialogAction CloseBox = ClickCloseBox;
+inline const DialogAction kCloseBox = ClickCloseBox;
 // Waits until the focus is on the button with that caption.
 bool WaitForFocusOn(HWND Dialog, const std::string& Caption);
 HWND ChildOfClass(HWND Dialog, const std::string& ClassName);

@@ -169,7 +169,7 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
         {"saving", false, "", Saving, KillFrom::SavingBegins},
         {"undo", false, "", Undo, KillFrom::UndoAnswered},
     };
-    constexpr int ModeCount = sizeof Modes / sizeof Modes[0];
+    constexpr int kModeCount = sizeof Modes / sizeof Modes[0];
     std::mt19937 Random(12345);
     std::map<std::string, int> Kills, Losses, Mixed;
     // Each mode's first round is not killed: it gives the time from the
@@ -179,9 +179,9 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
     std::map<std::string, Contents> LeftBy;
     const std::string TovrinExe = BesideProgram("Tovrin.exe");
 
-    for (int I = 0; I < KillCount() + ModeCount; ++I) {
-        const Mode& Mode = Modes[I % ModeCount];
-        const bool Calibrating = I < ModeCount;
+    for (int I = 0; I < KillCount() + kModeCount; ++I) {
+        const Mode& Mode = Modes[I % kModeCount];
+        const bool Calibrating = I < kModeCount;
         SCOPED_TRACE(std::string("round ") + std::to_string(I) + " (" + Mode.Name + ")");
         // A fresh home folder for each round. A relaunched copy that outlived
         // the last round would hold its executable.

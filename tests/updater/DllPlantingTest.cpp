@@ -36,11 +36,11 @@ std::string NameOf(const std::string& Path) {
 // scripts/check-imports.sh has it; Wine's prefix keeps no such list), and
 // the two that every process has before its first instruction.
 bool AlwaysFromSystemFolder(const std::string& Name) {
-    static const std::set<std::string> Known = {
+    static const std::set<std::string> kKnown = {
         "kernel32.dll", "user32.dll", "gdi32.dll",    "advapi32.dll", "shell32.dll",
         "shlwapi.dll",  "msvcrt.dll", "comdlg32.dll", "ole32.dll",    "oleaut32.dll",
         "imm32.dll",    "rpcrt4.dll", "ws2_32.dll",   "ntdll.dll",    "kernelbase.dll"};
-    return Known.count(Lower(Name)) != 0;
+    return kKnown.count(Lower(Name)) != 0;
 }
 
 // Wine's loader maps these for the import tables of Wine's own DLLs before
@@ -53,9 +53,9 @@ bool AlwaysFromSystemFolder(const std::string& Name) {
 // the system folder with the known DLL that imports it, or not loaded at
 // all. Each is let pass only when it really was mapped that early.
 bool ImportedByWineBeforeTheFirstInstruction(const std::string& Name) {
-    static const std::set<std::string> Imported = {"version.dll", "zlib1.dll",    "sechost.dll",
-                                                   "shcore.dll",  "ucrtbase.dll", "win32u.dll"};
-    return Imported.count(Lower(Name)) != 0;
+    static const std::set<std::string> kImported = {"version.dll", "zlib1.dll",    "sechost.dll",
+                                                    "shcore.dll",  "ucrtbase.dll", "win32u.dll"};
+    return kImported.count(Lower(Name)) != 0;
 }
 
 // Every module a process has had loaded at some moment of its life, by full
@@ -235,7 +235,7 @@ class DllPlantingTest : public RunFixture {
                                  "'"),
                   0);
         WriteFile(FCodes + "01Patch1.exe.code", "0 4000\r\n");
-        DeleteFileA(OutputFile);
+        DeleteFileA(kOutputFile);
         Process Tovrin = Start(Quote("App.exe") + " " + Quote(FPatches) + " " + Quote(FHome) +
                                " No Window " + FTitle);
         Watch(Tovrin, [&] {
@@ -251,7 +251,7 @@ class DllPlantingTest : public RunFixture {
             const HWND Application = FindTopWindow({"", "TApplication", Tovrin.Id(), false});
             ASSERT_NE(Application, nullptr);
             PostMessageA(Application, WM_HOTKEY, 44, MAKELPARAM(0, VK_SNAPSHOT));
-            EXPECT_TRUE(WaitFor([] { return ReadFile(OutputFile).rfind("%!PS", 0) == 0; }, 30000))
+            EXPECT_TRUE(WaitFor([] { return ReadFile(kOutputFile).rfind("%!PS", 0) == 0; }, 30000))
                 << "nothing printed";
             const std::string Log = FinalLog(Tovrin, "Executing patch 01Patch1...");
             EXPECT_NE(Log.find("Checking patch 01Patch1...Done.\r\n"

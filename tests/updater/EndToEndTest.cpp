@@ -16,7 +16,7 @@ using namespace WinDriver;
 
 namespace {
 
-const char WaitingLog[] = "Waiting for running version to close...";
+const char kWaitingLog[] = "Waiting for running version to close...";
 
 struct Windows {
     HWND Main = nullptr;
@@ -64,7 +64,7 @@ class EndToEnd : public testing::Test {
         Found.Main = FindTopWindow(Main);
         if (Found.Status)
             Found.Memo = FindControl(Found.Status, "TMemo");
-        EXPECT_TRUE(WaitFor([&] { return TextOf(Found.Memo) == WaitingLog; }, 30000))
+        EXPECT_TRUE(WaitFor([&] { return TextOf(Found.Memo) == kWaitingLog; }, 30000))
             << TextOf(Found.Memo);
         return Found;
     }
@@ -195,7 +195,7 @@ TEST_F(EndToEnd, AltHeldAtTheEndKeepsTheStatusWindowOpenUntilItIsClosed) {
     SetForegroundWindow(Found.Status);
     KeyDown(VK_MENU);
     LetTheRunGoOn();
-    const std::string Log = std::string(WaitingLog) +
+    const std::string Log = std::string(kWaitingLog) +
                             "Done.\r\nWaiting for running version to terminate...Done.\r\n"
                             "Launching new version...\r\n";
     EXPECT_TRUE(WaitFor([&] { return TextOf(Found.Memo) == Log; }, 30000)) << TextOf(Found.Memo);

@@ -8,7 +8,9 @@
 #include "base/KernelHandles.h"
 #include "framework/UnixCommand.h"
 
+#include <cstdio>
 #include <initializer_list>
+#include <string>
 
 class PatchFixture : public RunFixture {
   protected:
@@ -58,6 +60,20 @@ class PatchFixture : public RunFixture {
         const FileHandle H(CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
                                        OPEN_EXISTING, 0, nullptr));
         SetFileTime(H.Get(), nullptr, nullptr, &When);
+    }
+
+    // The day Path was last written, as the question about a failed patch
+    // names it ("MM/DD/YYYY", local time).
+    static std::string WrittenDay(const std::string& Path) {
+        WIN32_FILE_ATTRIBUTE_DATA Data{};
+        GetFileAttributesExA(Path.c_str(), GetFileExInfoStandard, &Data);
+        FILETIME Local;
+        FileTimeToLocalFileTime(&Data.ftLastWriteTime, &Local);
+        SYSTEMTIME Day;
+        FileTimeToSystemTime(&Local, &Day);
+        char Text[16];
+        std::snprintf(Text, sizeof Text, "%02d/%02d/%04d", Day.wMonth, Day.wDay, Day.wYear);
+        return Text;
     }
 
     // A conversion program gives the end of the run a moment in which Alt

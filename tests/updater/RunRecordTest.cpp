@@ -57,13 +57,13 @@ std::vector<Entry> Entries(const std::string& Path, std::size_t Skip = 0) {
     EXPECT_TRUE(Content.empty() ||
                 (Content.size() >= 2 && Content.compare(Content.size() - 2, 2, "\r\n") == 0))
         << Path;
-    static const std::regex Line(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) \[(\d+)\] ([^\r\n]*))");
+    static const std::regex kLine(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) \[(\d+)\] ([^\r\n]*))");
     std::vector<Entry> Found;
     for (std::size_t Start = 0; Start < Content.size();) {
         const std::size_t End = Content.find("\r\n", Start);
         const std::string Text = Content.substr(Start, End - Start);
         std::smatch Parts;
-        if (!std::regex_match(Text, Parts, Line)) {
+        if (!std::regex_match(Text, Parts, kLine)) {
             ADD_FAILURE() << "not an entry: [" << Text << "] in " << Path;
             return Found;
         }
@@ -426,12 +426,12 @@ TEST(RunRecord, WritersAtOnceKeepWholeLinesAndMoveTheFullRecordOnce) {
     const RunRecord Record(Temp.Path());
     const std::string Earlier = Filler(kRecordLimit - 2000);
     fixture::MakeFile(Record.FilePath(), Earlier);
-    constexpr int WriterCount = 4;
-    constexpr int EntryCount = 150;
+    constexpr int kWriterCount = 4;
+    constexpr int kEntryCount = 150;
     std::vector<std::thread> Writers;
-    for (int W = 0; W < WriterCount; ++W)
+    for (int W = 0; W < kWriterCount; ++W)
         Writers.emplace_back([&Record, W] {
-            for (int N = 0; N < EntryCount; ++N)
+            for (int N = 0; N < kEntryCount; ++N)
                 Record.AddStatusLine("writer " + std::to_string(W) + " entry " + std::to_string(N) +
                                      " " + std::string(W * 10, 'w'));
         });
@@ -444,8 +444,8 @@ TEST(RunRecord, WritersAtOnceKeepWholeLinesAndMoveTheFullRecordOnce) {
     const std::vector<std::string> New = Texts(Entries(Record.FilePath()));
     Found.insert(Found.end(), New.begin(), New.end());
     std::vector<std::string> Expected;
-    for (int W = 0; W < WriterCount; ++W)
-        for (int N = 0; N < EntryCount; ++N)
+    for (int W = 0; W < kWriterCount; ++W)
+        for (int N = 0; N < kEntryCount; ++N)
             Expected.push_back("Status: writer " + std::to_string(W) + " entry " +
                                std::to_string(N) + " " + std::string(W * 10, 'w'));
     std::sort(Found.begin(), Found.end());

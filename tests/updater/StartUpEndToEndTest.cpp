@@ -17,8 +17,8 @@ using namespace WinDriver;
 
 namespace {
 
-const char Title[] = "Tamsel Self-Updater";
-const char Usage[] = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}";
+const char kTitle[] = "Tamsel Self-Updater";
+const char kUsage[] = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}";
 
 struct Box {
     HWND Window = nullptr;
@@ -55,7 +55,7 @@ Box Answer(DWORD ProcessId, const std::string& Caption, const std::string& Class
     return Found;
 }
 
-const char DesktopSizes[] = "Software\\Wine\\Explorer\\Desktops";
+const char kDesktopSizes[] = "Software\\Wine\\Explorer\\Desktops";
 
 // A desktop with a screen of its own size. Wine gives a named desktop the
 // size that its name has under HKCU\Software\Wine\Explorer\Desktops; only
@@ -65,7 +65,7 @@ class SizedDesktop {
     SizedDesktop(const std::string& Name, int Width, int Height) : FName(Name) {
         const std::string Size = std::to_string(Width) + "x" + std::to_string(Height);
         RegistryKey Key;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, DesktopSizes, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopSizes, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                             Key.Receive(), nullptr) != ERROR_SUCCESS)
             return;
         FSized = RegSetValueExA(Key.Get(), Name.c_str(), 0, REG_SZ,
@@ -80,7 +80,7 @@ class SizedDesktop {
         if (FDesktop)
             CloseDesktop(FDesktop);
         if (FSized)
-            RegDeleteKeyValueA(HKEY_CURRENT_USER, DesktopSizes, FName.c_str());
+            RegDeleteKeyValueA(HKEY_CURRENT_USER, kDesktopSizes, FName.c_str());
     }
     HDESK Handle() const { return FDesktop; }
     const std::string& Name() const { return FName; }
@@ -164,7 +164,7 @@ class StartUpEndToEnd : public testing::Test {
     }
     HWND MainWindow() const {
         WindowFilter Main;
-        Main.Caption = Title;
+        Main.Caption = kTitle;
         Main.ClassName = "TMainForm";
         Main.ProcessId = FTovrin.Id();
         Main.VisibleOnly = false;
@@ -179,7 +179,7 @@ class StartUpEndToEnd : public testing::Test {
     }
     // Without arguments a run ends with the usage message's exit code; a
     // program that ends before its run, with 0.
-    void ExpectEnds(int Expected = tovrin::ExitUsage) {
+    void ExpectEnds(int Expected = tovrin::exitUsage) {
         DWORD ExitCode = 1234;
         ASSERT_TRUE(FTovrin.WaitForExit(30000, ExitCode));
         EXPECT_EQ(ExitCode, static_cast<DWORD>(Expected));
@@ -203,9 +203,9 @@ TEST_F(StartUpEndToEnd, LogAndPositionFileAreGoneAfterARun) {
             Write("UPHOME.ini", "[WINDOW]\r\nTop=-1000\r\n");
         }
         FTovrin = Process::Start(FFolder + "Tovrin.exe");
-        Box Error = Answer(FTovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
+        Box Error = Answer(FTovrin.Id(), std::string(kTitle) + " - Error", "TMessageForm");
         ASSERT_NE(Error.Window, nullptr);
-        EXPECT_EQ(Error.Message, Usage);
+        EXPECT_EQ(Error.Message, kUsage);
         ExpectEnds();
         EXPECT_FALSE(Exists("Tovrin.log"));
         EXPECT_FALSE(Exists("UPHOME.ini"));
@@ -216,7 +216,7 @@ TEST_F(StartUpEndToEnd, StoredPositionPlacesTheMainWindowBeforeItIsMaximised) {
     Write("UPHOME.ini", "[WINDOW]\r\nTop=37\r\nLeft=55\r\n");
     FTovrin = Process::Start(FFolder + "Tovrin.exe");
     WindowFilter Error;
-    Error.Caption = std::string(Title) + " - Error";
+    Error.Caption = std::string(kTitle) + " - Error";
     Error.ProcessId = FTovrin.Id();
     ASSERT_NE(WaitForWindow(Error, 30000), nullptr);
     HWND Main = MainWindow();
@@ -233,7 +233,7 @@ TEST_F(StartUpEndToEnd, StoredPositionPlacesTheMainWindowBeforeItIsMaximised) {
     EXPECT_EQ(Bounds.top, 37);
     EXPECT_EQ(Bounds.left, 55);
     // Closed in its normal state, the position is stored and then deleted.
-    Answer(FTovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
+    Answer(FTovrin.Id(), std::string(kTitle) + " - Error", "TMessageForm");
     ExpectEnds();
     EXPECT_FALSE(Exists("UPHOME.ini"));
 }
@@ -248,10 +248,10 @@ TEST_F(StartUpEndToEnd, MissingDataDriveIsReportedTwiceAndEndsTheProgram) {
         Write("Tovrin.log", "an old log\r\n");
         const std::string Expected = std::string("Data drive ") + Drive + " does not exist!";
         FTovrin = Process::Start(FFolder + "Tovrin.exe");
-        Box Severe = Answer(FTovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
+        Box Severe = Answer(FTovrin.Id(), std::string(kTitle) + " - Error", "TMessageForm");
         ASSERT_NE(Severe.Window, nullptr);
         EXPECT_EQ(Severe.Message, Expected);
-        Box Standard = Answer(FTovrin.Id(), Title, "#32770");
+        Box Standard = Answer(FTovrin.Id(), kTitle, "#32770");
         ASSERT_NE(Standard.Window, nullptr);
         EXPECT_EQ(Standard.Message, Expected);
         EXPECT_EQ(StatusWindow(), nullptr);
@@ -272,9 +272,9 @@ TEST_F(StartUpEndToEnd, ExistingDataDriveLetsTheProgramRun) {
         SCOPED_TRACE(Drive);
         Write("DATADRV.INI", std::string("[ApplicationData]\r\nDrive=") + Drive + "\r\n");
         FTovrin = Process::Start(FFolder + "Tovrin.exe");
-        Box Error = Answer(FTovrin.Id(), std::string(Title) + " - Error", "TMessageForm");
+        Box Error = Answer(FTovrin.Id(), std::string(kTitle) + " - Error", "TMessageForm");
         ASSERT_NE(Error.Window, nullptr);
-        EXPECT_EQ(Error.Message, Usage);
+        EXPECT_EQ(Error.Message, kUsage);
         ExpectEnds();
     }
 }
@@ -286,7 +286,7 @@ TEST_F(StartUpEndToEnd, NarrowScreenIsWarnedAboutBeforeTheMainWindowShows) {
     if (!UnderWine())
         GTEST_SKIP() << "sizes a desktop through Wine's registry";
     const std::string Warning =
-        std::string(Title) + " requires a desktop area of at least 800x600 to be fully visible";
+        std::string(kTitle) + " requires a desktop area of at least 800x600 to be fully visible";
     const struct {
         int Width, Height;
         bool Warned;
@@ -310,14 +310,14 @@ TEST_F(StartUpEndToEnd, NarrowScreenIsWarnedAboutBeforeTheMainWindowShows) {
         int MainClientWidth = 0;
         ASSERT_TRUE(OnDesktop(Desktop.Handle(), [&] {
             WindowFilter Main;
-            Main.Caption = Title;
+            Main.Caption = kTitle;
             Main.ClassName = "TMainForm";
             Main.ProcessId = Program.Id();
             Main.VisibleOnly = false;
             for (int Count = 0; Count < 3; ++Count) {
                 bool MainShown = false;
                 Box Next =
-                    Answer(Program.Id(), std::string(Title) + " - Error", "TMessageForm", [&] {
+                    Answer(Program.Id(), std::string(kTitle) + " - Error", "TMessageForm", [&] {
                         HWND MainWindow = FindTopWindow(Main);
                         MainShown = MainWindow && IsWindowVisible(MainWindow);
                         if (MainShown && IsZoomed(MainWindow)) {
@@ -329,12 +329,12 @@ TEST_F(StartUpEndToEnd, NarrowScreenIsWarnedAboutBeforeTheMainWindowShows) {
                 if (!Next.Window)
                     break;
                 Boxes.push_back({Next.Message, MainShown});
-                if (Next.Message == Usage)
+                if (Next.Message == kUsage)
                     break;
             }
         }));
         ASSERT_FALSE(Boxes.empty()) << "no message box on the " << Size << " desktop";
-        EXPECT_EQ(Boxes.back().Message, Usage);
+        EXPECT_EQ(Boxes.back().Message, kUsage);
         EXPECT_TRUE(Boxes.back().MainShown) << "the run went on without the main window";
         if (Case.Warned) {
             ASSERT_EQ(Boxes.size(), 2u);
@@ -347,7 +347,7 @@ TEST_F(StartUpEndToEnd, NarrowScreenIsWarnedAboutBeforeTheMainWindowShows) {
         EXPECT_EQ(MainClientWidth, Case.Width);
         DWORD ExitCode = 1234;
         ASSERT_TRUE(Program.WaitForExit(30000, ExitCode));
-        EXPECT_EQ(ExitCode, static_cast<DWORD>(tovrin::ExitUsage));
+        EXPECT_EQ(ExitCode, static_cast<DWORD>(tovrin::exitUsage));
     }
 }
 

@@ -86,7 +86,7 @@ class UninstallTest : public RunFixture {
             << Closing;
         EXPECT_EQ(FindTopWindow({"Tamsel Self-Updater - Information", "", Tovrin.Id(), false}),
                   nullptr);
-        ExpectExitCode(Tovrin, tovrin::ExitUninstallIncomplete);
+        ExpectExitCode(Tovrin, tovrin::exitUninstallIncomplete);
         return Closing;
     }
 
@@ -143,7 +143,7 @@ TEST_F(UninstallTest, OkRemovesFolderShortcutsAndRegistration) {
     const std::string Closing = AnswerDialog(Tovrin, "Tamsel Self-Updater - Information", "OK");
     EXPECT_NE(Closing.find(Title + " has been removed from your computer."), std::string::npos)
         << Closing;
-    ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ExpectExitCode(Tovrin, tovrin::exitDone);
 
     EXPECT_FALSE(Exists(FHome));
     for (const std::string& Link : Shortcuts())
@@ -159,7 +159,7 @@ TEST_F(UninstallTest, CancelAndTheCloseBoxRemoveNothing) {
         SCOPED_TRACE(Button);
         Process Tovrin = StartUninstall(Title);
         AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", Button);
-        ExpectExitCode(Tovrin, tovrin::ExitCancelled);
+        ExpectExitCode(Tovrin, tovrin::exitCancelled);
         EXPECT_TRUE(Exists(Exe()));
         for (const std::string& Link : Shortcuts())
             EXPECT_TRUE(Exists(Link)) << Link;
@@ -178,7 +178,7 @@ TEST_F(UninstallTest, LeadingTheIsNotPartOfTheKeyAndTheClosingMessageIsCapitalis
     EXPECT_NE(Closing.find("The " + Key + " has been removed from your computer."),
               std::string::npos)
         << Closing;
-    ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ExpectExitCode(Tovrin, tovrin::exitDone);
     EXPECT_FALSE(KeyExists(Key));
     // Without a nickname no shortcut is touched.
     for (const std::string& Link : Shortcuts())
@@ -405,7 +405,7 @@ TEST_F(UninstallTest, UpdaterRunningFromTheHomeFolderGoesAtTheNextStart) {
                            " goes when Windows next starts."),
               std::string::npos)
         << Closing;
-    ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ExpectExitCode(Tovrin, tovrin::exitDone);
 
     // Tovrin.exe alone is left, until Windows next starts.
     EXPECT_EQ(fixture::SystemOrder(FHome + "*", [](const WIN32_FIND_DATAA&) { return true; }),
@@ -451,7 +451,7 @@ TEST_F(UninstallTest, UpdaterInTheHomeFolderWithAnotherFileInUseKeepsTheEntryFor
         Process Tovrin = StartUpdaterInHome(FHome, Title);
         AnswerDialog(Tovrin, "Tamsel Self-Updater - Stop!", "Ok");
         Closing = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
-        ExpectExitCode(Tovrin, tovrin::ExitUninstallIncomplete);
+        ExpectExitCode(Tovrin, tovrin::exitUninstallIncomplete);
     }
     EXPECT_NE(Closing.find(Title +
                            " was not removed from your computer completely.\r\r"

@@ -8,6 +8,7 @@
 #include "forms/Application.h"
 #include "tovrin/StartTovrin.h"
 #include "updater/PatchFixture.h"
+#include "updater/RecordingLog.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,37 +21,6 @@
 #include <vector>
 
 namespace {
-
-using Piece = std::pair<std::string, bool>; // a text and whether it ended its line
-
-// The log as the status window shows it, and each piece as it was written.
-// Read from other threads while the run writes.
-class RecordingLog : public StatusLog {
-  public:
-    void WriteStatus(const std::string& Text, bool EndLine) override {
-        const std::lock_guard<std::mutex> Lock(FMutex);
-        FText += EndLine ? Text + "\r\n" : Text;
-        FPieces.emplace_back(Text, EndLine);
-    }
-    std::string Text() const {
-        const std::lock_guard<std::mutex> Lock(FMutex);
-        return FText;
-    }
-    void Clear() {
-        const std::lock_guard<std::mutex> Lock(FMutex);
-        FText.clear();
-        FPieces.clear();
-    }
-    std::vector<Piece> Pieces() const {
-        const std::lock_guard<std::mutex> Lock(FMutex);
-        return FPieces;
-    }
-
-  private:
-    mutable std::mutex FMutex;
-    std::string FText;
-    std::vector<Piece> FPieces;
-};
 
 const char kMessageForm[] = "TMessageForm";
 const char kHandOver[] = "Waiting for running version to close...Done.\r\n"
@@ -96,7 +66,7 @@ class UpdateRunInProcess : public PatchFixture {
                   std::string::npos)
             << Question.Message();
         EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
-        EXPECT_EQ(FExitCode, tovrin::ExitGaveUp);
+        EXPECT_EQ(FExitCode, tovrin::exitGaveUp);
         EXPECT_EQ(ReadFile(Exe()), Version("1"));
         EXPECT_FALSE(Exists(Companion(".prv")));
         EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
@@ -131,7 +101,7 @@ class UpdateRunInProcess : public PatchFixture {
 
 TEST_F(UpdateRunInProcess, RestartWritesEachStepInTwoPiecesAndRelaunches) {
     EXPECT_EQ(Run(kRestart), RunEnd::CloseUnlessAltHeld);
-    EXPECT_EQ(FExitCode, tovrin::ExitDone);
+    EXPECT_EQ(FExitCode, tovrin::exitDone);
     const std::vector<Piece> Expected = {
         {"Waiting for running version to close...", false},
         {"Done.", true},
@@ -212,7 +182,7 @@ TEST_F(UpdateRunInProcess, FailedPatchAsksTheUserAndCancelLeavesTheLaterPatches)
     DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Cancel", kMessageForm);
     EXPECT_EQ(Run(FPatches), RunEnd::CloseUnlessAltHeld);
     ASSERT_TRUE(Question.Wait());
-    EXPECT_EQ(FExitCode, tovrin::ExitPatchFailed);
+    EXPECT_EQ(FExitCode, tovrin::exitPatchFailed);
     EXPECT_NE(Question.Message().find(" failed with error code 3."), std::string::npos)
         << Question.Message();
     EXPECT_EQ(FLog.Text(), std::string(kSavedHandOver) +
@@ -258,7 +228,7 @@ TEST_F(UpdateRunInProcess, ArgumentsThatCannotBeUsedShowTheUsageAndTouchNothing)
         SCOPED_TRACE(C.Name);
         DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
         EXPECT_EQ(Run(C.Arguments), RunEnd::Close);
-        EXPECT_EQ(FExitCode, tovrin::ExitUsage);
+        EXPECT_EQ(FExitCode, tovrin::exitUsage);
         ASSERT_TRUE(Error.Wait());
         EXPECT_EQ(Error.Message(), C.Message);
         EXPECT_EQ(FLog.Text(), "");
@@ -418,7 +388,7 @@ TEST_F(SignedUpdateRunInProcess, DeliveriesBesideTheExecutableNeedTheMakersSigna
             EXPECT_TRUE(Exists(C.File + ".sig") || C.Signer.empty());
         }
         EXPECT_EQ(FLog.Text(), C.Log);
-        EXPECT_EQ(FExitCode, C.Error.empty() ? tovrin::ExitDone : tovrin::ExitRefused);
+        EXPECT_EQ(FExitCode, C.Error.empty() ? tovrin::exitDone : tovrin::exitRefused);
         EXPECT_EQ(ReadFile(Exe()), C.ExeAfter);
         EXPECT_EQ(Probe().find("Convert.exe\" /Q") != std::string::npos, C.ConversionRuns)
             << Probe();
@@ -476,7 +446,7 @@ TEST_F(SignedUpdateRunInProcess, AnAppliedPatchDeliveredAgainIsRefused) {
                                        "01Patch1.exe was not run: it has already been applied "
                                        "here.");
     }
-    EXPECT_EQ(FExitCode, tovrin::ExitRefused);
+    EXPECT_EQ(FExitCode, tovrin::exitRefused);
     EXPECT_NE(FLog.Text().find("Reading patch list...Done.\r\n"
                                "Checking patch 01Patch1...Failed.\r\n"
                                "Cleaning up...Done.\r\n"),
@@ -606,7 +576,7 @@ TEST_F(UpdateRunInProcess, UndoPutsTheHomeFolderAndItsPatchesBack) {
     DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Undo Update", kMessageForm);
     Run(FPatches);
     ASSERT_TRUE(Question.Wait());
-    EXPECT_EQ(FExitCode, tovrin::ExitPutBack);
+    EXPECT_EQ(FExitCode, tovrin::exitPutBack);
     EXPECT_EQ(FLog.Text(), std::string("Waiting for running version to close...Done.\r\n"
                                        "Saving the current version...Done.\r\n"
                                        "Waiting for running version to terminate...Done.\r\n"
@@ -635,7 +605,7 @@ TEST_F(UpdateRunInProcess, WithoutRoomToSaveNoUndoIsOffered) {
     EXPECT_EQ(Question.Message().find("Undo"), std::string::npos);
     EXPECT_NE(FLog.Text().find("Saving the current version...Failed.\r\n"), std::string::npos)
         << FLog.Text();
-    EXPECT_EQ(FExitCode, tovrin::ExitPatchFailed);
+    EXPECT_EQ(FExitCode, tovrin::exitPatchFailed);
     EXPECT_FALSE(Exists(FPatches + "01Patch1.exe"));
     EXPECT_FALSE(Exists(SavedFolder(FHome)));
     ASSERT_TRUE(RelaunchedCount(1));
@@ -655,12 +625,12 @@ TEST_F(UpdateRunInProcess, ANewVersionThatBreaksAtStartIsPutBack) {
         int ExitCode;
     } Cases[] = {
         {"replacement that ends with code 3", FPatches, ".ppk", "2-broken", "Put Back", "1",
-         tovrin::ExitPutBack},
+         tovrin::exitPutBack},
         {"POKED build that ends with code 3", kPoked, ".pkd", "P-broken", "Put Back", "1",
-         tovrin::ExitPutBack},
+         tovrin::exitPutBack},
         {"broken replacement kept", FPatches, ".ppk", "2-broken", "Keep New Version", "2-broken",
-         tovrin::ExitNotStarted},
-        {"replacement that runs", FPatches, ".ppk", "2", "", "2", tovrin::ExitDone},
+         tovrin::exitNotStarted},
+        {"replacement that runs", FPatches, ".ppk", "2", "", "2", tovrin::exitDone},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);

@@ -39,7 +39,7 @@ TEST_F(UpdateRunTest, ThreeArgumentsShowTheUsageAndTouchNothing) {
     EXPECT_NE(Message.find("Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}"),
               std::string::npos)
         << Message;
-    ExpectExitCode(Tovrin, tovrin::ExitUsage);
+    ExpectExitCode(Tovrin, tovrin::exitUsage);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
     EXPECT_EQ(Starts(), "<missing>");
@@ -65,7 +65,7 @@ TEST_F(UpdateRunTest, RestartWaitsForTheHiddenWindowThenRelaunches) {
     for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
         PostClose(Window);
     EXPECT_EQ(FinalLog(Tovrin), kRestartLog);
-    ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ExpectExitCode(Tovrin, tovrin::exitDone);
     ASSERT_TRUE(RelaunchedCount(2));
     const std::string StartLog = Starts();
     EXPECT_NE(StartLog.find("start App.exe version=1 args=\r\n"), std::string::npos) << StartLog;
@@ -169,7 +169,7 @@ TEST_F(UpdateRunTest, ReplacementIsUsedOnlyInPatchModeAndOnlyFromTheSameDay) {
         }
         Process Tovrin = StartTovrin(C.Mode, FTitle);
         LogToTheEnd(Tovrin);
-        ExpectExitCode(Tovrin, tovrin::ExitDone);
+        ExpectExitCode(Tovrin, tovrin::exitDone);
         EXPECT_EQ(ReadFile(Exe()), Version(C.ExpectedExe));
         EXPECT_EQ(Exists(Companion(".ppk")), C.PpkLeft);
         EXPECT_FALSE(Exists(Companion(".prv")));
@@ -253,13 +253,13 @@ TEST_F(UpdateRunTest, AltHeldAtTheEndKeepsTheLogOpen) {
     EXPECT_EQ(TextOf(Memo), kRestartLog);
 
     PostClose(Status);
-    ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ExpectExitCode(Tovrin, tovrin::exitDone);
 }
 
 TEST_F(UpdateRunTest, BlankTitleDoesNotWaitForCaptionlessWindows) {
     Process Tovrin = StartTovrin(kRestart, Quote("   "));
     EXPECT_EQ(FinalLog(Tovrin), kRestartLog);
-    ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ExpectExitCode(Tovrin, tovrin::exitDone);
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
@@ -287,7 +287,7 @@ TEST_F(UpdateRunTest, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
                                  "Waiting for running version to terminate...Failed.\r\n";
     EXPECT_EQ(Expected.compare(0, Log.size(), Log), 0) << Log;
     EXPECT_GE(Log.size(), Expected.size() - 9) << Log; // at least up to "terminate..."
-    ExpectExitCode(Tovrin, tovrin::ExitGaveUp);
+    ExpectExitCode(Tovrin, tovrin::exitGaveUp);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
     EXPECT_FALSE(Exists(Companion(".prv")));
@@ -350,7 +350,7 @@ TEST_F(ImmovableExecutable, GivingUpLeavesEveryFileAsItWas) {
                                  "Waiting for running version to terminate...Failed.\r\n";
     EXPECT_EQ(Expected.compare(0, Log.size(), Log), 0) << Log;
     EXPECT_GE(Log.size(), Expected.size() - 9) << Log;
-    ExpectExitCode(Tovrin, tovrin::ExitGaveUp);
+    ExpectExitCode(Tovrin, tovrin::exitGaveUp);
     FLocked->Release();
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
@@ -372,7 +372,7 @@ TEST_F(ImmovableExecutable, TryingAgainOnceTheCauseIsGoneFinishesTheRun) {
     Log = LogToTheEnd(Tovrin, Memo, Log);
     EXPECT_EQ(std::string(kRestartLog).compare(0, Log.size(), Log), 0) << Log;
     EXPECT_NE(Log.find("terminate..."), std::string::npos) << Log;
-    ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ExpectExitCode(Tovrin, tovrin::exitDone);
     ASSERT_TRUE(RelaunchedCount(1));
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
     EXPECT_FALSE(Exists(Companion(".prv")));
@@ -397,7 +397,7 @@ TEST_F(UpdateRunTest, ExecutableNameOutsideTheHomeFolderShowsTheUsageAndTouchesN
                          Name + "\"."),
             std::string::npos)
             << Message;
-        ExpectExitCode(Tovrin, tovrin::ExitUsage);
+        ExpectExitCode(Tovrin, tovrin::exitUsage);
         EXPECT_EQ(ReadFile(Parent + Outside), Version("outside"));
         EXPECT_FALSE(Exists(Parent + Outside.substr(0, Outside.size() - 4) + ".prv"));
         EXPECT_EQ(ReadFile(Exe()), Version("1"));
@@ -414,7 +414,7 @@ TEST_F(UpdateRunTest, ExecutableInASubfolderOfTheHomeFolderIsHandedOver) {
     WritePrivateProfileStringA("Sample", "Title", FTitle.c_str(), (Bin + "Sample.ini").c_str());
     Process Tovrin = StartTovrinHeldOpen(kRestart, "bin\\App.exe");
     EXPECT_EQ(HeldFinalLog(Tovrin), kRestartLog);
-    ExpectExitCode(Tovrin, tovrin::ExitDone);
+    ExpectExitCode(Tovrin, tovrin::exitDone);
     EXPECT_TRUE(WaitFor(
         [&] {
             return ReadFile(Bin + "starts.log").find("start App.exe version=1") !=
@@ -513,19 +513,19 @@ TEST_F(UpdateRunTest, EveryRunLeavesItsRecord) {
         std::string Entries; // after the command line, without their times
     } Cases[] = {
         {"restart", Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome) + " No Window",
-         tovrin::ExitDone,
+         tovrin::exitDone,
          "Status: Waiting for running version to close...Done.\n"
          "Status: Waiting for running version to terminate...Done.\n"
          "Status: Launching new version...\n"
          "Run ended: done, exit code 0\n"},
-        {"usage", Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome), tovrin::ExitUsage,
+        {"usage", Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome), tovrin::exitUsage,
          "Error: Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}\n"
          "Run ended: the command line could not be used, exit code 1\n"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         Process Tovrin = Process::Start(BesideProgram("Tovrin.exe"), C.Arguments);
-        if (C.ExitCode == tovrin::ExitUsage)
+        if (C.ExitCode == tovrin::exitUsage)
             AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
         ExpectExitCode(Tovrin, C.ExitCode);
         const std::string Tag = "[" + std::to_string(Tovrin.Id()) + "] ";

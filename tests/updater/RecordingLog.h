@@ -1,0 +1,40 @@
+#pragma once
+// A status log that records what the status window would show, for runs in
+// the test's own process.
+#include "updater/StatusLog.h"
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Piece = std::pair<std::string, bool>; // a text and whether it ended its line
+
+// The log as the status window shows it, and each piece as it was written.
+// Read from other threads while the run writes.
+class RecordingLog : public StatusLog {
+  public:
+    void WriteStatus(const std::string& Text, bool EndLine) override {
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        FText += EndLine ? Text + "\r\n" : Text;
+        FPieces.emplace_back(Text, EndLine);
+    }
+    std::string Text() const {
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        return FText;
+    }
+    void Clear() {
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        FText.clear();
+        FPieces.clear();
+    }
+    std::vector<Piece> Pieces() const {
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        return FPieces;
+    }
+
+  private:
+    mutable std::mutex FMutex;
+    std::string FText;
+    std::vector<Piece> FPieces;
+};
