@@ -9,7 +9,7 @@
 #                               named are parsed as the Windows build does)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tidy=${TIDY:-clang-tidy-19}
+tidy=clang-tidy-19
 for preset in win64 native; do
   [[ -f build/$preset/compile_commands.json ]] ||
     { echo "check-naming: configure the $preset preset first"; exit 1; }
