@@ -1,41 +1,52 @@
 #include "text/CommandLine.h"
 
+#include <utility>
+
 namespace {
 
+// A code unit as a number: bytes above 127 count as high, not negative.
+unsigned long Code(char C) {
+    return static_cast<unsigned char>(C);
+}
+unsigned long Code(wchar_t C) {
+    return static_cast<unsigned long>(C);
+}
+
 // The command line is a C string: a zero ends it, like the end of the text.
-char At(const std::string& Text, size_t Index) {
-    return Index < Text.size() ? Text[Index] : '\0';
+template <class Char> Char At(const std::basic_string<Char>& Text, size_t Index) {
+    return Index < Text.size() ? Text[Index] : Char(0);
 }
 
-bool IsSeparator(char C) {
-    return C != '\0' && static_cast<unsigned char>(C) <= ' ';
+template <class Char> bool IsSeparator(Char C) {
+    return Code(C) != 0 && Code(C) <= ' ';
 }
 
-bool IsArgumentChar(char C) {
-    return static_cast<unsigned char>(C) > ' ';
+template <class Char> bool IsArgumentChar(Char C) {
+    return Code(C) > ' ';
 }
 
-} // namespace
-
-std::vector<std::string> SplitCommandLine(const std::string& CommandLine) {
-    std::vector<std::string> Arguments;
+template <class Char>
+std::vector<std::basic_string<Char>> Split(const std::basic_string<Char>& CommandLine) {
+    using String = std::basic_string<Char>;
+    const Char Quote('"');
+    std::vector<String> Arguments;
     size_t P = 0;
     for (;;) {
         for (;;) {
             while (IsSeparator(At(CommandLine, P)))
                 ++P;
-            if (At(CommandLine, P) == '"' && At(CommandLine, P + 1) == '"')
+            if (At(CommandLine, P) == Quote && At(CommandLine, P + 1) == Quote)
                 P += 2;
             else
                 break;
         }
-        std::string Argument;
+        String Argument;
         while (IsArgumentChar(At(CommandLine, P))) {
-            if (At(CommandLine, P) == '"') {
+            if (At(CommandLine, P) == Quote) {
                 ++P;
-                while (At(CommandLine, P) != '\0' && At(CommandLine, P) != '"')
+                while (Code(At(CommandLine, P)) != 0 && At(CommandLine, P) != Quote)
                     Argument += CommandLine[P++];
-                if (At(CommandLine, P) == '"')
+                if (At(CommandLine, P) == Quote)
                     ++P;
             } else {
                 Argument += CommandLine[P++];
@@ -48,4 +59,29 @@ std::vector<std::string> SplitCommandLine(const std::string& CommandLine) {
         Arguments.push_back(std::move(Argument));
     }
     return Arguments;
+}
+
+} // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& CommandLine) {
+    return Split(CommandLine);
+}
+
+std::vector<std::wstring> SplitCommandLine(const std::wstring& CommandLine) {
+    return Split(CommandLine);
+}
+
+bool KeywordBytes(const std::wstring& Argument, std::string& Bytes) {
+    const unsigned long Opening = 0xAB, Closing = 0xBB;
+    if (Argument.empty() || Code(Argument[0]) != Opening)
+        return false;
+    std::string Result;
+    for (const wchar_t C : Argument) {
+        const unsigned long Unit = Code(C);
+        if (Unit >= 0x80 && Unit != Opening && Unit != Closing)
+            return false;
+        Result += static_cast<char>(Unit);
+    }
+    Bytes = std::move(Result);
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "updater/UpdateArgs.h"
 
+#include "text/FileNames.h"
 #include "text/StringHelpers.h"
 #include "tovrin/StartTovrin.h"
 #include "updater/ExeNames.h"
@@ -22,6 +23,15 @@ std::string WithFinalBackslash(const std::string& Folder) {
 }
 
 const char kUsage[] = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}";
+
+bool IsKeyword(const std::string& Argument) {
+    return Argument == kPoked || Argument == kRestart || Argument == kUninstall;
+}
+
+std::string NotFullPath(const std::string& Name, const std::string& Given) {
+    return std::string(kUsage) + "\r\r" + Name +
+           " must be a full path, such as C:\\Program Files\\App\\, not \"" + Given + "\".";
+}
 
 } // namespace
 
@@ -53,6 +63,16 @@ UpdateArgs ParseUpdateArgs(const std::vector<std::string>& Arguments) {
     Args.PatchDir = WithFinalBackslash(Arguments[2]);
     Args.HomeDir = WithFinalBackslash(Arguments[3]);
     Args.MainWinTitle = TrimBlanks(JoinParams(Arguments, " ", 4));
+    // A relative folder depends on the folder Tovrin happens to start in:
+    // files would be removed, moved and run somewhere else.
+    if (!IsFullPath(Args.HomeDir)) {
+        Args.UsageError = NotFullPath("HomeDir", Arguments[3]);
+        return Args;
+    }
+    if (!IsKeyword(Args.PatchDir) && !IsFullPath(Args.PatchDir)) {
+        Args.UsageError = NotFullPath("PatchDir", Arguments[2]);
+        return Args;
+    }
 
     if (Args.PatchDir == kUninstall && Args.MainExeName == kUninstall &&
         !IsBlank(Args.MainWinTitle))

@@ -1,6 +1,7 @@
-// The command-line splitter on arbitrary texts: no crash, no argument holds
-// a double quote or is empty, and quoting the arguments again gives the same
-// arguments back.
+// The command-line splitters on arbitrary texts, bytes and UTF-16 code units
+// (two bytes each): no crash, no argument holds a double quote or a zero or
+// is empty, quoting the arguments again gives the same arguments back, and a
+// keyword's bytes come only from a U+00AB and ASCII.
 #include "text/CommandLine.h"
 
 #include <cstddef>
@@ -9,18 +10,40 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    const std::string Line(reinterpret_cast<const char*>(Data), Size);
-    const std::vector<std::string> Args = SplitCommandLine(Line);
+namespace {
 
-    std::string Requoted;
-    for (const std::string& Arg : Args) {
-        if (Arg.empty() || Arg.find('"') != std::string::npos ||
-            Arg.find('\0') != std::string::npos)
+template <class String> void CheckSplit(const String& Line) {
+    using Char = typename String::value_type;
+    const String Quote(1, Char('"'));
+    const std::vector<String> Args = SplitCommandLine(Line);
+    String Requoted;
+    for (const String& Arg : Args) {
+        if (Arg.empty() || Arg.find(Char('"')) != String::npos || Arg.find(Char(0)) != String::npos)
             abort();
-        Requoted += "\"" + Arg + "\" ";
+        Requoted += Quote + Arg + Quote + Char(' ');
     }
     if (SplitCommandLine(Requoted) != Args)
         abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    CheckSplit(std::string(reinterpret_cast<const char*>(Data), Size));
+
+    std::wstring Wide;
+    for (size_t I = 0; I + 1 < Size; I += 2)
+        Wide += static_cast<wchar_t>(Data[I] | Data[I + 1] << 8);
+    CheckSplit(Wide);
+    for (const std::wstring& Arg : SplitCommandLine(Wide)) {
+        std::string Bytes;
+        if (!KeywordBytes(Arg, Bytes))
+            continue;
+        if (Bytes.size() != Arg.size() || static_cast<unsigned char>(Bytes[0]) != 0xAB)
+            abort();
+        for (size_t I = 0; I < Arg.size(); ++I)
+            if (static_cast<unsigned long>(Arg[I]) != static_cast<unsigned char>(Bytes[I]))
+                abort();
+    }
     return 0;
 }

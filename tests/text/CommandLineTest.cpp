@@ -55,4 +55,68 @@ TEST(SplitCommandLine, QuotedArgumentsRoundTrip) {
     EXPECT_EQ(SplitCommandLine(Line), Given);
 }
 
+// Each byte as the code unit of the same number, as Windows-1252 maps the
+// bytes the splitting rules look at.
+std::wstring Widened(const std::string& Bytes) {
+    std::wstring Wide;
+    for (const char C : Bytes)
+        Wide += static_cast<wchar_t>(static_cast<unsigned char>(C));
+    return Wide;
+}
+
+TEST(SplitCommandLine, WideLinesSplitByTheSameRules) {
+    const std::string Lines[] = {"",
+                                 "Tovrin.exe a b  c",
+                                 "p a\"b c\"d",
+                                 "p \"\"\"\" x",
+                                 "p \"C:\\Dir\\\" next",
+                                 "p \"open ended",
+                                 "p\ta\r\nb\x01c",
+                                 "p App.exe \xABPOKED\xBB C:\\Home\\ My App",
+                                 "p \" \"",
+                                 std::string("p a\0b", 5)};
+    for (const std::string& Line : Lines) {
+        SCOPED_TRACE(Line);
+        std::vector<std::wstring> Expected;
+        for (const std::string& Argument : SplitCommandLine(Line))
+            Expected.push_back(Widened(Argument));
+        EXPECT_EQ(SplitCommandLine(Widened(Line)), Expected);
+    }
+}
+
+// On a Chinese system the bytes 0xAB and 0xBB lead two-byte characters; the
+// wide command line keeps the keywords apart from what follows them.
+TEST(SplitCommandLine, KeywordsAndCjkFoldersStayWholeInTheWideLine) {
+    const std::wstring Line = L"App.exe App.exe \u00ABRESTART\u00BB C:\\\u5BB6\\ Cjk App";
+    const std::vector<std::wstring> Expected = {L"App.exe",      L"App.exe", L"\u00ABRESTART\u00BB",
+                                                L"C:\\\u5BB6\\", L"Cjk",     L"App"};
+    EXPECT_EQ(SplitCommandLine(Line), Expected);
+}
+
+TEST(KeywordBytes, AngleQuotedAsciiBecomesTheWindows1252Bytes) {
+    const struct {
+        std::wstring Argument;
+        bool Keyword;
+        std::string Bytes;
+    } Cases[] = {
+        {L"\u00ABRESTART\u00BB", true, "\xABRESTART\xBB"},
+        {L"\u00ABUNINSTALL\u00BB", true, "\xABUNINSTALL\xBB"},
+        {L"\u00ABrestart\u00BB ", true, "\xABrestart\xBB "},
+        {L"\u00ABRESTART", true, "\xABRESTART"},
+        // Not opened by U+00AB, or holding anything beyond ASCII and the quotes.
+        {L"RESTART\u00BB", false, ""},
+        {L"C:\\Home\\", false, ""},
+        {L"", false, ""},
+        {L"\u00AB\u5BB6\u00BB", false, ""},
+        {L"\u00AB\u00E9\u00BB", false, ""},
+        {L"\u00ABRE\u00ABST\u00BB", true, "\xABRE\xABST\xBB"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Bytes);
+        std::string Bytes;
+        EXPECT_EQ(KeywordBytes(Case.Argument, Bytes), Case.Keyword);
+        EXPECT_EQ(Bytes, Case.Bytes);
+    }
+}
+
 } // namespace

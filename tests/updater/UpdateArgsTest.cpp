@@ -42,14 +42,6 @@ TEST(UpdateArgs, EachArgumentInItsPlace) {
         // Uninstalling needs a title: without one it is an update.
         {"Tovrin.exe \xABUNINSTALL\xBB \xABUNINSTALL\xBB C:\\Home\\ \"  \"", "\xABUNINSTALL\xBB",
          "\xABUNINSTALL\xBB", "C:\\Home\\", "", UpdateMode::Patches},
-        // Keywords are compared byte for byte.
-        {"Tovrin.exe App.exe \xABrestart\xBB C:\\Home\\ Sample", "App.exe", "\xABrestart\xBB",
-         "C:\\Home\\", "Sample", UpdateMode::Patches},
-        {"Tovrin.exe App.exe \"\xABRESTART\xBB \" C:\\Home\\ Sample", "App.exe", "\xABRESTART\xBB ",
-         "C:\\Home\\", "Sample", UpdateMode::Patches},
-        // Not a keyword: a patch folder, which gets its final backslash.
-        {"Tovrin.exe App.exe <<RESTART>> C:\\Home\\ Sample", "App.exe", "<<RESTART>>\\",
-         "C:\\Home\\", "Sample", UpdateMode::Patches},
         // Folders are joined to file names, so each ends with a backslash:
         // "C:\App" and "App.exe" must not make "C:\AppApp.exe".
         {"Tovrin.exe App.exe C:\\Home\\Patches C:\\Home Sample", "App.exe", "C:\\Home\\Patches\\",
@@ -72,6 +64,10 @@ TEST(UpdateArgs, EachArgumentInItsPlace) {
 }
 
 TEST(UpdateArgs, ArgumentsThatCannotBeUsedGiveTheUsage) {
+    const std::string HomeNotFull =
+        "\r\rHomeDir must be a full path, such as C:\\Program Files\\App\\, not \"";
+    const std::string PatchNotFull =
+        "\r\rPatchDir must be a full path, such as C:\\Program Files\\App\\, not \"";
     const struct {
         const char* CommandLine;
         std::string Usage;
@@ -89,6 +85,22 @@ TEST(UpdateArgs, ArgumentsThatCannotBeUsedGiveTheUsage) {
                   "\"C:\\Windows\\notepad.exe\"."},
         {"Tovrin.exe App*.exe \xABUNINSTALL\xBB C:\\Home\\ Sample",
          kUsage + "\r\rMainExeName must name a file inside HomeDir, not \"App*.exe\"."},
+        // Folders must be full paths: a relative one would depend on the
+        // folder Tovrin starts in.
+        {"Tovrin.exe App.exe \xABRESTART\xBB Cjk App", kUsage + HomeNotFull + "Cjk\"."},
+        {"Tovrin.exe App.exe \xABRESTART\xBB .\\Home\\ App", kUsage + HomeNotFull + ".\\Home\\\"."},
+        {"Tovrin.exe App.exe \xABRESTART\xBB C:Home\\ App", kUsage + HomeNotFull + "C:Home\\\"."},
+        {"Tovrin.exe App.exe \xABRESTART\xBB \\Home\\ App", kUsage + HomeNotFull + "\\Home\\\"."},
+        {"Tovrin.exe \xABUNINSTALL\xBB \xABUNINSTALL\xBB Home App",
+         kUsage + HomeNotFull + "Home\"."},
+        {"Tovrin.exe App.exe Patches\\ C:\\Home\\ App", kUsage + PatchNotFull + "Patches\\\"."},
+        // Keywords are compared byte for byte: anything else is a folder.
+        {"Tovrin.exe App.exe \xABrestart\xBB C:\\Home\\ Sample",
+         kUsage + PatchNotFull + "\xABrestart\xBB\"."},
+        {"Tovrin.exe App.exe \"\xABRESTART\xBB \" C:\\Home\\ Sample",
+         kUsage + PatchNotFull + "\xABRESTART\xBB \"."},
+        {"Tovrin.exe App.exe <<RESTART>> C:\\Home\\ Sample",
+         kUsage + PatchNotFull + "<<RESTART>>\"."},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.CommandLine);
