@@ -124,6 +124,23 @@ std::string TitleFrom(const std::string& Args, const std::string& Home) {
     return Value;
 }
 
+// Text of the ANSI code page, as this program holds its paths and title, in
+// UTF-8, as StartTovrin.h takes them.
+std::string Utf8FromAnsi(const std::string& Ansi) {
+    const int Length = static_cast<int>(Ansi.size());
+    const int WideSize = MultiByteToWideChar(CP_ACP, 0, Ansi.data(), Length, nullptr, 0);
+    if (WideSize <= 0)
+        return std::string();
+    std::wstring Wide(static_cast<size_t>(WideSize), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, Ansi.data(), Length, &Wide[0], WideSize);
+    const int Size =
+        WideCharToMultiByte(CP_UTF8, 0, Wide.data(), WideSize, nullptr, 0, nullptr, nullptr);
+    std::string Utf8(static_cast<size_t>(Size > 0 ? Size : 0), '\0');
+    if (Size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, Wide.data(), WideSize, &Utf8[0], Size, nullptr, nullptr);
+    return Utf8;
+}
+
 // Asks Tovrin to update this application, as a real calling application
 // does: Mode is RESTART, POKED, UNINSTALL or a patch folder. Gives 0 once
 // Tovrin runs, else the reason it could not be started.
@@ -133,15 +150,15 @@ DWORD AskTovrin(const std::string& Home, const std::string& ExeName, const std::
     if (!GetEnvironmentVariableA("TOVRIN_EXE", TovrinExe, MAX_PATH))
         lstrcpynA(TovrinExe, (Home + "Tovrin.exe").c_str(), MAX_PATH);
     tovrin::StartRequest Request;
-    Request.TovrinExe = TovrinExe;
+    Request.TovrinExe = Utf8FromAnsi(TovrinExe);
     Request.RunMode = Mode == "RESTART"     ? tovrin::Mode::Restart
                       : Mode == "POKED"     ? tovrin::Mode::Poked
                       : Mode == "UNINSTALL" ? tovrin::Mode::Uninstall
                                             : tovrin::Mode::Patches;
-    Request.MainExeName = ExeName;
-    Request.PatchDir = Mode;
-    Request.HomeDir = Home;
-    Request.MainWinTitle = Title;
+    Request.MainExeName = Utf8FromAnsi(ExeName);
+    Request.PatchDir = Utf8FromAnsi(Mode);
+    Request.HomeDir = Utf8FromAnsi(Home);
+    Request.MainWinTitle = Utf8FromAnsi(Title);
     return tovrin::StartTovrin(Request).Error;
 }
 

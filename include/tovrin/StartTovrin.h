@@ -1,6 +1,9 @@
 #pragma once
 // Starting Tovrin, the Tamsel Self-Updater, from a calling application.
-// Header only; C++11; the starting itself is Win32 (CreateProcessA).
+// Header only; C++11; the starting itself is Win32 (CreateProcessW). Every
+// field is UTF-8, whatever the system's code page: a program that holds its
+// paths in the ANSI code page converts them first (MultiByteToWideChar with
+// CP_ACP, then WideCharToMultiByte with CP_UTF8).
 //
 //   tovrin::StartRequest request;
 //   request.TovrinExe = homeDir + "Tovrin.exe";
@@ -17,6 +20,7 @@
 // as it is, a folder ending in a backslash included, and a text that holds a
 // double quote, or an empty one, cannot be passed at all.
 
+#include <cstddef>
 #include <string>
 
 #ifdef _WIN32
@@ -42,8 +46,24 @@ struct StartRequest {
     std::string MainWinTitle; // the exact caption of the application's main window
 };
 
-// The keyword Tovrin compares byte for byte: its angle quotes are the single
-// Windows-1252 bytes 0xAB and 0xBB, whatever the source file's encoding.
+// A mode's keyword is its word between the angle quotes U+00AB and U+00BB.
+inline std::string KeywordWord(Mode RunMode) {
+    switch (RunMode) {
+    case Mode::Restart:
+        return "RESTART";
+    case Mode::Poked:
+        return "POKED";
+    case Mode::Uninstall:
+        return "UNINSTALL";
+    case Mode::Patches:
+        break;
+    }
+    return std::string();
+}
+
+// The keyword as Tovrin compares it, byte for byte, once it has read its
+// command line: the angle quotes as the single Windows-1252 bytes 0xAB and
+// 0xBB, whatever the source file's encoding and the system's code page.
 const char kKeywordOpening = '\xAB';
 
 // Whether an argument starts as a keyword does: such an argument is never a
@@ -53,17 +73,14 @@ inline bool StartsLikeKeyword(const std::string& Argument) {
 }
 
 inline std::string Keyword(Mode RunMode) {
-    switch (RunMode) {
-    case Mode::Restart:
-        return "\xABRESTART\xBB";
-    case Mode::Poked:
-        return "\xABPOKED\xBB";
-    case Mode::Uninstall:
-        return "\xABUNINSTALL\xBB";
-    case Mode::Patches:
-        break;
-    }
-    return std::string();
+    const std::string Word = KeywordWord(RunMode);
+    return Word.empty() ? Word : kKeywordOpening + Word + "\xBB";
+}
+
+// The keyword as the command line carries it, in UTF-8.
+inline std::string KeywordUtf8(Mode RunMode) {
+    const std::string Word = KeywordWord(RunMode);
+    return Word.empty() ? Word : "\xC2\xAB" + Word + "\xC2\xBB";
 }
 
 // How a run of Tovrin ended: its process's exit code.
@@ -120,17 +137,17 @@ inline std::string AsFolder(const std::string& Folder) {
 
 } // namespace detail
 
-// The command line that starts Tovrin for Request, or an empty text when
+// The command line that starts Tovrin for Request, in UTF-8, or an empty text when
 // the request cannot be written as one: an empty or quoted field, or a title
 // that is blank or begins or ends with a blank or control character (Tovrin
 // trims those and would then wait for a window of another caption). Folders
 // without a closing backslash get one.
 inline std::string CommandLine(const StartRequest& Request) {
     const bool Uninstall = Request.RunMode == Mode::Uninstall;
-    const std::string ExeName = Uninstall ? Keyword(Mode::Uninstall) : Request.MainExeName;
+    const std::string ExeName = Uninstall ? KeywordUtf8(Mode::Uninstall) : Request.MainExeName;
     const std::string PatchDir = Request.RunMode == Mode::Patches
                                      ? detail::AsFolder(Request.PatchDir)
-                                     : Keyword(Request.RunMode);
+                                     : KeywordUtf8(Request.RunMode);
     const std::string HomeDir = detail::AsFolder(Request.HomeDir);
     const std::string& Title = Request.MainWinTitle;
     const std::string* Arguments[] = {&Request.TovrinExe, &ExeName, &PatchDir, &HomeDir, &Title};
@@ -149,10 +166,30 @@ inline std::string CommandLine(const StartRequest& Request) {
 
 #ifdef _WIN32
 
+namespace detail {
+
+// UTF-8 as UTF-16; false for text that is no UTF-8.
+inline bool Utf16(const std::string& Utf8, std::wstring& Wide) {
+    Wide.clear();
+    if (Utf8.empty())
+        return true;
+    const int Length = static_cast<int>(Utf8.size());
+    const int Size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Utf8.data(), Length, nullptr, 0);
+    if (Size <= 0)
+        return false;
+    Wide.resize(static_cast<std::size_t>(Size));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Utf8.data(), Length, &Wide[0],
+                               Size) == Size;
+}
+
+} // namespace detail
+
 struct StartResult {
     bool Started = false;
-    // CreateProcessA's error, or ERROR_INVALID_PARAMETER when the request
-    // cannot be written as a command line or TovrinExe is no full path.
+    // CreateProcessW's error, or ERROR_INVALID_PARAMETER when the request
+    // cannot be written as a command line, is no UTF-8, or TovrinExe is no
+    // full path.
     DWORD Error = ERROR_SUCCESS;
     DWORD ProcessId = 0;
 };
@@ -163,19 +200,21 @@ struct StartResult {
 // searches no folder for it, the current one included.
 inline StartResult StartTovrin(const StartRequest& Request) {
     StartResult Result;
-    std::string Line = CommandLine(Request);
-    if (Line.empty() || !detail::IsFullPath(Request.TovrinExe)) {
+    std::wstring Line, Program, Folder;
+    if (!detail::IsFullPath(Request.TovrinExe) || !detail::Utf16(CommandLine(Request), Line) ||
+        Line.empty() || !detail::Utf16(Request.TovrinExe, Program) ||
+        !detail::Utf16(detail::AsFolder(Request.HomeDir), Folder)) {
         Result.Error = ERROR_INVALID_PARAMETER;
         return Result;
     }
-    STARTUPINFOA Startup = {};
+    STARTUPINFOW Startup = {};
     Startup.cb = sizeof Startup;
     PROCESS_INFORMATION Process = {};
     // The program is named apart from the command line, so a path with
-    // blanks is never searched for piece by piece; CreateProcessA may write
+    // blanks is never searched for piece by piece; CreateProcessW may write
     // into the command line, so it gets the string's own buffer.
-    if (!CreateProcessA(Request.TovrinExe.c_str(), &Line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        detail::AsFolder(Request.HomeDir).c_str(), &Startup, &Process)) {
+    if (!CreateProcessW(Program.c_str(), &Line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        Folder.c_str(), &Startup, &Process)) {
         Result.Error = GetLastError();
         return Result;
     }

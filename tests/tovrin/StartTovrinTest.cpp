@@ -26,6 +26,20 @@ std::string LogValue(const std::string& Log, const std::string& Name) {
     return Log.substr(Start, Log.find("\r\n", Start) - Start);
 }
 
+// UTF-8 as the started program reads it through GetCommandLineA: in the
+// ANSI code page (Windows-1252 here).
+std::string InAnsiCodePage(const std::string& Utf8) {
+    std::wstring Wide(Utf8.size(), L'\0');
+    Wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, Utf8.data(),
+                                                        static_cast<int>(Utf8.size()), &Wide[0],
+                                                        static_cast<int>(Wide.size()))));
+    std::string Ansi(Wide.size() * 2, '\0');
+    Ansi.resize(static_cast<size_t>(
+        WideCharToMultiByte(CP_ACP, 0, Wide.data(), static_cast<int>(Wide.size()), &Ansi[0],
+                            static_cast<int>(Ansi.size()), nullptr, nullptr)));
+    return Ansi;
+}
+
 class StartTovrin : public testing::Test {
   protected:
     void SetUp() override {
@@ -55,13 +69,15 @@ class StartTovrin : public testing::Test {
 TEST_F(StartTovrin, TheStartedProgramGetsEveryFieldAsOneArgumentInTheHomeFolder) {
     const struct {
         tovrin::Mode Mode;
-        const char* SecondArgument; // after the home folder is put in front
-        const char* Title;
+        const char* SecondArgument; // as read in Windows-1252, after the home folder
+        const char* Title;          // in UTF-8, as given
+        const char* ReadTitle;      // as read in Windows-1252
     } Cases[] = {
-        {tovrin::Mode::Restart, "\xABRESTART\xBB", "Sample App"},
-        {tovrin::Mode::Poked, "\xABPOKED\xBB", "Sample  App - \xABJ\xE9r\xF4me\xBB"},
-        {tovrin::Mode::Patches, "New Patches\\", "Sample App"},
-        {tovrin::Mode::Uninstall, "\xABUNINSTALL\xBB", "Sample App"},
+        {tovrin::Mode::Restart, "\xABRESTART\xBB", "Sample App", "Sample App"},
+        {tovrin::Mode::Poked, "\xABPOKED\xBB", "Sample  App - \xC2\xABJ\xC3\xA9r\xC3\xB4me\xC2\xBB",
+         "Sample  App - \xABJ\xE9r\xF4me\xBB"},
+        {tovrin::Mode::Patches, "New Patches\\", "Sample App", "Sample App"},
+        {tovrin::Mode::Uninstall, "\xABUNINSTALL\xBB", "Sample App", "Sample App"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.SecondArgument);
@@ -73,24 +89,29 @@ TEST_F(StartTovrin, TheStartedProgramGetsEveryFieldAsOneArgumentInTheHomeFolder)
         ASSERT_TRUE(WaitFor([&] { return LogValue(Log(), "exit_code") == "0"; }, 20000)) << Log();
 
         const std::string Line = LogValue(Log(), "command_line");
-        EXPECT_EQ(Line, tovrin::CommandLine(Built));
+        EXPECT_EQ(Line, InAnsiCodePage(tovrin::CommandLine(Built)));
         const std::string PatchDir = C.Mode == tovrin::Mode::Patches
                                          ? FHome + C.SecondArgument
                                          : std::string(C.SecondArgument);
         const std::string ExeName =
             C.Mode == tovrin::Mode::Uninstall ? "\xABUNINSTALL\xBB" : "Sample App.exe";
         EXPECT_EQ(SplitCommandLine(Line), (std::vector<std::string>{FHome + "Tovrin.exe", ExeName,
-                                                                    PatchDir, FHome, C.Title}));
+                                                                    PatchDir, FHome, C.ReadTitle}));
         EXPECT_EQ(LogValue(Log(), "working_folder"), Built.HomeDir);
     }
 }
 
 TEST_F(StartTovrin, ARequestThatCannotBeWrittenIsRefused) {
-    const tovrin::StartResult Result =
-        tovrin::StartTovrin(Request(tovrin::Mode::Restart, "Say \"Hi\""));
-    EXPECT_FALSE(Result.Started);
-    EXPECT_EQ(Result.Error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(Result.ProcessId, 0u);
+    // A quote cannot be passed; a Windows-1252 byte is no UTF-8.
+    for (const char* Title : {"Say \"Hi\"", "J\xE9r\xF4me"}) {
+        SCOPED_TRACE(Title);
+        const tovrin::StartResult Result =
+            tovrin::StartTovrin(Request(tovrin::Mode::Restart, Title));
+        EXPECT_FALSE(Result.Started);
+        EXPECT_EQ(Result.Error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(Result.ProcessId, 0u);
+    }
+    EXPECT_EQ(Log(), "<missing>");
 }
 
 // Only the file named by its full path runs: a relative name is refused,
