@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake make g++ clang-19 clang-tidy-19 libclang-rt-19-dev googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick ghostscript openssl
+  wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick ghostscript openssl locales
 )
 
 probe=0
@@ -35,13 +35,23 @@ for p in "${packages[@]}"; do
   fi
 done
 
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; fi
+
+# The locale the Chinese-locale tests run Wine under (ANSI code page 936).
+generate_locales() {
+  if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+    echo "setup: generating the zh_CN.UTF-8 locale"
+    $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+  fi
+}
+
 if ((${#missing[@]} == 0)); then
   echo "setup: all packages present"
+  generate_locales
   exit 0
 fi
 
-SUDO=""
-if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; fi
 echo "setup: ${#missing[@]} packages missing: ${missing[*]}"
 echo "setup: reading Debian's package lists (about 10 s)"
 $SUDO apt-get update -q
@@ -51,3 +61,4 @@ DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q -o Dpkg::Progress-Fan
   -o APT::Status-Fd=1 "${missing[@]}" | grep --line-buffered -E '^(dlstatus|pmstatus):' |
   awk -F: '{ p = int($3); if (p != last) { printf "setup: %s %3d%%  %s\n", ($1 == "dlstatus" ? "download" : "install "), p, $4; last = p } }'
 echo "setup: done in $((SECONDS - start)) s"
+generate_locales

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test run on a fresh machine: installs what is missing, builds the
 # three presets, runs the native tests (sanitizers, short fuzz runs), the
-# naming check, the Windows tests of the 64-bit build under 64-bit Wine and,
+# naming check, the Windows tests of the 64-bit build under 64-bit Wine (and a
+# few of them again under a Chinese locale) and,
 # where the kernel runs 32-bit programs, the same tests of the 32-bit release
 # build under 32-bit Wine. Ends with one line for each.
 set -euo pipefail
@@ -21,7 +22,7 @@ TOVRIN_SETUP_DONE=1 bash scripts/release.sh
 native_status=0
 ctest --preset native || native_status=$?
 
-# One convention for members, parameters and locals, in every source file.
+# One naming convention, in every source file.
 naming_status=0
 bash scripts/check-naming.sh || naming_status=$?
 
@@ -71,6 +72,14 @@ declare -A reruns_of=()
 win64_status=0
 windows_suite win64 || win64_status=$?
 
+# Callers on a Chinese system, where the keywords' Windows-1252 bytes 171
+# and 187 lead two-byte characters (ANSI code page 936): the sample
+# application asks for each mode through StartTovrin.h. In a prefix of its own.
+chinese_tests='^(StartTovrin\..*|UpdateRunTest\.SampleApplicationAsksForTheUpdateItself|UpdateRunWithBlanksTest\.SampleApplicationAsksForEachMode)$'
+chinese_status=0
+TOVRIN_LOCALE=zh_CN.UTF-8 bash scripts/wine-env.sh build/win64 ctest --preset win64 -R "$chinese_tests" ||
+  chinese_status=$?
+
 win32_status=0
 win32_ran=no
 probe32=0
@@ -89,10 +98,12 @@ fi
 echo
 echo "== summary"
 ((native_status == 0)) && echo "native tests: passed" || echo "native tests: FAILED (see above)"
-((naming_status == 0)) && echo "naming of members, parameters and locals: passed" ||
-  echo "naming of members, parameters and locals: FAILED (see above)"
+((naming_status == 0)) && echo "naming: passed" ||
+  echo "naming: FAILED (see above)"
 ((win64_status == 0)) && echo "64-bit Windows tests: passed" || echo "64-bit Windows tests: FAILED (see above)"
 echo "64-bit Windows tests: ${reruns_of[win64]} re-runs needed"
+((chinese_status == 0)) && echo "64-bit Windows tests under a Chinese locale (code page 936): passed" ||
+  echo "64-bit Windows tests under a Chinese locale (code page 936): FAILED (see above)"
 if [[ $win32_ran == yes ]]; then
   ((win32_status == 0)) && echo "32-bit Windows tests: passed" || echo "32-bit Windows tests: FAILED (see above)"
   echo "32-bit Windows tests: ${reruns_of[win32]} re-runs needed"
@@ -104,4 +115,5 @@ else
   fi
   ((win32_status == 0)) && echo "32-bit Tovrin.exe imports: passed" || echo "32-bit Tovrin.exe imports: FAILED (see above)"
 fi
-exit $((native_status != 0 || naming_status != 0 || win64_status != 0 || win32_status != 0))
+exit $((native_status != 0 || naming_status != 0 || win64_status != 0 || chinese_status != 0 ||
+  win32_status != 0))

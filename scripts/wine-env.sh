@@ -35,12 +35,19 @@ if [[ -z $WINE ]]; then
   echo "wine-env: no Wine loader for a $arch prefix (32-bit programs need wine32:i386)" >&2
   exit 1
 fi
-export WINEPREFIX=$build_dir/wineprefix
+# TOVRIN_LOCALE runs Wine under another locale, and so another ANSI code
+# page (zh_CN.UTF-8 gives 936), in a prefix of its own.
+locale_name=${TOVRIN_LOCALE:-en_US.UTF-8}
+if [[ $locale_name == en_US.UTF-8 ]]; then
+  export WINEPREFIX=$build_dir/wineprefix
+else
+  export WINEPREFIX=$build_dir/wineprefix-$locale_name
+fi
 export WINEARCH=$arch
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine takes the ANSI code page from the locale: en_US gives Windows-1252.
-export LANG=en_US.UTF-8 LC_ALL=
+export LANG=$locale_name LC_ALL=
 # Debian's Wine makes its server folder (socket and lock) as
 # $TMPDIR/wine-XXXXXX and leaves it behind; so does anything else that
 # makes temporary files under this command.

@@ -7,6 +7,7 @@
 // Each run appends to its log, at once on start, a block of lines:
 //   [run]
 //   command_line=...      GetCommandLineA as received
+//   command_line_utf8=... GetCommandLineW as received, in UTF-8
 //   working_folder=...    the current folder
 //   show_window=N         STARTUPINFO wShowWindow
 //   startup_flags=N       STARTUPINFO dwFlags
@@ -188,6 +189,16 @@ std::string ConsoleLines(DWORD ProcessId) {
     return Lines;
 }
 
+std::string Utf8(const wchar_t* Wide) {
+    const int Size = WideCharToMultiByte(CP_UTF8, 0, Wide, -1, nullptr, 0, nullptr, nullptr);
+    if (Size <= 1)
+        return std::string();
+    std::string Text(static_cast<size_t>(Size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, Wide, -1, &Text[0], Size, nullptr, nullptr);
+    Text.resize(static_cast<size_t>(Size - 1)); // without the closing zero
+    return Text;
+}
+
 void AppendLog(const std::string& File, DWORD ExitCode, const std::string& More) {
     STARTUPINFOA Startup{};
     Startup.cb = sizeof(Startup);
@@ -198,6 +209,7 @@ void AppendLog(const std::string& File, DWORD ExitCode, const std::string& More)
     std::ostringstream Text;
     Text << "[run]\r\n"
          << "command_line=" << GetCommandLineA() << "\r\n"
+         << "command_line_utf8=" << Utf8(GetCommandLineW()) << "\r\n"
          << "working_folder=" << std::string(Folder, FolderLength < MAX_PATH ? FolderLength : 0)
          << "\r\n"
          << "show_window=" << Startup.wShowWindow << "\r\n"

@@ -26,20 +26,6 @@ std::string LogValue(const std::string& Log, const std::string& Name) {
     return Log.substr(Start, Log.find("\r\n", Start) - Start);
 }
 
-// UTF-8 as the started program reads it through GetCommandLineA: in the
-// ANSI code page (Windows-1252 here).
-std::string InAnsiCodePage(const std::string& Utf8) {
-    std::wstring Wide(Utf8.size(), L'\0');
-    Wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, Utf8.data(),
-                                                        static_cast<int>(Utf8.size()), &Wide[0],
-                                                        static_cast<int>(Wide.size()))));
-    std::string Ansi(Wide.size() * 2, '\0');
-    Ansi.resize(static_cast<size_t>(
-        WideCharToMultiByte(CP_ACP, 0, Wide.data(), static_cast<int>(Wide.size()), &Ansi[0],
-                            static_cast<int>(Ansi.size()), nullptr, nullptr)));
-    return Ansi;
-}
-
 class StartTovrin : public testing::Test {
   protected:
     void SetUp() override {
@@ -69,15 +55,15 @@ class StartTovrin : public testing::Test {
 TEST_F(StartTovrin, TheStartedProgramGetsEveryFieldAsOneArgumentInTheHomeFolder) {
     const struct {
         tovrin::Mode Mode;
-        const char* SecondArgument; // as read in Windows-1252, after the home folder
-        const char* Title;          // in UTF-8, as given
-        const char* ReadTitle;      // as read in Windows-1252
+        const char* SecondArgument; // after the home folder is put in front
+        const char* Title;
     } Cases[] = {
-        {tovrin::Mode::Restart, "\xABRESTART\xBB", "Sample App", "Sample App"},
-        {tovrin::Mode::Poked, "\xABPOKED\xBB", "Sample  App - \xC2\xABJ\xC3\xA9r\xC3\xB4me\xC2\xBB",
-         "Sample  App - \xABJ\xE9r\xF4me\xBB"},
-        {tovrin::Mode::Patches, "New Patches\\", "Sample App", "Sample App"},
-        {tovrin::Mode::Uninstall, "\xABUNINSTALL\xBB", "Sample App", "Sample App"},
+        // UTF-8, as given and as received, on every code page.
+        {tovrin::Mode::Restart, "\xC2\xABRESTART\xC2\xBB", "Sample App"},
+        {tovrin::Mode::Poked, "\xC2\xABPOKED\xC2\xBB",
+         "Sample  App - \xC2\xABJ\xC3\xA9r\xC3\xB4me\xC2\xBB \xE5\xAE\xB6"},
+        {tovrin::Mode::Patches, "New Patches\\", "Sample App"},
+        {tovrin::Mode::Uninstall, "\xC2\xABUNINSTALL\xC2\xBB", "Sample App"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.SecondArgument);
@@ -88,15 +74,15 @@ TEST_F(StartTovrin, TheStartedProgramGetsEveryFieldAsOneArgumentInTheHomeFolder)
         EXPECT_NE(Result.ProcessId, 0u);
         ASSERT_TRUE(WaitFor([&] { return LogValue(Log(), "exit_code") == "0"; }, 20000)) << Log();
 
-        const std::string Line = LogValue(Log(), "command_line");
-        EXPECT_EQ(Line, InAnsiCodePage(tovrin::CommandLine(Built)));
+        const std::string Line = LogValue(Log(), "command_line_utf8");
+        EXPECT_EQ(Line, tovrin::CommandLine(Built));
         const std::string PatchDir = C.Mode == tovrin::Mode::Patches
                                          ? FHome + C.SecondArgument
                                          : std::string(C.SecondArgument);
         const std::string ExeName =
-            C.Mode == tovrin::Mode::Uninstall ? "\xABUNINSTALL\xBB" : "Sample App.exe";
+            C.Mode == tovrin::Mode::Uninstall ? "\xC2\xABUNINSTALL\xC2\xBB" : "Sample App.exe";
         EXPECT_EQ(SplitCommandLine(Line), (std::vector<std::string>{FHome + "Tovrin.exe", ExeName,
-                                                                    PatchDir, FHome, C.ReadTitle}));
+                                                                    PatchDir, FHome, C.Title}));
         EXPECT_EQ(LogValue(Log(), "working_folder"), Built.HomeDir);
     }
 }

@@ -71,14 +71,19 @@ class PatchLoop : public PatchFixture {
             Names.push_back(Name);
         return Names;
     }
-    // The patches the probe saw start, in turn.
+    // The patches the probe saw start, in turn, by their command lines.
     std::vector<std::string> PatchesRun() const {
         std::vector<std::string> Names;
         const std::string Log = Probe();
-        const std::string Tail = "\" " + FHome + " -MV\r\n";
-        for (size_t End = Log.find(Tail); End != std::string::npos; End = Log.find(Tail, End + 1)) {
-            const size_t Start = Log.rfind('\\', End) + 1;
-            Names.push_back(Log.substr(Start, End - Start));
+        const std::string Head = "\ncommand_line=\"", Tail = "\" " + FHome + " -MV\r\n";
+        for (size_t At = Log.find(Head); At != std::string::npos; At = Log.find(Head, At + 1)) {
+            const size_t End = Log.find("\r\n", At + 1) + 2;
+            const std::string Line = Log.substr(At + Head.size(), End - At - Head.size());
+            if (Line.size() > Tail.size() &&
+                Line.compare(Line.size() - Tail.size(), Tail.size(), Tail) == 0) {
+                const std::string Program = Line.substr(0, Line.size() - Tail.size());
+                Names.push_back(Program.substr(Program.rfind('\\') + 1));
+            }
         }
         return Names;
     }
