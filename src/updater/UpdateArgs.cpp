@@ -65,11 +65,13 @@ UpdateArgs ParseUpdateArgs(const std::vector<std::string>& Arguments) {
     Args.MainWinTitle = TrimBlanks(JoinParams(Arguments, " ", 4));
     // A relative folder depends on the folder Tovrin happens to start in:
     // files would be removed, moved and run somewhere else.
-    if (!IsFullPath(Args.HomeDir)) {
+    // As given: "C:" names the current folder of drive C, and would pass
+    // once its backslash is added.
+    if (!IsFullPath(Arguments[3])) {
         Args.UsageError = NotFullPath("HomeDir", Arguments[3]);
         return Args;
     }
-    if (!IsKeyword(Args.PatchDir) && !IsFullPath(Args.PatchDir)) {
+    if (!IsKeyword(Args.PatchDir) && !IsFullPath(Arguments[2])) {
         Args.UsageError = NotFullPath("PatchDir", Arguments[2]);
         return Args;
     }

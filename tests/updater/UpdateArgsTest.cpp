@@ -91,6 +91,8 @@ TEST(UpdateArgs, ArgumentsThatCannotBeUsedGiveTheUsage) {
         {"Tovrin.exe App.exe \xABRESTART\xBB .\\Home\\ App", kUsage + HomeNotFull + ".\\Home\\\"."},
         {"Tovrin.exe App.exe \xABRESTART\xBB C:Home\\ App", kUsage + HomeNotFull + "C:Home\\\"."},
         {"Tovrin.exe App.exe \xABRESTART\xBB \\Home\\ App", kUsage + HomeNotFull + "\\Home\\\"."},
+        {"Tovrin.exe App.exe \xABRESTART\xBB C: App", kUsage + HomeNotFull + "C:\"."},
+        {"Tovrin.exe App.exe D: C:\\Home\\ App", kUsage + PatchNotFull + "D:\"."},
         {"Tovrin.exe \xABUNINSTALL\xBB \xABUNINSTALL\xBB Home App",
          kUsage + HomeNotFull + "Home\"."},
         {"Tovrin.exe App.exe Patches\\ C:\\Home\\ App", kUsage + PatchNotFull + "Patches\\\"."},
