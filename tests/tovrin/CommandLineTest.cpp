@@ -1,6 +1,6 @@
 // The command line a calling application builds with StartTovrin.h, read
-// back with Tovrin's own splitter: each field arrives as one argument, byte
-// for byte.
+// back with Tovrin's own splitter: each field arrives as one argument, in
+// UTF-8 as it was given, the keywords' angle quotes as U+00AB and U+00BB.
 #include "text/CommandLine.h"
 #include "tovrin/StartTovrin.h"
 
@@ -37,17 +37,20 @@ TEST(StartTovrinCommandLine, EveryFieldArrivesAsOneArgument) {
     } Cases[] = {
         {"restart",
          Request(Mode::Restart, "", "C:\\Sample\\", "Sample App"),
-         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xABRESTART\xBB\" \"C:\\Sample\\\" \"Sample App\"",
-         {"App.exe", "\xABRESTART\xBB", "C:\\Sample\\", "Sample App"}},
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xC2\xABRESTART\xC2\xBB\" \"C:\\Sample\\\" "
+         "\"Sample App\"",
+         {"App.exe", "\xC2\xABRESTART\xC2\xBB", "C:\\Sample\\", "Sample App"}},
         {"poked",
          Request(Mode::Poked, "", "C:\\Sample\\", "Sample App"),
-         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xABPOKED\xBB\" \"C:\\Sample\\\" \"Sample App\"",
-         {"App.exe", "\xABPOKED\xBB", "C:\\Sample\\", "Sample App"}},
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xC2\xABPOKED\xC2\xBB\" \"C:\\Sample\\\" \"Sample "
+         "App\"",
+         {"App.exe", "\xC2\xABPOKED\xC2\xBB", "C:\\Sample\\", "Sample App"}},
         {"uninstall puts the keyword first as well",
          Request(Mode::Uninstall, "", "C:\\Sample\\", "Sample App"),
-         "\"C:\\Apps\\Tovrin.exe\" \"\xABUNINSTALL\xBB\" \"\xABUNINSTALL\xBB\" \"C:\\Sample\\\" "
+         "\"C:\\Apps\\Tovrin.exe\" \"\xC2\xABUNINSTALL\xC2\xBB\" \"\xC2\xABUNINSTALL\xC2\xBB\" "
+         "\"C:\\Sample\\\" "
          "\"Sample App\"",
-         {"\xABUNINSTALL\xBB", "\xABUNINSTALL\xBB", "C:\\Sample\\", "Sample App"}},
+         {"\xC2\xABUNINSTALL\xC2\xBB", "\xC2\xABUNINSTALL\xC2\xBB", "C:\\Sample\\", "Sample App"}},
         {"patches, folders with blanks",
          Request(Mode::Patches, "C:\\Program Files\\Sample\\New Patches\\",
                  "C:\\Program Files\\Sample\\", "Sample App"),
@@ -60,20 +63,21 @@ TEST(StartTovrinCommandLine, EveryFieldArrivesAsOneArgument) {
          "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"C:\\Sample\\Patches\\\" \"C:\\Sample\\\" "
          "\"Sample App\"",
          {"App.exe", "C:\\Sample\\Patches\\", "C:\\Sample\\", "Sample App"}},
-        {"a title keeps its double blanks, tabs and 8-bit characters",
-         Request(Mode::Restart, "", "C:\\Sample\\", "Sample  App\t\xE9t\xE9 - [Data]"),
-         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xABRESTART\xBB\" \"C:\\Sample\\\" "
-         "\"Sample  App\t\xE9t\xE9 - [Data]\"",
-         {"App.exe", "\xABRESTART\xBB", "C:\\Sample\\", "Sample  App\t\xE9t\xE9 - [Data]"}},
+        {"a title keeps its double blanks, tabs and non-ASCII characters",
+         Request(Mode::Restart, "", "C:\\Sample\\", "Sample  App\t\xC3\xA9t\xC3\xA9 - [Data]"),
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xC2\xABRESTART\xC2\xBB\" \"C:\\Sample\\\" "
+         "\"Sample  App\t\xC3\xA9t\xC3\xA9 - [Data]\"",
+         {"App.exe", "\xC2\xABRESTART\xC2\xBB", "C:\\Sample\\",
+          "Sample  App\t\xC3\xA9t\xC3\xA9 - [Data]"}},
         {"a one-character title",
          Request(Mode::Restart, "", "C:\\Sample\\", "S"),
-         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xABRESTART\xBB\" \"C:\\Sample\\\" \"S\"",
-         {"App.exe", "\xABRESTART\xBB", "C:\\Sample\\", "S"}},
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xC2\xABRESTART\xC2\xBB\" \"C:\\Sample\\\" \"S\"",
+         {"App.exe", "\xC2\xABRESTART\xC2\xBB", "C:\\Sample\\", "S"}},
         {"a patch folder named like a keyword is still a folder",
-         Request(Mode::Patches, "\xABRESTART\xBB", "C:\\Sample\\", "Sample App"),
-         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xABRESTART\xBB\\\" \"C:\\Sample\\\" "
+         Request(Mode::Patches, "\xC2\xABRESTART\xC2\xBB", "C:\\Sample\\", "Sample App"),
+         "\"C:\\Apps\\Tovrin.exe\" \"App.exe\" \"\xC2\xABRESTART\xC2\xBB\\\" \"C:\\Sample\\\" "
          "\"Sample App\"",
-         {"App.exe", "\xABRESTART\xBB\\", "C:\\Sample\\", "Sample App"}},
+         {"App.exe", "\xC2\xABRESTART\xC2\xBB\\", "C:\\Sample\\", "Sample App"}},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -116,7 +120,8 @@ TEST(StartTovrinCommandLine, RequestsThatCannotBeWrittenGiveNoLine) {
     tovrin::StartRequest Uninstall = NoExeName;
     Uninstall.RunMode = Mode::Uninstall;
     EXPECT_EQ(SplitCommandLine(tovrin::CommandLine(Uninstall)),
-              (Args{kTovrin, "\xABUNINSTALL\xBB", "\xABUNINSTALL\xBB", "C:\\S\\", "Sample"}));
+              (Args{kTovrin, "\xC2\xABUNINSTALL\xC2\xBB", "\xC2\xABUNINSTALL\xC2\xBB", "C:\\S\\",
+                    "Sample"}));
 }
 
 } // namespace
