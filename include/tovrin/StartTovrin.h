@@ -107,6 +107,18 @@ enum ExitCode {
     exitNotStarted = 8,
 };
 
+// Whether Path is a full path, one that names the same place whatever the
+// current drive and folder: a drive letter, a colon and a backslash (or a
+// slash), or a UNC name (two backslashes and then a server). Tovrin itself
+// refuses a home or patch folder that is not one; a relative one would be
+// completed from the current folder.
+inline bool IsFullPath(const std::string& Path) {
+    const auto IsSlash = [](char C) { return C == '\\' || C == '/'; };
+    if (Path.size() >= 3 && Path[1] == ':' && IsSlash(Path[2]))
+        return (Path[0] >= 'A' && Path[0] <= 'Z') || (Path[0] >= 'a' && Path[0] <= 'z');
+    return Path.size() >= 3 && IsSlash(Path[0]) && IsSlash(Path[1]) && !IsSlash(Path[2]);
+}
+
 namespace detail {
 
 inline bool IsBlankChar(char C) {
@@ -118,14 +130,6 @@ inline bool IsBlankChar(char C) {
 inline bool CanQuote(const std::string& Text) {
     return !Text.empty() && Text.find('"') == std::string::npos &&
            Text.find('\0') == std::string::npos;
-}
-
-// A path that names its drive (C:\...) or server (\\server\...). A
-// relative one would be completed from the caller's current folder.
-inline bool IsFullPath(const std::string& Path) {
-    const auto Separator = [](char C) { return C == '\\' || C == '/'; };
-    return (Path.size() > 2 && Path[1] == ':' && Separator(Path[2])) ||
-           (Path.size() > 2 && Separator(Path[0]) && Separator(Path[1]));
 }
 
 // Tovrin joins folders and file names with nothing in between.
@@ -201,7 +205,7 @@ struct StartResult {
 inline StartResult StartTovrin(const StartRequest& Request) {
     StartResult Result;
     std::wstring Line, Program, Folder;
-    if (!detail::IsFullPath(Request.TovrinExe) || !detail::Utf16(CommandLine(Request), Line) ||
+    if (!IsFullPath(Request.TovrinExe) || !detail::Utf16(CommandLine(Request), Line) ||
         Line.empty() || !detail::Utf16(Request.TovrinExe, Program) ||
         !detail::Utf16(detail::AsFolder(Request.HomeDir), Folder)) {
         Result.Error = ERROR_INVALID_PARAMETER;

@@ -1,6 +1,5 @@
 #include "updater/UpdateArgs.h"
 
-#include "text/FileNames.h"
 #include "text/StringHelpers.h"
 #include "tovrin/StartTovrin.h"
 #include "updater/ExeNames.h"
@@ -67,11 +66,11 @@ UpdateArgs ParseUpdateArgs(const std::vector<std::string>& Arguments) {
     // files would be removed, moved and run somewhere else.
     // As given: "C:" names the current folder of drive C, and would pass
     // once its backslash is added.
-    if (!IsFullPath(Arguments[3])) {
+    if (!tovrin::IsFullPath(Arguments[3])) {
         Args.UsageError = NotFullPath("HomeDir", Arguments[3]);
         return Args;
     }
-    if (!IsKeyword(Args.PatchDir) && !IsFullPath(Arguments[2])) {
+    if (!IsKeyword(Args.PatchDir) && !tovrin::IsFullPath(Arguments[2])) {
         Args.UsageError = NotFullPath("PatchDir", Arguments[2]);
         return Args;
     }

@@ -1,4 +1,5 @@
-#include "text/FileNames.h"
+// Which folders a caller and Tovrin take as full paths.
+#include "tovrin/StartTovrin.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(IsFullPath, ADriveWithItsRootOrAServerNamesOnePlaceWhereverTovrinStarts) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Path);
-        EXPECT_EQ(IsFullPath(Case.Path), Case.Full);
+        EXPECT_EQ(tovrin::IsFullPath(Case.Path), Case.Full);
     }
 }
 
