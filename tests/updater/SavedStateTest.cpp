@@ -1007,9 +1007,15 @@ TEST(SavedStateKills, NeverLoseTheWayBackNorMixAFile) {
             // The check for mixed files read them after the kill, which moves
             // the last-access time of those already back.
             Lost = Differences(WithoutAccessTimes(Before), WithoutAccessTimes(Snapshot(Home)));
+            // A restore cut off after it read a saved copy that had come from
+            // another drive leaves that copy with the moment of the reading as
+            // its last-access time (the first reading of a file whose times
+            // were set since moves it), and the next run copies that time.
             Tree PatchesAfter = Snapshot(Patches);
             PatchesAfter[""] = PatchesBefore.at("");
-            Lost += Differences(PatchesBefore, PatchesAfter);
+            Lost += Run.Killed ? Differences(WithoutAccessTimes(PatchesBefore),
+                                             WithoutAccessTimes(PatchesAfter))
+                               : Differences(PatchesBefore, PatchesAfter);
             for (const std::string& Place : SavedStatePlaces(Home))
                 if (IsFolder(Place))
                     Lost += "left: " + Place + "\n";
