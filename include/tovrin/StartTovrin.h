@@ -61,26 +61,17 @@ inline std::string KeywordWord(Mode RunMode) {
     return std::string();
 }
 
-// The keyword as Tovrin compares it, byte for byte, once it has read its
-// command line: the angle quotes as the single Windows-1252 bytes 0xAB and
-// 0xBB, whatever the source file's encoding and the system's code page.
-const char kKeywordOpening = '\xAB';
+// The keyword in UTF-8, as the command line carries it and Tovrin compares
+// it, whatever the system's code page.
+inline std::string Keyword(Mode RunMode) {
+    const std::string Word = KeywordWord(RunMode);
+    return Word.empty() ? Word : "\xC2\xAB" + Word + "\xC2\xBB";
+}
 
 // Whether an argument starts as a keyword does: such an argument is never a
 // patch folder.
 inline bool StartsLikeKeyword(const std::string& Argument) {
-    return !Argument.empty() && Argument[0] == kKeywordOpening;
-}
-
-inline std::string Keyword(Mode RunMode) {
-    const std::string Word = KeywordWord(RunMode);
-    return Word.empty() ? Word : kKeywordOpening + Word + "\xBB";
-}
-
-// The keyword as the command line carries it, in UTF-8.
-inline std::string KeywordUtf8(Mode RunMode) {
-    const std::string Word = KeywordWord(RunMode);
-    return Word.empty() ? Word : "\xC2\xAB" + Word + "\xC2\xBB";
+    return Argument.compare(0, 2, "\xC2\xAB") == 0;
 }
 
 // How a run of Tovrin ended: its process's exit code.
@@ -148,10 +139,10 @@ inline std::string AsFolder(const std::string& Folder) {
 // without a closing backslash get one.
 inline std::string CommandLine(const StartRequest& Request) {
     const bool Uninstall = Request.RunMode == Mode::Uninstall;
-    const std::string ExeName = Uninstall ? KeywordUtf8(Mode::Uninstall) : Request.MainExeName;
+    const std::string ExeName = Uninstall ? Keyword(Mode::Uninstall) : Request.MainExeName;
     const std::string PatchDir = Request.RunMode == Mode::Patches
                                      ? detail::AsFolder(Request.PatchDir)
-                                     : KeywordUtf8(Request.RunMode);
+                                     : Keyword(Request.RunMode);
     const std::string HomeDir = detail::AsFolder(Request.HomeDir);
     const std::string& Title = Request.MainWinTitle;
     const std::string* Arguments[] = {&Request.TovrinExe, &ExeName, &PatchDir, &HomeDir, &Title};

@@ -1,23 +1,33 @@
 #include "base/FileSystem.h"
 
 #include "base/GrowingBuffer.h"
+#include "base/WideText.h"
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 bool FileExists(const std::string& Path) {
-    const DWORD Attributes = GetFileAttributesA(Path.c_str());
+    const DWORD Attributes = GetFileAttributesW(Wide(Path).c_str());
     return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string RunningProgramPath() {
     // The path may be longer than MAX_PATH.
-    return TextOfGrowingBuffer(
-        [](char* Buffer, std::size_t Size) {
-            return GetModuleFileNameA(nullptr, Buffer, static_cast<DWORD>(Size));
+    return Utf8(TextOfGrowingBuffer<wchar_t>(
+        [](wchar_t* Buffer, std::size_t Size) {
+            return GetModuleFileNameW(nullptr, Buffer, static_cast<DWORD>(Size));
         },
-        MAX_PATH);
+        MAX_PATH));
 }
 
 bool PathExists(const std::string& Path) {
-    return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Wide(Path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ShellFolderPath(int Id) {
+    wchar_t Path[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, Id, nullptr, SHGFP_TYPE_CURRENT, Path) != S_OK)
+        return {};
+    return Utf8(Path);
 }

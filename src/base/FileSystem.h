@@ -11,3 +11,7 @@ std::string RunningProgramPath();
 
 // Whether Path names anything: a file or a folder.
 bool PathExists(const std::string& Path);
+
+// A folder of the shell's (a CSIDL_ number, with its flags) as a full path
+// without a final "\"; empty when the system gives none.
+std::string ShellFolderPath(int Id);

@@ -1,6 +1,7 @@
 #include "files/DirectoryList.h"
 
 #include "base/KernelHandles.h"
+#include "base/WideText.h"
 #include "files/FileStamp.h"
 
 #include <windows.h>
@@ -18,12 +19,12 @@ bool Has(int Options, int Bit) {
 }
 
 // Entries whose hidden, system or folder bit the mask lacks are not listed.
-bool Admitted(const WIN32_FIND_DATAA& Found, std::uint32_t Mask) {
+bool Admitted(const WIN32_FIND_DATAW& Found, std::uint32_t Mask) {
     return (Found.dwFileAttributes & kSpecialAttr & ~Mask) == 0;
 }
 
-bool IsDotEntry(const char* Name) {
-    return Name[0] == '.' && (Name[1] == '\0' || (Name[1] == '.' && Name[2] == '\0'));
+bool IsDotEntry(const wchar_t* Name) {
+    return Name[0] == L'.' && (Name[1] == L'\0' || (Name[1] == L'.' && Name[2] == L'\0'));
 }
 
 // The search path's folder part, up to its last "\" or ":".
@@ -36,8 +37,8 @@ std::string FolderPart(const std::string& Path) {
 std::vector<ListingEntry> Search(const std::string& Path, std::uint32_t Mask, bool DirsOnly,
                                  const std::string& Prefix, const std::function<void()>& Pump) {
     std::vector<ListingEntry> Entries;
-    WIN32_FIND_DATAA Found;
-    FindHandle Search(FindFirstFileA(Path.c_str(), &Found));
+    WIN32_FIND_DATAW Found;
+    FindHandle Search(FindFirstFileW(Wide(Path).c_str(), &Found));
     bool More = static_cast<bool>(Search);
     // Every 10 ms rather than per entry: looking at an empty queue costs more
     // than reading an entry (about 26 us under Wine), and a hundred passes a
@@ -53,7 +54,7 @@ std::vector<ListingEntry> Search(const std::string& Path, std::uint32_t Mask, bo
         if (Admitted(Found, Mask) && !(IsDir && IsDotEntry(Found.cFileName)) &&
             !(DirsOnly && !IsDir)) {
             ListingEntry Entry;
-            Entry.Name = Prefix + Found.cFileName;
+            Entry.Name = Prefix + Utf8(Found.cFileName);
             Entry.Size = Found.nFileSizeLow;
             // A stamp outside the MS-DOS range reads as no date.
             if (!PackedLocalTime(Found.ftLastWriteTime, Entry.Time))
@@ -61,7 +62,7 @@ std::vector<ListingEntry> Search(const std::string& Path, std::uint32_t Mask, bo
             Entry.Attr = Found.dwFileAttributes;
             Entries.push_back(std::move(Entry));
         }
-        More = FindNextFileA(Search.Get(), &Found) != FALSE;
+        More = FindNextFileW(Search.Get(), &Found) != FALSE;
     }
     return Entries;
 }

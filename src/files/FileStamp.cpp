@@ -1,6 +1,7 @@
 #include "files/FileStamp.h"
 
 #include "base/KernelHandles.h"
+#include "base/WideText.h"
 #include "text/DateText.h"
 
 bool PackedLocalTime(const FILETIME& Utc, std::int32_t& Packed) {
@@ -14,8 +15,8 @@ bool PackedLocalTime(const FILETIME& Utc, std::int32_t& Packed) {
 }
 
 double LastWriteDay(const std::string& FileName) {
-    WIN32_FIND_DATAA Found;
-    const FindHandle Search(FindFirstFileA(FileName.c_str(), &Found));
+    WIN32_FIND_DATAW Found;
+    const FindHandle Search(FindFirstFileW(Wide(FileName).c_str(), &Found));
     if (!Search || (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return 0;
     std::int32_t Packed = 0;

@@ -1,6 +1,8 @@
 #include "files/TreeRemoval.h"
 
+#include "base/FileSystem.h"
 #include "base/KernelHandles.h"
+#include "base/WideText.h"
 #include "files/DirectoryList.h"
 #include "text/DateText.h"
 
@@ -24,10 +26,10 @@ constexpr std::uint32_t kAllFiles =
 
 // The system's error code of the second try, read at once; 0 on success.
 DWORD DeleteWithRetry(const std::string& Path) {
-    if (DeleteFileA(Path.c_str()))
+    if (DeleteFileW(Wide(Path).c_str()))
         return ERROR_SUCCESS;
-    SetFileAttributesA(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(Path.c_str()) ? ERROR_SUCCESS : GetLastError();
+    SetFileAttributesW(Wide(Path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(Wide(Path).c_str()) ? ERROR_SUCCESS : GetLastError();
 }
 
 bool IsGone(DWORD Error) {
@@ -69,7 +71,7 @@ std::string WithoutTrailingSlash(std::string Path) {
 }
 
 bool IsLink(const std::string& Folder) {
-    const DWORD Attributes = GetFileAttributesA(WithoutTrailingSlash(Folder).c_str());
+    const DWORD Attributes = GetFileAttributesW(Wide(WithoutTrailingSlash(Folder)).c_str());
     return Attributes != INVALID_FILE_ATTRIBUTES &&
            (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
@@ -100,7 +102,7 @@ void RemoveTreeByPath(const std::string& Folder, bool Top, const RemovalOptions&
     for (const ListingEntry& Entry : ListDirectory(Folders))
         RemoveTreeByPath(Entry.Name + "\\", false, Options, Report);
     DeleteFilesNoting(Folder, "*.*", 0, &Report, Options.Pump);
-    if (RemoveDirectoryA(Folder.c_str()))
+    if (RemoveDirectoryW(Wide(Folder).c_str()))
         return;
     const DWORD Error = GetLastError();
     if (Top)
@@ -301,16 +303,6 @@ DWORD DeleteOpened(const NativeCalls& Calls, HANDLE Opened, ACCESS_MASK Access, 
     return Calls.ErrorOf(Status);
 }
 
-std::string AnsiName(const std::wstring& Name) {
-    const int Size = WideCharToMultiByte(CP_ACP, 0, Name.c_str(), static_cast<int>(Name.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string Ansi(static_cast<std::size_t>(std::max(Size, 0)), '\0');
-    if (Size > 0)
-        WideCharToMultiByte(CP_ACP, 0, Name.c_str(), static_cast<int>(Name.size()), &Ansi[0], Size,
-                            nullptr, nullptr);
-    return Ansi;
-}
-
 void EmptyOpenFolder(NativeWalk& Walk, HANDLE Folder, const std::string& Path);
 
 // Deletes the open folder once it is empty. A folder that still holds
@@ -373,7 +365,7 @@ void EmptyOpenFolder(NativeWalk& Walk, HANDLE Folder, const std::string& Path) {
     for (const FolderEntry& Entry : Entries) {
         if (IsDirectory(Entry.Attributes) &&
             (Entry.Attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0)
-            RemoveFolderInside(Walk, Folder, Entry, Path + AnsiName(Entry.Name));
+            RemoveFolderInside(Walk, Folder, Entry, Path + Utf8(Entry.Name));
     }
     for (const FolderEntry& Entry : Entries) {
         if (IsDirectory(Entry.Attributes))
@@ -384,7 +376,7 @@ void EmptyOpenFolder(NativeWalk& Walk, HANDLE Folder, const std::string& Path) {
         const DWORD Error =
             File.Handle ? DeleteOpened(Walk.Calls, File.Handle.Get(), File.Access, File.Refused)
                         : File.Refused;
-        NoteLeft(Walk.Report, Path + AnsiName(Entry.Name), Error);
+        NoteLeft(Walk.Report, Path + Utf8(Entry.Name), Error);
     }
 }
 
@@ -395,13 +387,13 @@ void RemoveTreeOpened(const NativeCalls& Calls, const std::string& Root,
     const std::string Path = WithoutTrailingSlash(Root);
     const DWORD Flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
     ACCESS_MASK Access = kListAccess | kDeleteAccess;
-    FileHandle Top(CreateFileA(Path.c_str(), Access | SYNCHRONIZE, kShareAll, nullptr,
+    FileHandle Top(CreateFileW(Wide(Path).c_str(), Access | SYNCHRONIZE, kShareAll, nullptr,
                                OPEN_EXISTING, Flags, nullptr));
     const DWORD Refused = Top ? ERROR_SUCCESS : GetLastError();
     if (!Top && !IsGone(Refused)) {
         // Without the right to delete it, what is inside may still go.
         Access = kListAccess;
-        Top = FileHandle(CreateFileA(Path.c_str(), Access | SYNCHRONIZE, kShareAll, nullptr,
+        Top = FileHandle(CreateFileW(Wide(Path).c_str(), Access | SYNCHRONIZE, kShareAll, nullptr,
                                      OPEN_EXISTING, Flags, nullptr));
     }
     if (!Top) {
@@ -436,17 +428,21 @@ void RemoveTreeOpened(const NativeCalls& Calls, const std::string& Root,
 // trailing dots or blanks in its parts, which the system ignores. Empty when
 // the system cannot make it a full path.
 std::string ComparableForm(const std::string& Path) {
-    std::string Comparable = Path;
-    std::replace(Comparable.begin(), Comparable.end(), '/', '\\');
-    char Full[MAX_PATH];
-    DWORD Length = GetFullPathNameA(Comparable.c_str(), MAX_PATH, Full, nullptr);
+    std::wstring Given = Wide(Path);
+    std::replace(Given.begin(), Given.end(), L'/', L'\\');
+    wchar_t Full[MAX_PATH];
+    DWORD Length = GetFullPathNameW(Given.c_str(), MAX_PATH, Full, nullptr);
     if (Length == 0 || Length >= MAX_PATH)
         return {};
-    Comparable.assign(Full, Length);
-    char Longer[MAX_PATH];
-    Length = GetLongPathNameA(Comparable.c_str(), Longer, MAX_PATH);
+    Given.assign(Full, Length);
+    wchar_t Longer[MAX_PATH];
+    Length = GetLongPathNameW(Given.c_str(), Longer, MAX_PATH);
     if (Length > 0 && Length < MAX_PATH)
-        Comparable.assign(Longer, Length);
+        Given.assign(Longer, Length);
+    // Upper-cased as the system compares names, letters of every script.
+    if (!Given.empty())
+        CharUpperBuffW(&Given[0], static_cast<DWORD>(Given.size()));
+    const std::string Comparable = Utf8(Given);
 
     std::string Result;
     std::size_t Start = 0;
@@ -463,16 +459,12 @@ std::string ComparableForm(const std::string& Path) {
     }
     while (Result.size() > 1 && Result.back() == '\\')
         Result.pop_back();
-    if (!Result.empty())
-        CharUpperBuffA(&Result[0], static_cast<DWORD>(Result.size()));
     return Result;
 }
 
 std::string KnownFolder(int Id) {
-    char Path[MAX_PATH];
-    return SHGetFolderPathA(nullptr, Id, nullptr, SHGFP_TYPE_CURRENT, Path) == S_OK && Path[0]
-               ? ComparableForm(Path)
-               : std::string();
+    const std::string Path = ShellFolderPath(Id);
+    return Path.empty() ? std::string() : ComparableForm(Path);
 }
 
 // The folder that holds every user's profile folder: the one above the
@@ -649,8 +641,8 @@ bool RemoveTree(const std::string& Folder) {
 
 unsigned long RemoveFolderLink(const std::string& Link) {
     {
-        const FileHandle Opened(CreateFileA(
-            Link.c_str(), FILE_READ_ATTRIBUTES,
+        const FileHandle Opened(CreateFileW(
+            Wide(Link).c_str(), FILE_READ_ATTRIBUTES,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         BY_HANDLE_FILE_INFORMATION Info;
@@ -659,5 +651,5 @@ unsigned long RemoveFolderLink(const std::string& Link) {
             return ERROR_ACCESS_DENIED;
     }
     // Removes a junction or folder link itself, whatever its target holds.
-    return RemoveDirectoryA(Link.c_str()) ? ERROR_SUCCESS : GetLastError();
+    return RemoveDirectoryW(Wide(Link).c_str()) ? ERROR_SUCCESS : GetLastError();
 }

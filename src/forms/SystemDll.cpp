@@ -1,4 +1,5 @@
 #include "forms/SystemDll.h"
+#include "base/WideText.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
@@ -21,9 +22,9 @@ template <class Function> Function KernelFunction(const char* Name) {
 HMODULE LoadByFullPath(const std::string& Path) {
     if (HMODULE Loaded = GetModuleHandleA(Path.c_str()))
         return Loaded;
-    HMODULE Module = LoadLibraryExA(Path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE Module = LoadLibraryExW(Wide(Path).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!Module && GetLastError() == ERROR_INVALID_PARAMETER)
-        Module = LoadLibraryExA(Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        Module = LoadLibraryExW(Wide(Path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     return Module;
 }
 

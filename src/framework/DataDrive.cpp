@@ -2,6 +2,7 @@
 
 #include "base/FileSystem.h"
 #include "base/GrowingBuffer.h"
+#include "base/WideText.h"
 #include "dialogs/MessageShortcuts.h"
 #include "forms/Application.h"
 #include "framework/FrameworkState.h"
@@ -38,10 +39,11 @@ void CheckDataDrive() {
 
 std::string ReadDataDriveSetting(const std::string& Folder) {
     const std::string Path = Folder + kSettingFile;
-    return TextOfGrowingBuffer([&Path](char* Buffer, std::size_t Size) {
-        return GetPrivateProfileStringA("ApplicationData", "Drive", "", Buffer,
-                                        static_cast<DWORD>(Size), Path.c_str());
-    });
+    const std::wstring File = Wide(Path);
+    return Utf8(TextOfGrowingBuffer<wchar_t>([&File](wchar_t* Buffer, std::size_t Size) {
+        return GetPrivateProfileStringW(L"ApplicationData", L"Drive", L"", Buffer,
+                                        static_cast<DWORD>(Size), File.c_str());
+    }));
 }
 
 bool DriveExists(char Letter) {

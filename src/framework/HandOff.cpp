@@ -1,6 +1,7 @@
 #include "framework/HandOff.h"
 
 #include "base/KernelHandles.h"
+#include "base/WideText.h"
 #include "forms/Application.h"
 #include "framework/ParamsBlock.h"
 
@@ -20,8 +21,8 @@ HandOffState& State() {
 std::string ReadParams() {
     const std::string Name = "ParamsFor" + Application().Title();
     // Creating it when missing gives the empty text for an unwritten block.
-    MappingHandle Mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0,
-                                             kParamsBlockSize, Name.c_str()));
+    MappingHandle Mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0,
+                                             kParamsBlockSize, Wide(Name).c_str()));
     if (!Mapping)
         return {};
     MappedView View(MapViewOfFile(Mapping.Get(), FILE_MAP_READ, 0, 0, kParamsBlockSize));
@@ -42,7 +43,7 @@ void BringToFront(HWND Window) {
 
 void InstallHandOff(TParamsEvent OnParams) {
     HandOffState& Hand = State();
-    Hand.Message = RegisterWindowMessageA(Application().Title().c_str());
+    Hand.Message = RegisterWindowMessageW(Wide(Application().Title()).c_str());
     Hand.Installed = true;
     Application().JoinChain(HandOffService);
     if (OnParams)

@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-// Every argument, the program name as written first. The arguments are split
-// from the system's UTF-16 command line, so the mode keywords' angle quotes
-// (U+00AB, U+00BB) are found on every code page, and come as the keywords'
-// Windows-1252 bytes. Any other argument comes in the system's ANSI code
-// page; a character it lacks becomes "?", never a look-alike that would
-// name another file.
+// Every argument, the program name as written first, in UTF-8. The
+// arguments are split from the system's UTF-16 command line, so the mode
+// keywords' angle quotes (U+00AB, U+00BB) and folder names in any script
+// come through on every code page.
 std::vector<std::string> ParamList();

@@ -1,6 +1,7 @@
 #include "framework/StartUp.h"
 
 #include "base/FileSystem.h"
+#include "base/WideText.h"
 #include "dialogs/MessageDialog.h"
 #include "dialogs/MessageShortcuts.h"
 #include "forms/Application.h"
@@ -27,9 +28,10 @@ constexpr int kShiftPrintScreenKey = 48;
 
 std::string ReadIniText(const std::string& File, const std::string& Section,
                         const std::string& Key) {
-    char Buffer[64] = {};
-    GetPrivateProfileStringA(Section.c_str(), Key.c_str(), "", Buffer, sizeof Buffer, File.c_str());
-    return Buffer;
+    wchar_t Buffer[64] = {};
+    GetPrivateProfileStringW(Wide(Section).c_str(), Wide(Key).c_str(), L"", Buffer, 64,
+                             Wide(File).c_str());
+    return Utf8(Buffer);
 }
 
 // A signed decimal integer, else Default, as a missing or non-numeric value.
@@ -77,7 +79,7 @@ void StartUpApplication(TForm& MainForm, const StartUpOptions& Options) {
 
     SetUpHelp();
 
-    DeleteFileA(ChangeFileExt(ProgramPath, ".log").c_str());
+    DeleteFileW(Wide(ChangeFileExt(ProgramPath, ".log")).c_str());
 
     // Joined after the hand-off, so the hook sees each message first; a
     // second start-up in one process leaves it where it is.
@@ -134,8 +136,10 @@ void StoreWindowPosition(TForm* MainForm, const std::string& PositionFile,
     if (IsBlank(PositionFile) || !MainForm || MainForm->WindowState() != wsNormal)
         return;
     const std::string Section = "WINDOW" + WindowKey;
-    WritePrivateProfileStringA(Section.c_str(), "Top", std::to_string(MainForm->Top()).c_str(),
-                               PositionFile.c_str());
-    WritePrivateProfileStringA(Section.c_str(), "Left", std::to_string(MainForm->Left()).c_str(),
-                               PositionFile.c_str());
+    const std::wstring Name = Wide(Section);
+    const std::wstring File = Wide(PositionFile);
+    WritePrivateProfileStringW(Name.c_str(), L"Top", std::to_wstring(MainForm->Top()).c_str(),
+                               File.c_str());
+    WritePrivateProfileStringW(Name.c_str(), L"Left", std::to_wstring(MainForm->Left()).c_str(),
+                               File.c_str());
 }

@@ -1,6 +1,7 @@
 #include "framework/SystemInfo.h"
 
 #include "base/KernelHandles.h"
+#include "base/WideText.h"
 #include "text/StringHelpers.h"
 
 #include <algorithm>
@@ -13,9 +14,9 @@ const char kShellFoldersKey[] =
 
 WindowsVersionRecord ReadWindowsVersion() {
     WindowsVersionRecord Record;
-    OSVERSIONINFOA Info{};
+    OSVERSIONINFOW Info{};
     Info.dwOSVersionInfoSize = sizeof(Info);
-    if (!GetVersionExA(&Info))
+    if (!GetVersionExW(&Info))
         return Record;
     Record.PlatformId = Info.dwPlatformId;
     Record.MajorVersion = Info.dwMajorVersion;
@@ -23,7 +24,7 @@ WindowsVersionRecord ReadWindowsVersion() {
     // The 95 family keeps the version in the high word of the build number.
     Record.BuildNumber = Info.dwPlatformId == VER_PLATFORM_WIN32_NT ? Info.dwBuildNumber
                                                                     : Info.dwBuildNumber & 0xFFFF;
-    Record.ServicePack = Info.szCSDVersion;
+    Record.ServicePack = Utf8(Info.szCSDVersion);
     return Record;
 }
 
@@ -53,18 +54,19 @@ long QueryRegistryText(HKEY RootKey, const std::string& KeyPath, const std::stri
     // Read access only: asking for more is refused to users without
     // administrator rights on machine-wide keys.
     RegistryKey Key;
-    const LONG Opened = RegOpenKeyExA(RootKey, Path.c_str(), 0, KEY_QUERY_VALUE, Key.Receive());
+    const LONG Opened = RegOpenKeyExW(RootKey, Wide(Path).c_str(), 0, KEY_QUERY_VALUE, Key.Receive());
     if (Opened != ERROR_SUCCESS)
         return Opened;
 
-    std::vector<char> Buffer(64);
+    const std::wstring Name = Wide(ValueName);
+    std::vector<wchar_t> Buffer(64);
     for (;;) {
         DWORD Type = REG_NONE;
-        DWORD Size = static_cast<DWORD>(Buffer.size());
-        const LONG Result = RegQueryValueExA(Key.Get(), ValueName.c_str(), nullptr, &Type,
+        DWORD Size = static_cast<DWORD>(Buffer.size() * sizeof(wchar_t));
+        const LONG Result = RegQueryValueExW(Key.Get(), Name.c_str(), nullptr, &Type,
                                              reinterpret_cast<BYTE*>(Buffer.data()), &Size);
         if (Result == ERROR_MORE_DATA) {
-            Buffer.assign(Size + 1, '\0');
+            Buffer.assign(Size / sizeof(wchar_t) + 1, L'\0');
             continue;
         }
         if (Result != ERROR_SUCCESS)
@@ -72,8 +74,9 @@ long QueryRegistryText(HKEY RootKey, const std::string& KeyPath, const std::stri
         if (!IsTextType(Type))
             return ERROR_DATATYPE_MISMATCH;
         // A stored text need not end with its terminating zero.
-        Text.assign(Buffer.data(), Size);
-        Text.erase(std::min(Text.find('\0'), Text.size()));
+        std::wstring Stored(Buffer.data(), Size / sizeof(wchar_t));
+        Stored.erase(std::min(Stored.find(L'\0'), Stored.size()));
+        Text = Utf8(Stored);
         return ERROR_SUCCESS;
     }
 }

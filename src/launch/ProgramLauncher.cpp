@@ -1,6 +1,7 @@
 #include "launch/ProgramLauncher.h"
 
 #include "base/KernelHandles.h"
+#include "base/WideText.h"
 #include "forms/Application.h"
 #include "framework/SystemInfo.h"
 #include "launch/CommandPrefix.h"
@@ -40,12 +41,12 @@ int WaitForExit(HANDLE Process) {
 
 // The folder a system call names, ending with "\", or empty when the
 // system cannot tell.
-std::string FolderFrom(UINT(WINAPI* Query)(LPSTR, UINT)) {
-    char Buffer[MAX_PATH];
+std::string FolderFrom(UINT(WINAPI* Query)(LPWSTR, UINT)) {
+    wchar_t Buffer[MAX_PATH];
     const UINT Length = Query(Buffer, MAX_PATH);
     if (Length == 0 || Length >= MAX_PATH)
         return {};
-    std::string Folder(Buffer, Length);
+    std::string Folder = Utf8(Buffer, Length);
     if (Folder.back() != '\\')
         Folder += '\\';
     return Folder;
@@ -56,7 +57,7 @@ std::string FolderFrom(UINT(WINAPI* Query)(LPSTR, UINT)) {
 // Windows folder. Empty when that folder is unknown, so nothing starts.
 std::string InterpreterPath(const std::string& Word) {
     const bool Nt = Word == "CMD.EXE";
-    const std::string Folder = FolderFrom(Nt ? GetSystemDirectoryA : GetWindowsDirectoryA);
+    const std::string Folder = FolderFrom(Nt ? GetSystemDirectoryW : GetWindowsDirectoryW);
     if (Folder.empty())
         return {};
     return Folder + (Nt ? "cmd.exe" : "COMMAND.COM");
@@ -70,15 +71,18 @@ constexpr DWORD kElevationRequired = 740;
 // Only the shell asks the user for those rights; it too is given the full
 // path, so that nothing is searched for.
 DWORD StartElevated(const StartRecord& Record, ProcessHandle& Process) {
-    SHELLEXECUTEINFOA Info = {};
+    const std::wstring File = Wide(Record.Application);
+    const std::wstring Parameters = Wide(Record.Parameters);
+    const std::wstring Directory = Wide(Record.Directory);
+    SHELLEXECUTEINFOW Info = {};
     Info.cbSize = sizeof Info;
     Info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     Info.hwnd = Application().Handle();
-    Info.lpFile = Record.Application.c_str();
-    Info.lpParameters = Record.Parameters.c_str();
-    Info.lpDirectory = Record.Directory.c_str();
+    Info.lpFile = File.c_str();
+    Info.lpParameters = Parameters.c_str();
+    Info.lpDirectory = Directory.c_str();
     Info.nShow = Record.Show;
-    if (!ShellExecuteExA(&Info))
+    if (!ShellExecuteExW(&Info))
         return GetLastError();
     Process.Reset(Info.hProcess);
     return ERROR_SUCCESS;
@@ -90,8 +94,9 @@ DWORD StartElevated(const StartRecord& Record, ProcessHandle& Process) {
 DWORD StartProcess(const StartRecord& Record, ProcessHandle& Process) {
     if (Record.Application.empty())
         return ERROR_PATH_NOT_FOUND;
-    std::string CommandLine = CommandLineOf(Record);
-    STARTUPINFOA Startup = {};
+    std::wstring CommandLine = Wide(CommandLineOf(Record));
+    const std::wstring Directory = Wide(Record.Directory);
+    STARTUPINFOW Startup = {};
     Startup.cb = sizeof Startup;
     Startup.dwFlags = STARTF_USESHOWWINDOW;
     Startup.wShowWindow = static_cast<WORD>(Record.Show);
@@ -99,10 +104,9 @@ DWORD StartProcess(const StartRecord& Record, ProcessHandle& Process) {
     // A console program gets a console of its own, shown as asked, as the
     // shell gives it one; the interpreter's console is the one the user
     // leaves to end a kept-open run.
-    if (CreateProcessA(Record.Application.c_str(), CommandLine.data(), nullptr, nullptr, FALSE,
-                       CREATE_NEW_CONSOLE, nullptr,
-                       Record.Directory.empty() ? nullptr : Record.Directory.c_str(), &Startup,
-                       &Info)) {
+    if (CreateProcessW(Wide(Record.Application).c_str(), &CommandLine[0], nullptr, nullptr, FALSE,
+                       CREATE_NEW_CONSOLE, nullptr, Directory.empty() ? nullptr : Directory.c_str(),
+                       &Startup, &Info)) {
         const ThreadHandle Thread(Info.hThread);
         Process.Reset(Info.hProcess);
         return ERROR_SUCCESS;
@@ -112,7 +116,7 @@ DWORD StartProcess(const StartRecord& Record, ProcessHandle& Process) {
     // program's own folder and missing, the user is told what the program's
     // path gives, as for a missing file: the folder is not found (3).
     if (Error == ERROR_DIRECTORY &&
-        GetFileAttributesA(Record.Application.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GetFileAttributesW(Wide(Record.Application).c_str()) == INVALID_FILE_ATTRIBUTES)
         Error = GetLastError();
     return Error == kElevationRequired ? StartElevated(Record, Process) : Error;
 }

@@ -70,18 +70,3 @@ std::vector<std::string> SplitCommandLine(const std::string& CommandLine) {
 std::vector<std::wstring> SplitCommandLine(const std::wstring& CommandLine) {
     return Split(CommandLine);
 }
-
-bool KeywordBytes(const std::wstring& Argument, std::string& Bytes) {
-    const unsigned long Opening = 0xAB, Closing = 0xBB;
-    if (Argument.empty() || Code(Argument[0]) != Opening)
-        return false;
-    std::string Result;
-    for (const wchar_t C : Argument) {
-        const unsigned long Unit = Code(C);
-        if (Unit >= 0x80 && Unit != Opening && Unit != Closing)
-            return false;
-        Result += static_cast<char>(Unit);
-    }
-    Bytes = std::move(Result);
-    return true;
-}

@@ -1,6 +1,7 @@
 #pragma once
-// Small text operations over 8-bit ANSI texts. Positions count from 1, and
-// no operation throws for any input.
+// Small text operations over 8-bit texts (UTF-8 inside the program): they
+// count bytes and touch only ASCII. Positions count from 1, and no
+// operation throws for any input.
 
 #include <cstddef>
 #include <cstdint>

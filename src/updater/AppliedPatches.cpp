@@ -1,6 +1,7 @@
 #include "updater/AppliedPatches.h"
 
 #include "base/KernelHandles.h"
+#include "base/WideText.h"
 
 #include <windows.h>
 
@@ -11,7 +12,7 @@ namespace {
 constexpr DWORD kLargestRecord = 4 * 1024 * 1024;
 
 std::string ReadRecord(const std::string& Path) {
-    const FileHandle File(CreateFileA(Path.c_str(), GENERIC_READ,
+    const FileHandle File(CreateFileW(Wide(Path).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!File)
@@ -40,7 +41,7 @@ bool WasApplied(const std::string& HomeDir, const std::string& Digest) {
 
 bool RecordApplied(const std::string& HomeDir, const std::string& Digest,
                    const std::string& FileName) {
-    const FileHandle File(CreateFileA((HomeDir + kAppliedPatchesFile).c_str(), FILE_APPEND_DATA,
+    const FileHandle File(CreateFileW(Wide(HomeDir + kAppliedPatchesFile).c_str(), FILE_APPEND_DATA,
                                       FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
     if (!File)

@@ -1,6 +1,7 @@
 #include "updater/HandOver.h"
 
 #include "base/FileSystem.h"
+#include "base/WideText.h"
 #include "files/FileStamp.h"
 #include "forms/Application.h"
 
@@ -12,14 +13,14 @@
 unsigned long MoveDurably(const std::string& From, const std::string& To, MoveTarget Target) {
     const DWORD Flags =
         MOVEFILE_WRITE_THROUGH | (Target == MoveTarget::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    return MoveFileExA(From.c_str(), To.c_str(), Flags) ? ERROR_SUCCESS : GetLastError();
+    return MoveFileExW(Wide(From).c_str(), Wide(To).c_str(), Flags) ? ERROR_SUCCESS : GetLastError();
 }
 
 void ClearStalePrevious(const HandOverFiles& Files) {
     if (!FileExists(Files.Prv))
         return;
     if (FileExists(Files.Exe))
-        DeleteFileA(Files.Prv.c_str());
+        DeleteFileW(Wide(Files.Prv).c_str());
     else
         MoveDurably(Files.Prv, Files.Exe, MoveTarget::MustBeFree);
 }
@@ -63,20 +64,13 @@ constexpr int kFileRenameInformation = 10;
 
 // Path as the native calls name it: "\??\C:\..." or "\??\UNC\server\...".
 std::wstring NativePath(const std::string& Path) {
-    char Full[MAX_PATH];
-    const DWORD Length = GetFullPathNameA(Path.c_str(), MAX_PATH, Full, nullptr);
+    wchar_t Full[MAX_PATH];
+    const DWORD Length = GetFullPathNameW(Wide(Path).c_str(), MAX_PATH, Full, nullptr);
     if (Length == 0 || Length >= MAX_PATH)
         return {};
-    std::string Native(Full, Length);
-    Native =
-        Native.compare(0, 2, "\\\\") == 0 ? "\\??\\UNC\\" + Native.substr(2) : "\\??\\" + Native;
-    const int Wide = MultiByteToWideChar(CP_ACP, 0, Native.c_str(), -1, nullptr, 0);
-    if (Wide <= 1)
-        return {};
-    std::wstring Result(static_cast<std::size_t>(Wide), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, Native.c_str(), -1, Result.data(), Wide);
-    Result.pop_back();
-    return Result;
+    const std::wstring Native(Full, Length);
+    return Native.compare(0, 2, L"\\\\") == 0 ? L"\\??\\UNC\\" + Native.substr(2)
+                                            : L"\\??\\" + Native;
 }
 
 // Renames the file that Held has open (with the right to delete) to To,
@@ -184,7 +178,7 @@ PutBackResult PutExecutableBack(const HandOverFiles& Files, bool MayUseReplaceme
         LastWriteDay(Files.Prv) == LastWriteDay(Files.Ppk) &&
         MoveSigned(Key, Files.Ppk, Files.Exe, MoveTarget::MustBeFree, Result.Refusal) ==
             ERROR_SUCCESS) {
-        DeleteFileA(Files.Prv.c_str());
+        DeleteFileW(Wide(Files.Prv).c_str());
         return Result;
     }
     // Nothing was moved aside when there was no executable to move.

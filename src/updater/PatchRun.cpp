@@ -1,6 +1,7 @@
 #include "updater/PatchRun.h"
 
 #include "base/FileSystem.h"
+#include "base/WideText.h"
 #include "files/DirectoryList.h"
 #include "files/FileMask.h"
 #include "files/FileStamp.h"
@@ -144,9 +145,9 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         const PatchSignatureFile Signature =
             Key ? PatchSignatureFile::GoesWithPatch : PatchSignatureFile::StaysInFolder;
         if (!WayBack || KeepPatch(*WayBack, Entry.Name, Signature) != ERROR_SUCCESS) {
-            DeleteFileA(Entry.Name.c_str());
+            DeleteFileW(Wide(Entry.Name).c_str());
             if (Key)
-                DeleteFileA((Entry.Name + kSignatureExtension).c_str());
+                DeleteFileW(Wide(Entry.Name + kSignatureExtension).c_str());
         }
         if (ExitCode != 0) {
             Outcome.Failed = true;
@@ -156,7 +157,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
 
     Log.WriteStatus("Cleaning up...", false);
     if (!OtherFiles)
-        RemoveDirectoryA(PatchDir.c_str());
+        RemoveDirectoryW(Wide(PatchDir).c_str());
     Log.WriteStatus("Done.", true);
 
     const std::string Conversion = HomeDir + "Convert.exe";

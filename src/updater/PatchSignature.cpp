@@ -1,5 +1,6 @@
 #include "updater/PatchSignature.h"
 
+#include "base/WideText.h"
 #include "files/FileMask.h"
 #include "forms/SystemDll.h"
 #include "text/StringHelpers.h"
@@ -31,7 +32,7 @@ constexpr DWORD kHashPiece = 1024 * 1024;
 // The whole of a small file, or false when it cannot be read or is larger
 // than Largest.
 bool ReadSmallFile(const std::string& Path, DWORD Largest, std::string& Content) {
-    const FileHandle File(CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    const FileHandle File(CreateFileW(Wide(Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!File)
         return false;
@@ -108,7 +109,7 @@ TPatchKey::TPatchKey(const std::string& KeyFile) {
         "the key file " + KeyFile + " is not an RSA public key of 2048 bits or more";
     std::string Pem;
     std::vector<BYTE> Der;
-    const DWORD Attributes = GetFileAttributesA(KeyFile.c_str());
+    const DWORD Attributes = GetFileAttributesW(Wide(KeyFile).c_str());
     if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         FProblem = "the key file " + KeyFile + " is not a file";
         return;
@@ -232,7 +233,7 @@ bool TPatchKey::Verifies(HANDLE File, const std::string& Signature, std::string*
 
 std::unique_ptr<TPatchKey> HomeFolderKey(const std::string& HomeDir) {
     const std::string KeyFile = HomeDir + kPatchKeyFile;
-    if (GetFileAttributesA(KeyFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetFileAttributesW(Wide(KeyFile).c_str()) == INVALID_FILE_ATTRIBUTES) {
         const DWORD Error = GetLastError();
         // Only a key that is certainly not there means nothing is checked.
         if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND)
@@ -251,7 +252,7 @@ TPatchCheck CheckSignedFile(const TPatchKey& Key, const std::string& Path, Signe
     // A file to be moved is renamed through this handle, which needs the
     // right to delete; others still may not.
     const DWORD Access = GENERIC_READ | (Use == SignedFileUse::Move ? DELETE : 0);
-    Held = FileHandle(CreateFileA(Path.c_str(), Access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    Held = FileHandle(CreateFileW(Wide(Path).c_str(), Access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!Held)
         return {false,
@@ -260,7 +261,7 @@ TPatchCheck CheckSignedFile(const TPatchKey& Key, const std::string& Path, Signe
                 {}};
     TPatchCheck Check;
     std::string Signature;
-    if (GetFileAttributesA(SignaturePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetFileAttributesW(Wide(SignaturePath).c_str()) == INVALID_FILE_ATTRIBUTES) {
         Check.Reason = "its signature file " + SignatureName + " is missing";
         return Check;
     }

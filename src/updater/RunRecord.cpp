@@ -1,6 +1,8 @@
 #include "updater/RunRecord.h"
 
+#include "base/FileSystem.h"
 #include "base/KernelHandles.h"
+#include "base/WideText.h"
 #include "tovrin/StartTovrin.h"
 #include "updater/RecordText.h"
 
@@ -43,7 +45,7 @@ class LastErrorKept {
 // shares everything, so that another run, an editor or a copy going on at
 // the same time neither stops this one nor is stopped by it.
 FileHandle OpenForAppend(const std::string& Path) {
-    return FileHandle(CreateFileA(Path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+    return FileHandle(CreateFileW(Wide(Path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
@@ -62,7 +64,7 @@ void MakeFolders(const std::string& Folder) {
     for (std::size_t Slash = Folder.find('\\'); Slash != std::string::npos;
          Slash = Folder.find('\\', Slash + 1))
         if (Slash > 0)
-            CreateDirectoryA(Folder.substr(0, Slash).c_str(), nullptr);
+            CreateDirectoryW(Wide(Folder.substr(0, Slash)).c_str(), nullptr);
 }
 
 // This run's turn at the record while it lives.
@@ -92,12 +94,9 @@ class RecordTurn {
 } // namespace
 
 std::string DefaultRecordFolder() {
-    char Folder[MAX_PATH];
-    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
-                         SHGFP_TYPE_CURRENT, Folder) != S_OK ||
-        Folder[0] == '\0')
+    std::string Path = ShellFolderPath(CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE);
+    if (Path.empty())
         return {};
-    std::string Path = Folder;
     if (Path.back() != '\\')
         Path += '\\';
     return Path + "Tamsel\\Tovrin\\";
@@ -183,7 +182,7 @@ void RunRecord::Add(const char* Kind, const std::string& Text) const noexcept {
             // Fails while a reader holds either file without sharing its
             // deletion: the entry then goes to the full file, and a later
             // one moves it.
-            MoveFileExA(Path.c_str(), OldFilePath().c_str(), MOVEFILE_REPLACE_EXISTING);
+            MoveFileExW(Wide(Path).c_str(), Wide(OldFilePath()).c_str(), MOVEFILE_REPLACE_EXISTING);
             File = OpenForAppend(Path);
             if (!File)
                 return;

@@ -4,6 +4,7 @@
 #include "base/GrowingBuffer.h"
 #include "base/KernelHandles.h"
 #include "base/SystemError.h"
+#include "base/WideText.h"
 #include "files/TreeRemoval.h"
 #include "updater/ExeNames.h"
 
@@ -90,10 +91,12 @@ struct Work {
     }
 };
 
-std::string Upper(std::string Text) {
-    if (!Text.empty())
-        CharUpperBuffA(&Text[0], static_cast<DWORD>(Text.size()));
-    return Text;
+// Upper-cased as the system compares names, letters of every script.
+std::string Upper(const std::string& Text) {
+    std::wstring Letters = Wide(Text);
+    if (!Letters.empty())
+        CharUpperBuffW(&Letters[0], static_cast<DWORD>(Letters.size()));
+    return Utf8(Letters);
 }
 
 // Path without its final backslashes, except a drive's root ("C:\"),
@@ -116,9 +119,10 @@ std::string Comparable(const std::string& Path) {
     for (char& C : Given)
         if (C == '/')
             C = '\\';
-    std::string Full = TextOfGrowingBuffer([&](char* Buffer, std::size_t Size) {
-        return GetFullPathNameA(Given.c_str(), static_cast<DWORD>(Size), Buffer, nullptr);
-    });
+    const std::wstring Wanted = Wide(Given);
+    const std::string Full = Utf8(TextOfGrowingBuffer<wchar_t>([&](wchar_t* Buffer, std::size_t Size) {
+        return GetFullPathNameW(Wanted.c_str(), static_cast<DWORD>(Size), Buffer, nullptr);
+    }));
     return Upper(WithSlash(Full.empty() ? Given : Full));
 }
 
@@ -200,15 +204,25 @@ bool IsLink(DWORD Attributes) {
 }
 
 DWORD AttributesOf(const std::string& Path) {
-    return GetFileAttributesA(WithoutSlash(Path).c_str());
+    return GetFileAttributesW(Wide(WithoutSlash(Path)).c_str());
 }
+
+// An entry of a folder as a listing finds it.
+struct ListedItem {
+    std::string Name;
+    DWORD Attr = 0;
+    FILETIME Created{};
+    FILETIME Accessed{};
+    FILETIME Written{};
+    std::uint64_t Size = 0;
+};
 
 // The entries of Folder (ending with "\"), "." and ".." left out, read
 // whole before the caller changes anything in it.
-std::vector<WIN32_FIND_DATAA> ListFolder(const std::string& Folder, DWORD& Error) {
-    std::vector<WIN32_FIND_DATAA> Entries;
-    WIN32_FIND_DATAA Found;
-    const FindHandle Search(FindFirstFileA((Folder + "*").c_str(), &Found));
+std::vector<ListedItem> ListFolder(const std::string& Folder, DWORD& Error) {
+    std::vector<ListedItem> Entries;
+    WIN32_FIND_DATAW Found;
+    const FindHandle Search(FindFirstFileW(Wide(Folder + "*").c_str(), &Found));
     if (!Search) {
         Error = GetLastError();
         if (Error == ERROR_FILE_NOT_FOUND)
@@ -217,10 +231,17 @@ std::vector<WIN32_FIND_DATAA> ListFolder(const std::string& Folder, DWORD& Error
     }
     BOOL More = TRUE;
     while (More) {
-        const std::string Name = Found.cFileName;
-        if (Name != "." && Name != "..")
-            Entries.push_back(Found);
-        More = FindNextFileA(Search.Get(), &Found);
+        ListedItem Item;
+        Item.Name = Utf8(Found.cFileName);
+        if (Item.Name != "." && Item.Name != "..") {
+            Item.Attr = Found.dwFileAttributes;
+            Item.Created = Found.ftCreationTime;
+            Item.Accessed = Found.ftLastAccessTime;
+            Item.Written = Found.ftLastWriteTime;
+            Item.Size = (static_cast<std::uint64_t>(Found.nFileSizeHigh) << 32) | Found.nFileSizeLow;
+            Entries.push_back(std::move(Item));
+        }
+        More = FindNextFileW(Search.Get(), &Found);
     }
     Error = GetLastError();
     if (Error == ERROR_NO_MORE_FILES)
@@ -241,7 +262,7 @@ DWORD MakeFolders(const std::string& Folder) {
     }
     for (std::size_t At = From == std::string::npos ? Path.size() : Path.find('\\', From + 1);
          At != std::string::npos; At = Path.find('\\', At + 1))
-        CreateDirectoryA(Path.substr(0, At).c_str(), nullptr);
+        CreateDirectoryW(Wide(Path.substr(0, At)).c_str(), nullptr);
     const DWORD Attributes = AttributesOf(Path);
     if (IsDirectory(Attributes))
         return ERROR_SUCCESS;
@@ -249,32 +270,32 @@ DWORD MakeFolders(const std::string& Folder) {
 }
 
 DWORD DeleteEvenReadOnly(const std::string& Path) {
-    if (DeleteFileA(Path.c_str()))
+    if (DeleteFileW(Wide(Path).c_str()))
         return ERROR_SUCCESS;
-    const DWORD Attributes = GetFileAttributesA(Path.c_str());
+    const DWORD Attributes = GetFileAttributesW(Wide(Path).c_str());
     if (Attributes == INVALID_FILE_ATTRIBUTES)
         return ERROR_SUCCESS;
-    SetFileAttributesA(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileA(Path.c_str()))
+    SetFileAttributesW(Wide(Path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(Wide(Path).c_str()))
         return ERROR_SUCCESS;
     const DWORD Error = GetLastError();
-    SetFileAttributesA(Path.c_str(), Attributes);
+    SetFileAttributesW(Wide(Path).c_str(), Attributes);
     return Error;
 }
 
 // Removes Folder (no final "\") with everything in it, links not followed;
 // each path that resisted goes to Problems.
 void RemoveTreeNoting(const std::string& Folder, std::vector<std::string>& Problems, Work& Job) {
-    if (IsLink(GetFileAttributesA(Folder.c_str()))) {
+    if (IsLink(GetFileAttributesW(Wide(Folder).c_str()))) {
         if (const DWORD Error = RemoveFolderLink(Folder))
             Problems.push_back(Reason(Folder, Error));
         return;
     }
     DWORD Error = ERROR_SUCCESS;
-    for (const WIN32_FIND_DATAA& Found : ListFolder(Folder + "\\", Error)) {
+    for (const ListedItem& Found : ListFolder(Folder + "\\", Error)) {
         Job.KeepAlive();
-        const std::string Path = Folder + "\\" + Found.cFileName;
-        if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        const std::string Path = Folder + "\\" + Found.Name;
+        if (Found.Attr & FILE_ATTRIBUTE_DIRECTORY)
             RemoveTreeNoting(Path, Problems, Job);
         else if (const DWORD Failed = DeleteEvenReadOnly(Path))
             Problems.push_back(Reason(Path, Failed));
@@ -283,17 +304,17 @@ void RemoveTreeNoting(const std::string& Folder, std::vector<std::string>& Probl
         Problems.push_back(Reason(Folder, Error));
         return;
     }
-    if (!RemoveDirectoryA(Folder.c_str())) {
+    if (!RemoveDirectoryW(Wide(Folder).c_str())) {
         const DWORD Failed = GetLastError();
-        SetFileAttributesA(Folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!RemoveDirectoryA(Folder.c_str()))
+        SetFileAttributesW(Wide(Folder).c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!RemoveDirectoryW(Wide(Folder).c_str()))
             Problems.push_back(Reason(Folder, Failed));
     }
 }
 
 // Whatever has the name Path: a file, or a folder with its contents.
 void RemoveAnything(const std::string& Path, std::vector<std::string>& Problems, Work& Job) {
-    const DWORD Attributes = GetFileAttributesA(Path.c_str());
+    const DWORD Attributes = GetFileAttributesW(Wide(Path).c_str());
     if (Attributes == INVALID_FILE_ATTRIBUTES)
         return;
     if (IsDirectory(Attributes))
@@ -307,15 +328,15 @@ void RemoveAnything(const std::string& Path, std::vector<std::string>& Problems,
 // and keeps its attribute when the move fails.
 DWORD MoveOver(const std::string& From, const std::string& To) {
     const DWORD Flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    DWORD Error = LastErrorOr(MoveFileExA(From.c_str(), To.c_str(), Flags));
+    DWORD Error = LastErrorOr(MoveFileExW(Wide(From).c_str(), Wide(To).c_str(), Flags));
     if (Error == ERROR_ACCESS_DENIED) {
-        const DWORD Attributes = GetFileAttributesA(To.c_str());
+        const DWORD Attributes = GetFileAttributesW(Wide(To).c_str());
         if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY) &&
             !IsDirectory(Attributes)) {
-            SetFileAttributesA(To.c_str(), Attributes & ~FILE_ATTRIBUTE_READONLY);
-            Error = LastErrorOr(MoveFileExA(From.c_str(), To.c_str(), Flags));
+            SetFileAttributesW(Wide(To).c_str(), Attributes & ~FILE_ATTRIBUTE_READONLY);
+            Error = LastErrorOr(MoveFileExW(Wide(From).c_str(), Wide(To).c_str(), Flags));
             if (Error != ERROR_SUCCESS)
-                SetFileAttributesA(To.c_str(), Attributes);
+                SetFileAttributesW(Wide(To).c_str(), Attributes);
         }
     }
     return Error;
@@ -338,7 +359,7 @@ struct CopyFailure {
 // the file's name that costs more than copying a 100 kB file.
 CopyFailure CopyExactly(const std::string& From, const std::string& To, DWORD Attributes,
                         Entry* Record, Work& Job) {
-    const FileHandle Source(CreateFileA(From.c_str(), GENERIC_READ,
+    const FileHandle Source(CreateFileW(Wide(From).c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!Source)
@@ -351,7 +372,7 @@ CopyFailure CopyExactly(const std::string& From, const std::string& To, DWORD At
 
     // Made with its attributes, as a copy by the system is: a read-only
     // file made so still takes the writing through this handle.
-    FileHandle Target(CreateFileA(To.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    FileHandle Target(CreateFileW(Wide(To).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   SettableOf(Attributes) | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!Target)
         return {GetLastError(), To};
@@ -496,7 +517,7 @@ std::optional<Journal> ParseJournal(const std::string& Text) {
 }
 
 std::optional<Journal> ReadJournal(const std::string& Folder) {
-    const FileHandle File(CreateFileA((Folder + kJournal).c_str(), GENERIC_READ, FILE_SHARE_READ,
+    const FileHandle File(CreateFileW(Wide(Folder + kJournal).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER Size;
     if (!File || !GetFileSizeEx(File.Get(), &Size) || Size.QuadPart > (1LL << 30))
@@ -517,7 +538,7 @@ DWORD WriteJournal(const std::string& Folder, const Journal& Saved) {
     const std::string Text = JournalText(Saved);
     const std::string Next = Folder + kJournalNext;
     {
-        const FileHandle File(CreateFileA(Next.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        const FileHandle File(CreateFileW(Wide(Next).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!File)
             return GetLastError();
@@ -540,7 +561,7 @@ bool CopiesAreWhole(const std::string& Folder, const Journal& Saved, Work& Job) 
             continue;
         Job.KeepAlive();
         WIN32_FILE_ATTRIBUTE_DATA Data;
-        if (!GetFileAttributesExA((Folder + kHomeCopy + Item.Rel).c_str(), GetFileExInfoStandard,
+        if (!GetFileAttributesExW(Wide(Folder + kHomeCopy + Item.Rel).c_str(), GetFileExInfoStandard,
                                   &Data) ||
             IsDirectory(Data.dwFileAttributes) ||
             ((static_cast<std::uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow) !=
@@ -554,8 +575,8 @@ bool CopiesAreWhole(const std::string& Folder, const Journal& Saved, Work& Job) 
 // or a removal of ours leaves, so that removing it takes nobody's files.
 bool HoldsOnlyOurs(const std::string& Folder) {
     DWORD Error = ERROR_SUCCESS;
-    for (const WIN32_FIND_DATAA& Found : ListFolder(Folder, Error)) {
-        const std::string Name = Upper(Found.cFileName);
+    for (const ListedItem& Found : ListFolder(Folder, Error)) {
+        const std::string Name = Upper(Found.Name);
         if (Name != Upper(kJournalNext) && Name != Upper(kJournalGone) &&
             Name != Upper(WithoutSlash(kHomeCopy)) && Name != Upper(WithoutSlash(kPatchCopy)))
             return false;
@@ -565,15 +586,15 @@ bool HoldsOnlyOurs(const std::string& Folder) {
 
 // --- Saving ---
 
-Entry EntryOf(EntryKind Kind, const std::string& Rel, const WIN32_FIND_DATAA& Found) {
+Entry EntryOf(EntryKind Kind, const std::string& Rel, const ListedItem& Found) {
     Entry Item;
     Item.Kind = Kind;
     Item.Rel = Rel;
-    Item.Attr = Found.dwFileAttributes;
-    Item.Created = Found.ftCreationTime;
-    Item.Accessed = Found.ftLastAccessTime;
-    Item.Written = Found.ftLastWriteTime;
-    Item.Size = (static_cast<std::uint64_t>(Found.nFileSizeHigh) << 32) | Found.nFileSizeLow;
+    Item.Attr = Found.Attr;
+    Item.Created = Found.Created;
+    Item.Accessed = Found.Accessed;
+    Item.Written = Found.Written;
+    Item.Size = Found.Size;
     return Item;
 }
 
@@ -583,17 +604,17 @@ DWORD Survey(const std::string& Home, const std::string& Rel, const std::string&
              std::vector<Entry>& Entries, std::string& FailedAt, Work& Job) {
     const std::string Folder = Rel.empty() ? Home : Home + Rel + "\\";
     DWORD Error = ERROR_SUCCESS;
-    const std::vector<WIN32_FIND_DATAA> Found = ListFolder(Folder, Error);
+    const std::vector<ListedItem> Found = ListFolder(Folder, Error);
     if (Error != ERROR_SUCCESS) {
         FailedAt = Folder;
         return Error;
     }
-    for (const WIN32_FIND_DATAA& Item : Found) {
+    for (const ListedItem& Item : Found) {
         Job.KeepAlive();
-        const std::string ItemRel = Join(Rel, Item.cFileName);
-        if (!(Item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const std::string ItemRel = Join(Rel, Item.Name);
+        if (!(Item.Attr & FILE_ATTRIBUTE_DIRECTORY)) {
             Entries.push_back(EntryOf(EntryKind::File, ItemRel, Item));
-        } else if (IsLink(Item.dwFileAttributes) ||
+        } else if (IsLink(Item.Attr) ||
                    (!PatchFolder.empty() && Comparable(Home + ItemRel) == PatchFolder)) {
             Entries.push_back(EntryOf(EntryKind::LeftAlone, ItemRel, Item));
         } else {
@@ -616,7 +637,7 @@ std::string SurveyScope(const std::string& HomeDir, const SaveOptions& Options, 
             Entry Item;
             Item.Rel = Name;
             WIN32_FILE_ATTRIBUTE_DATA Data;
-            if (GetFileAttributesExA((Home + Name).c_str(), GetFileExInfoStandard, &Data)) {
+            if (GetFileAttributesExW(Wide(Home + Name).c_str(), GetFileExInfoStandard, &Data)) {
                 if (IsDirectory(Data.dwFileAttributes))
                     return Home + Name + " is a folder, not a file.";
                 Item.Kind = EntryKind::File;
@@ -632,14 +653,14 @@ std::string SurveyScope(const std::string& HomeDir, const SaveOptions& Options, 
         }
         return {};
     }
-    WIN32_FIND_DATAA Root{};
+    ListedItem Root;
     WIN32_FILE_ATTRIBUTE_DATA Data;
-    if (!GetFileAttributesExA(WithoutSlash(Home).c_str(), GetFileExInfoStandard, &Data))
+    if (!GetFileAttributesExW(Wide(WithoutSlash(Home)).c_str(), GetFileExInfoStandard, &Data))
         return Reason(Home, GetLastError());
-    Root.dwFileAttributes = Data.dwFileAttributes;
-    Root.ftCreationTime = Data.ftCreationTime;
-    Root.ftLastAccessTime = Data.ftLastAccessTime;
-    Root.ftLastWriteTime = Data.ftLastWriteTime;
+    Root.Attr = Data.dwFileAttributes;
+    Root.Created = Data.ftCreationTime;
+    Root.Accessed = Data.ftLastAccessTime;
+    Root.Written = Data.ftLastWriteTime;
     Saved.Entries.push_back(EntryOf(EntryKind::Folder, "", Root));
     // A patch folder inside the home folder keeps its patches one by one.
     const std::string PatchFolder = !Options.PatchDir.empty() && IsWithin(Options.PatchDir, Home) &&
@@ -654,7 +675,7 @@ std::string SurveyScope(const std::string& HomeDir, const SaveOptions& Options, 
 
 std::optional<std::uint64_t> SystemFreeSpace(const std::string& Folder) {
     ULARGE_INTEGER Free;
-    if (!GetDiskFreeSpaceExA(Folder.c_str(), &Free, nullptr, nullptr))
+    if (!GetDiskFreeSpaceExW(Wide(Folder).c_str(), &Free, nullptr, nullptr))
         return std::nullopt;
     return Free.QuadPart;
 }
@@ -662,13 +683,13 @@ std::optional<std::uint64_t> SystemFreeSpace(const std::string& Folder) {
 // Copies every file of the survey into Place; the first failure, for the user.
 std::string CopyAll(const std::string& Home, const std::string& Place, Journal& Saved, Work& Job) {
     const std::string Copies = Place + kHomeCopy;
-    if (!CreateDirectoryA(Copies.c_str(), nullptr))
+    if (!CreateDirectoryW(Wide(Copies).c_str(), nullptr))
         return Reason(Copies, GetLastError());
     for (Entry& Item : Saved.Entries) {
         Job.KeepAlive();
         const std::string Copy = Copies + Item.Rel;
         if (Item.Kind == EntryKind::Folder && !Item.Rel.empty()) {
-            if (!CreateDirectoryA(Copy.c_str(), nullptr))
+            if (!CreateDirectoryW(Wide(Copy).c_str(), nullptr))
                 return Reason(Copy, GetLastError());
         } else if (Item.Kind == EntryKind::File) {
             if (!Saved.WholeFolder)
@@ -691,9 +712,9 @@ void RemovePlace(const std::string& Place, Work& Job) {
 
 bool SameContent(const std::string& First, const std::string& Second, Work& Job) {
     const DWORD Share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const FileHandle A(CreateFileA(First.c_str(), GENERIC_READ, Share, nullptr, OPEN_EXISTING,
+    const FileHandle A(CreateFileW(Wide(First).c_str(), GENERIC_READ, Share, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    const FileHandle B(CreateFileA(Second.c_str(), GENERIC_READ, Share, nullptr, OPEN_EXISTING,
+    const FileHandle B(CreateFileW(Wide(Second).c_str(), GENERIC_READ, Share, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!A || !B)
         return false;
@@ -721,8 +742,8 @@ bool SameContent(const std::string& First, const std::string& Second, Work& Job)
 // replaced, and need not be when it is unchanged.
 bool AlreadyBack(const std::string& Saved, const std::string& Target, Work& Job) {
     WIN32_FILE_ATTRIBUTE_DATA A, B;
-    if (!GetFileAttributesExA(Saved.c_str(), GetFileExInfoStandard, &A) ||
-        !GetFileAttributesExA(Target.c_str(), GetFileExInfoStandard, &B))
+    if (!GetFileAttributesExW(Wide(Saved).c_str(), GetFileExInfoStandard, &A) ||
+        !GetFileAttributesExW(Wide(Target).c_str(), GetFileExInfoStandard, &B))
         return false;
     return A.nFileSizeHigh == B.nFileSizeHigh && A.nFileSizeLow == B.nFileSizeLow &&
            Ticks(A.ftLastWriteTime) == Ticks(B.ftLastWriteTime) &&
@@ -771,12 +792,12 @@ void PutFileBack(const std::string& Copies, const std::string& Home, const Entry
     DWORD Error = PutOver(Saved, Target, Item.Attr, kRestoringSuffix, OtherDrive, Job);
     if (Error == ERROR_SUCCESS)
         return;
-    if (GetFileAttributesA(Saved.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetFileAttributesW(Wide(Saved).c_str()) == INVALID_FILE_ATTRIBUTES) {
         if (!FileExists(Target))
             Problems.push_back(Target + ": it is missing, and so is its saved copy.");
         return;
     }
-    if (IsDirectory(GetFileAttributesA(Target.c_str()))) {
+    if (IsDirectory(GetFileAttributesW(Wide(Target).c_str()))) {
         RemoveTreeNoting(Target, Problems, Job);
         Error = PutOver(Saved, Target, Item.Attr, kRestoringSuffix, OtherDrive, Job);
     }
@@ -791,15 +812,15 @@ void RemoveAdded(const std::string& Home, const std::string& Rel,
                  std::vector<std::string>& Problems, Work& Job) {
     const std::string Folder = Rel.empty() ? Home : Home + Rel + "\\";
     DWORD Error = ERROR_SUCCESS;
-    const std::vector<WIN32_FIND_DATAA> Found = ListFolder(Folder, Error);
+    const std::vector<ListedItem> Found = ListFolder(Folder, Error);
     if (Error != ERROR_SUCCESS) {
         Problems.push_back(Reason(Folder, Error));
         return;
     }
-    for (const WIN32_FIND_DATAA& Item : Found) {
+    for (const ListedItem& Item : Found) {
         Job.KeepAlive();
-        const std::string ItemRel = Join(Rel, Item.cFileName);
-        const bool Folderish = (Item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const std::string ItemRel = Join(Rel, Item.Name);
+        const bool Folderish = (Item.Attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
         const auto Known = Saved.find(Upper(ItemRel));
         if (Known != Saved.end()) {
             const EntryKind Kind = Known->second->Kind;
@@ -807,7 +828,7 @@ void RemoveAdded(const std::string& Home, const std::string& Rel,
                 continue;
             if (Kind == EntryKind::File && !Folderish)
                 continue;
-            if (Kind == EntryKind::Folder && Folderish && !IsLink(Item.dwFileAttributes)) {
+            if (Kind == EntryKind::Folder && Folderish && !IsLink(Item.Attr)) {
                 RemoveAdded(Home, ItemRel, Saved, Problems, Job);
                 continue;
             }
@@ -818,7 +839,7 @@ void RemoveAdded(const std::string& Home, const std::string& Rel,
 
 void StampFolder(const std::string& Path, const Entry& Item, std::vector<std::string>& Problems) {
     {
-        const FileHandle Folder(CreateFileA(WithoutSlash(Path).c_str(), FILE_WRITE_ATTRIBUTES,
+        const FileHandle Folder(CreateFileW(Wide(WithoutSlash(Path)).c_str(), FILE_WRITE_ATTRIBUTES,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                             nullptr));
@@ -827,7 +848,7 @@ void StampFolder(const std::string& Path, const Entry& Item, std::vector<std::st
             return;
         }
     }
-    if (!SetFileAttributesA(WithoutSlash(Path).c_str(), SettableOf(Item.Attr)))
+    if (!SetFileAttributesW(Wide(WithoutSlash(Path)).c_str(), SettableOf(Item.Attr)))
         Problems.push_back(Reason(Path, GetLastError()));
 }
 
@@ -835,7 +856,7 @@ void PutPatchesBack(const std::string& Place, const std::string& PatchDir,
                     std::vector<std::string>& Problems, Work& Job) {
     const std::string Kept = Place + kPatchCopy;
     DWORD Error = ERROR_SUCCESS;
-    const std::vector<WIN32_FIND_DATAA> Found = ListFolder(Kept, Error);
+    const std::vector<ListedItem> Found = ListFolder(Kept, Error);
     if (Found.empty() || PatchDir.empty())
         return;
     if (const DWORD Failed = MakeFolders(PatchDir)) {
@@ -844,10 +865,10 @@ void PutPatchesBack(const std::string& Place, const std::string& PatchDir,
     }
     const std::string Part = Upper(kPartSuffix);
     bool OtherDrive = false;
-    for (const WIN32_FIND_DATAA& Item : Found) {
+    for (const ListedItem& Item : Found) {
         Job.KeepAlive();
-        const std::string Name = Item.cFileName;
-        if (Item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        const std::string Name = Item.Name;
+        if (Item.Attr & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         // A piece of a patch whose keeping was cut off; the patch stayed.
         if (Name.size() > Part.size() &&
@@ -855,7 +876,7 @@ void PutPatchesBack(const std::string& Place, const std::string& PatchDir,
             DeleteEvenReadOnly(Kept + Name);
             continue;
         }
-        const DWORD Moved = PutOver(Kept + Name, WithSlash(PatchDir) + Name, Item.dwFileAttributes,
+        const DWORD Moved = PutOver(Kept + Name, WithSlash(PatchDir) + Name, Item.Attr,
                                     kRestoringSuffix, OtherDrive, Job);
         if (Moved != ERROR_SUCCESS)
             Problems.push_back(Reason(WithSlash(PatchDir) + Name, Moved));
@@ -892,10 +913,8 @@ std::vector<std::string> SavedStatePlaces(const std::string& HomeDir) {
     if (!Name.empty() && (Share ? Slashes > 3 : Slashes > 0))
         Places.push_back(Home + kSavedSiblingSuffix + "\\");
 
-    char Local[MAX_PATH];
-    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, Local) ==
-            S_OK &&
-        Local[0] != '\0') {
+    const std::string Local = ShellFolderPath(CSIDL_LOCAL_APPDATA);
+    if (!Local.empty()) {
         // Named after the home folder, for whoever looks, and after a hash
         // of its full path, so that two homes of one name do not meet.
         std::uint32_t Hash = 2166136261u;
@@ -1000,12 +1019,12 @@ SaveOutcome SaveHomeFolder(const std::string& HomeDir, const SaveOptions& Option
             Refuse(Place, SystemErrorText(Error));
             continue;
         }
-        if (!CreateDirectoryA(WithoutSlash(Place).c_str(), nullptr)) {
+        if (!CreateDirectoryW(Wide(WithoutSlash(Place)).c_str(), nullptr)) {
             Refuse(Place, SystemErrorText(GetLastError()));
             continue;
         }
         // Out of the user's sight in the folder beside the application's.
-        SetFileAttributesA(WithoutSlash(Place).c_str(), FILE_ATTRIBUTE_HIDDEN);
+        SetFileAttributesW(Wide(WithoutSlash(Place)).c_str(), FILE_ATTRIBUTE_HIDDEN);
         std::string Problem = CopyAll(WithSlash(HomeDir), Place, Saved, Job);
         if (Problem.empty())
             if (const DWORD Error = WriteJournal(Place, Saved))
@@ -1026,14 +1045,14 @@ SaveOutcome SaveHomeFolder(const std::string& HomeDir, const SaveOptions& Option
 unsigned long KeepPatch(const SavedState& State, const std::string& PatchPath,
                         PatchSignatureFile Signature) {
     const std::string Kept = State.Folder + kPatchCopy;
-    if (!CreateDirectoryA(Kept.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!CreateDirectoryW(Wide(Kept).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return GetLastError();
     const std::string Name = PatchPath.substr(PatchPath.find_last_of('\\') + 1);
     const std::function<void()> NoPump;
     Work Job{NoPump};
     bool OtherDrive = false;
     auto KeepOne = [&](const std::string& From, const std::string& To) {
-        const DWORD Attributes = GetFileAttributesA(From.c_str());
+        const DWORD Attributes = GetFileAttributesW(Wide(From).c_str());
         if (Attributes == INVALID_FILE_ATTRIBUTES)
             return GetLastError();
         return PutOver(From, To, Attributes, kPartSuffix, OtherDrive, Job);
@@ -1050,9 +1069,9 @@ std::vector<std::string> KeptPatches(const SavedState& State) {
     std::vector<std::string> Names;
     DWORD Error = ERROR_SUCCESS;
     const std::string Part = Upper(kPartSuffix);
-    for (const WIN32_FIND_DATAA& Found : ListFolder(State.Folder + kPatchCopy, Error)) {
-        const std::string Name = Found.cFileName;
-        if (!(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+    for (const ListedItem& Found : ListFolder(State.Folder + kPatchCopy, Error)) {
+        const std::string Name = Found.Name;
+        if (!(Found.Attr & FILE_ATTRIBUTE_DIRECTORY) &&
             !(Name.size() > Part.size() &&
               Upper(Name).compare(Name.size() - Part.size(), Part.size(), Part) == 0))
             Names.push_back(Name);
@@ -1106,8 +1125,8 @@ RestoreOutcome RestoreHomeFolder(const SavedState& State, const std::function<vo
         if (Item.Kind != EntryKind::Folder || Item.Rel.empty())
             continue;
         const std::string Path = Home + Item.Rel;
-        if (!IsDirectory(GetFileAttributesA(Path.c_str())) &&
-            !CreateDirectoryA(Path.c_str(), nullptr))
+        if (!IsDirectory(GetFileAttributesW(Wide(Path).c_str())) &&
+            !CreateDirectoryW(Wide(Path).c_str(), nullptr))
             Problems.push_back(Reason(Path, GetLastError()));
     }
     bool OtherDrive = false;

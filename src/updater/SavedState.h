@@ -22,7 +22,7 @@
 // anything else touches the home folder. Putting back moves each file in one
 // step, so a file is always either as before the run or as the run left it.
 //
-// Paths are Windows-1252 texts for the "A" calls; folders end with "\".
+// Paths are UTF-8; folders end with "\".
 
 #include <cstdint>
 #include <functional>

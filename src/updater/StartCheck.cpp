@@ -1,5 +1,6 @@
 #include "updater/StartCheck.h"
 
+#include "base/WideText.h"
 #include "forms/Application.h"
 #include "text/StringHelpers.h"
 
@@ -11,7 +12,7 @@ constexpr DWORD kLookEveryMs = 100;
 
 bool HasShownAWindow(HANDLE Process, const std::string& Title) {
     return WaitForInputIdle(Process, 0) == 0 ||
-           (!IsBlank(Title) && FindWindowA(nullptr, Title.c_str()) != nullptr);
+           (!IsBlank(Title) && FindWindowW(nullptr, Wide(Title).c_str()) != nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "updater/UPMain.h"
 
 #include "Resources.h"
+#include "base/WideText.h"
 #include "components/BackDrop.h"
 #include "forms/Image.h"
 #include "framework/FrameworkState.h"
@@ -85,7 +86,7 @@ void TMainForm::FormResize(TComponent*) {
 void TMainForm::FormClose(TComponent*, TCloseAction&) {
     ShutDownApplication();
     // The updater keeps no position from one run to the next.
-    DeleteFileA(PositionFileName().c_str());
+    DeleteFileW(Wide(PositionFileName()).c_str());
 }
 
 void TMainForm::OpenStatusWindow() {

@@ -1,6 +1,7 @@
 #include "updater/UPStat.h"
 
 #include "Resources.h"
+#include "base/WideText.h"
 #include "forms/Application.h"
 #include "forms/Memo.h"
 #include "framework/IdleFire.h"
@@ -74,7 +75,7 @@ void TStatusForm::WriteStatus(const std::string& Text, bool EndLine) {
 void TStatusForm::RunUpdate() {
     // Every run leaves its record for support to read, whatever it did.
     const RunRecord Record(DefaultRecordFolder());
-    Record.AddCommandLine(GetCommandLineA());
+    Record.AddCommandLine(Utf8(GetCommandLineW()));
     DialogQuestions Dialogs;
     RecordingQuestions Questions(Dialogs, Record);
     const UpdateRunOptions Options = RunOptionsFromEnvironment();

@@ -3,6 +3,7 @@
 #include "base/FileSystem.h"
 #include "base/KernelHandles.h"
 #include "base/SystemError.h"
+#include "base/WideText.h"
 #include "files/TreeRemoval.h"
 #include "forms/Application.h"
 #include "forms/Screen.h"
@@ -35,7 +36,7 @@ bool IsMissing(unsigned long Error) {
 }
 
 void RemoveShortcut(const std::string& Link, Leftovers& Left) {
-    if (!DeleteFileA(Link.c_str())) {
+    if (!DeleteFileW(Wide(Link).c_str())) {
         const DWORD Error = GetLastError();
         // A shortcut the user deleted already is not left over.
         if (!IsMissing(Error))
@@ -73,23 +74,23 @@ void RemoveShortcuts(const std::string& UninstallKey, Leftovers& Left) {
 
 // The key with all its subkeys; XP has no RegDeleteTree.
 void RemoveRegistration(const std::string& UninstallKey, Leftovers& Left) {
-    const DWORD Error = SHDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey.c_str());
+    const DWORD Error = SHDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(UninstallKey).c_str());
     if (Error != ERROR_SUCCESS && !IsMissing(Error))
         Left.Add("The entry in the list of installed programs could not be removed", Error);
 }
 
 bool SamePath(const std::string& A, const std::string& B) {
-    return lstrcmpiA(A.c_str(), B.c_str()) == 0;
+    return lstrcmpiW(Wide(A).c_str(), Wide(B).c_str()) == 0;
 }
 
 // True when all that is left of Folder is File and the folders that hold it.
 bool OnlyLeftIs(const std::string& Folder, const std::string& File) {
-    WIN32_FIND_DATAA Found;
-    const FindHandle Search(FindFirstFileA((Folder + "*").c_str(), &Found));
+    WIN32_FIND_DATAW Found;
+    const FindHandle Search(FindFirstFileW(Wide(Folder + "*").c_str(), &Found));
     if (!Search)
         return true;
     do {
-        const std::string Name = Found.cFileName;
+        const std::string Name = Utf8(Found.cFileName);
         if (Name == "." || Name == "..")
             continue;
         const std::string Path = Folder + Name;
@@ -101,7 +102,7 @@ bool OnlyLeftIs(const std::string& Folder, const std::string& File) {
                    !OnlyLeftIs(Path + "\\", File)) {
             return false;
         }
-    } while (FindNextFileA(Search.Get(), &Found));
+    } while (FindNextFileW(Search.Get(), &Found));
     return true;
 }
 
@@ -114,18 +115,12 @@ bool RemoveAtRestart(const std::string& HomeDir, const std::string& Self, unsign
          Folder.size() + 1 >= HomeDir.size(); Folder = Folder.substr(0, Folder.find_last_of('\\')))
         Paths.push_back(Folder);
     for (const std::string& Path : Paths) {
-        if (!MoveFileExA(Path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        if (!MoveFileExW(Wide(Path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
             Error = GetLastError();
             return false;
         }
     }
     return true;
-}
-
-std::string RunningProgram() {
-    char Path[MAX_PATH] = {};
-    const DWORD Length = GetModuleFileNameA(nullptr, Path, MAX_PATH);
-    return Length > 0 && Length < MAX_PATH ? std::string(Path, Length) : std::string();
 }
 
 // The files and folders of the home folder that stayed, one line each with
@@ -212,7 +207,7 @@ int RunUninstall(const std::string& HomeDir, const std::string& Title, RunQuesti
 
     Leftovers Left;
     std::string AfterRestart;
-    const std::string Self = RunningProgram();
+    const std::string Self = RunningProgramPath();
     unsigned long SelfError = 0;
     const std::string Home = !HomeDir.empty() && HomeDir.back() == '\\' ? HomeDir : HomeDir + "\\";
     const bool SelfInside =

@@ -7,8 +7,8 @@
 
 // What the run does, by the keywords that take PatchDir's place (and
 // MainExeName's, to uninstall): «RESTART», «POKED», «UNINSTALL», their angle
-// quotes the Windows-1252 bytes 171 and 187 as ParamList gives them, on
-// every code page, compared byte for byte.
+// quotes U+00AB and U+00BB in UTF-8 as ParamList gives them, on every code
+// page.
 enum class UpdateMode {
     Patches,   // any other PatchDir: the hand-over, then the patch folder's patches
     Restart,   // «RESTART»: the hand-over alone

@@ -1,6 +1,7 @@
 #include "updater/WindowWait.h"
 
 #include "base/UniqueHandle.h"
+#include "base/WideText.h"
 #include "forms/Application.h"
 
 #include <windows.h>
@@ -23,10 +24,10 @@ void CALLBACK WakeOnly(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
 // True while Window still has exactly this caption: a window with the
 // caption is then certainly open, and the search through every top-level
 // window (a round trip to the system per window under Wine) can wait.
-bool StillHasCaption(HWND Window, const std::string& Title) {
+bool StillHasCaption(HWND Window, const std::wstring& Title) {
     // Room for one character more, so a longer caption is not cut to fit.
-    std::string Text(Title.size() + 2, '\0');
-    const int Length = GetWindowTextA(Window, Text.data(), static_cast<int>(Text.size()));
+    std::wstring Text(Title.size() + 2, L'\0');
+    const int Length = GetWindowTextW(Window, &Text[0], static_cast<int>(Text.size()));
     return Length == static_cast<int>(Title.size()) && Text.compare(0, Title.size(), Title) == 0;
 }
 
@@ -56,10 +57,11 @@ ProcessHandle OpenOwner(HWND Window, DWORD& ProcessId) {
 
 ProcessHandle WaitWhileWindowOpen(const std::string& Title) {
     OwnerWatch Watch;
+    const std::wstring Caption = Wide(Title);
     for (;;) {
-        const HWND Window = Watch.Window && StillHasCaption(Watch.Window, Title)
+        const HWND Window = Watch.Window && StillHasCaption(Watch.Window, Caption)
                                 ? Watch.Window
-                                : FindWindowA(nullptr, Title.c_str());
+                                : FindWindowW(nullptr, Caption.c_str());
         if (!Window)
             return std::move(Watch.Process);
         if (Window != Watch.Window) {

@@ -65,8 +65,15 @@ TEST(NameFitsMask, Cases) {
         // Literal names; only a to z are folded.
         {"abc.txt", "ABC.TXT", true},
         {"abc.txt", "abd.txt", false},
-        {"\xe9t\xe9.txt", "\xe9T\xe9.TXT", true},
-        {"\xe9t\xe9.txt", "\xc9t\xe9.txt", false},
+        {"\xc3\xa9t\xc3\xa9.txt", "\xc3\xa9T\xc3\xa9.TXT", true},
+        {"\xc3\xa9t\xc3\xa9.txt", "\xc3\x89t\xc3\xa9.txt", false},
+        // "?" is one character, however many bytes its UTF-8 takes.
+        {"??Patch*.exe", "\xc3\xa9" "1Patch5.exe", true},
+        {"??Patch*.exe", "\xe4\xb8\xad\xe6\x96\x87Patch5.exe", true},
+        {"??Patch*.exe", "\xe4\xb8\xadPatch5.exe", false},
+        {"??Patch*.exe", "\xf0\x9f\x98\x80\xe4\xb8\xadPatch.exe", true},
+        // A byte that begins no character is a character of its own.
+        {"??Patch*.exe", "\xe4\xb8Patch5.exe", true},
         {"", "", true},
         {"", "a", false},
     };
@@ -92,6 +99,9 @@ TEST(StripShortExtension, Cases) {
         {"a.b.html", "a.b.html"},
         {"x.ab", "x"},
         {".htaccess", ".htaccess"},
+        // Three characters, not three bytes.
+        {"\xe6\x96\x87\xe4\xbb\xb6.\xe4\xb8\xad\xe6\x96\x87", "\xe6\x96\x87\xe4\xbb\xb6"},
+        {"a.\xe4\xb8\xad\xe6\x96\x87\xe4\xbb\xb6\xe4\xb8\xad", "a.\xe4\xb8\xad\xe6\x96\x87\xe4\xbb\xb6\xe4\xb8\xad"},
     };
     for (const Case& C : Cases) {
         EXPECT_EQ(StripShortExtension(C.Name), C.Expected) << C.Name;

@@ -35,15 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (size_t I = 0; I + 1 < Size; I += 2)
         Wide += static_cast<wchar_t>(Data[I] | Data[I + 1] << 8);
     CheckSplit(Wide);
-    for (const std::wstring& Arg : SplitCommandLine(Wide)) {
-        std::string Bytes;
-        if (!KeywordBytes(Arg, Bytes))
-            continue;
-        if (Bytes.size() != Arg.size() || static_cast<unsigned char>(Bytes[0]) != 0xAB)
-            abort();
-        for (size_t I = 0; I < Arg.size(); ++I)
-            if (static_cast<unsigned long>(Arg[I]) != static_cast<unsigned char>(Bytes[I]))
-                abort();
-    }
     return 0;
 }

@@ -93,30 +93,4 @@ TEST(SplitCommandLine, KeywordsAndCjkFoldersStayWholeInTheWideLine) {
     EXPECT_EQ(SplitCommandLine(Line), Expected);
 }
 
-TEST(KeywordBytes, AngleQuotedAsciiBecomesTheWindows1252Bytes) {
-    const struct {
-        std::wstring Argument;
-        bool Keyword;
-        std::string Bytes;
-    } Cases[] = {
-        {L"\u00ABRESTART\u00BB", true, "\xABRESTART\xBB"},
-        {L"\u00ABUNINSTALL\u00BB", true, "\xABUNINSTALL\xBB"},
-        {L"\u00ABrestart\u00BB ", true, "\xABrestart\xBB "},
-        {L"\u00ABRESTART", true, "\xABRESTART"},
-        // Not opened by U+00AB, or holding anything beyond ASCII and the quotes.
-        {L"RESTART\u00BB", false, ""},
-        {L"C:\\Home\\", false, ""},
-        {L"", false, ""},
-        {L"\u00AB\u5BB6\u00BB", false, ""},
-        {L"\u00AB\u00E9\u00BB", false, ""},
-        {L"\u00ABRE\u00ABST\u00BB", true, "\xABRE\xABST\xBB"},
-    };
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Bytes);
-        std::string Bytes;
-        EXPECT_EQ(KeywordBytes(Case.Argument, Bytes), Case.Keyword);
-        EXPECT_EQ(Bytes, Case.Bytes);
-    }
-}
-
 } // namespace
