@@ -52,8 +52,8 @@ void TOrvCheckBox::SetAlignment(TLeftRight Value) {
     if (Value == FAlignment)
         return;
     FAlignment = Value;
-    LONG_PTR Style = GetWindowLongPtrA(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(BS_LEFTTEXT);
-    SetWindowLongPtrA(Handle(), GWL_STYLE, Style | (Value == taLeftJustify ? BS_LEFTTEXT : 0));
+    LONG_PTR Style = GetWindowLongPtrW(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(BS_LEFTTEXT);
+    SetWindowLongPtrW(Handle(), GWL_STYLE, Style | (Value == taLeftJustify ? BS_LEFTTEXT : 0));
     Invalidate();
 }
 
@@ -62,7 +62,7 @@ void TOrvCheckBox::SetState(TCheckBoxState Value) {
         return;
     FState = Value;
     static const WPARAM kChecks[] = {BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE};
-    SendMessageA(Handle(), BM_SETCHECK, kChecks[Value], 0);
+    SendMessageW(Handle(), BM_SETCHECK, kChecks[Value], 0);
     if (OnClick)
         OnClick(this);
 }
@@ -159,6 +159,10 @@ bool TOrvCheckBox::KeyEvent(const TKeyEvent& Event, WPARAM WParam) {
 LRESULT TOrvCheckBox::WndProc(UINT Message, WPARAM WParam, LPARAM LParam) {
     switch (Message) {
     case WM_CHAR: {
+        // The window is a Unicode one: a character beyond ASCII is no key
+        // the handler knows, and goes on as it came.
+        if (WParam >= 0x80)
+            break;
         char Key = static_cast<char>(WParam);
         KeyPress(Key);
         if (Key == '\0')

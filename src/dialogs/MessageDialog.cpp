@@ -1,5 +1,6 @@
 #include "dialogs/MessageDialog.h"
 
+#include "base/WideText.h"
 #include "components/CheckBox.h"
 #include "forms/Application.h"
 #include "forms/Button.h"
@@ -166,8 +167,8 @@ int ShowMessageDialog(const MessageDialogRequest& Request) {
     if (HasList)
         Result = ListDialogResult(Result);
     if (Request.ShowCheckBox && Check && CheckBoxSettingsFile)
-        WritePrivateProfileStringA(Request.IniSection.c_str(), Request.IniKey.c_str(),
-                                   YesNoText(Check->Checked()).c_str(),
-                                   CheckBoxSettingsFile().c_str());
+        WritePrivateProfileStringW(Wide(Request.IniSection).c_str(), Wide(Request.IniKey).c_str(),
+                                   Wide(YesNoText(Check->Checked())).c_str(),
+                                   Wide(CheckBoxSettingsFile()).c_str());
     return Result;
 }

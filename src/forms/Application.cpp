@@ -1,6 +1,7 @@
 #include "forms/Application.h"
 
 #include "base/FileSystem.h"
+#include "base/WideText.h"
 #include "forms/Screen.h"
 #include "text/FileNames.h"
 
@@ -54,20 +55,20 @@ void TApplication::Initialize() {
     if (FHandle.Get())
         return;
     HINSTANCE Instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA Class{};
+    WNDCLASSEXW Class{};
     Class.cbSize = sizeof(Class);
-    if (!GetClassInfoExA(Instance, "TApplication", &Class)) {
+    if (!GetClassInfoExW(Instance, L"TApplication", &Class)) {
         Class.lpfnWndProc = WindowProc;
         Class.hInstance = Instance;
-        Class.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-        Class.lpszClassName = "TApplication";
-        RegisterClassExA(&Class);
+        Class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        Class.lpszClassName = L"TApplication";
+        RegisterClassExW(&Class);
     }
     // Hidden for good: it carries the title and takes application messages.
     // The window keeps this object, which is still being made when the
     // first messages come: Application() cannot be asked for it then.
     FHandle.Reset(
-        CreateWindowExA(0, "TApplication", FTitle.c_str(),
+        CreateWindowExW(0, L"TApplication", Wide(FTitle).c_str(),
                         WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                         GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                         nullptr, nullptr, Instance, this));
@@ -75,14 +76,14 @@ void TApplication::Initialize() {
 
 LRESULT CALLBACK TApplication::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
     if (Message == WM_NCCREATE) {
-        auto* Create = reinterpret_cast<CREATESTRUCTA*>(LParam);
-        SetWindowLongPtrA(Window, GWLP_USERDATA,
+        auto* Create = reinterpret_cast<CREATESTRUCTW*>(LParam);
+        SetWindowLongPtrW(Window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(Create->lpCreateParams));
     }
-    auto* Self = reinterpret_cast<TApplication*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
+    auto* Self = reinterpret_cast<TApplication*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
     // Another window of the class (made by a test) has no application.
     if (!Self)
-        return DefWindowProcA(Window, Message, WParam, LParam);
+        return DefWindowProcW(Window, Message, WParam, LParam);
     TChainMessage Chained{Window, Message, WParam, LParam};
     return Self->PassOn(nullptr, Chained);
 }
@@ -98,7 +99,7 @@ LRESULT TApplication::OwnWindowProc(const TChainMessage& Message) {
         HandleCurrentException();
         return 0;
     }
-    return DefWindowProcA(Message.Window, Message.Message, Message.WParam, Message.LParam);
+    return DefWindowProcW(Message.Window, Message.Message, Message.WParam, Message.LParam);
 }
 
 bool TApplication::JoinChain(TWindowService Service) {
@@ -157,13 +158,13 @@ LRESULT TApplication::PassOn(TWindowService Service, TChainMessage& Message) {
 void TApplication::SetTitle(const std::string& Value) {
     FTitle = Value;
     if (FHandle.Get())
-        SetWindowTextA(FHandle.Get(), Value.c_str());
+        SetWindowTextW(FHandle.Get(), Wide(Value).c_str());
 }
 
 void TApplication::SetIcon(HICON Icon) {
     FIcon.Reset(Icon ? CopyIcon(Icon) : nullptr);
     if (FHandle.Get())
-        SendMessageA(FHandle.Get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Get()));
+        SendMessageW(FHandle.Get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Get()));
 }
 
 void TApplication::Run() {
@@ -195,7 +196,7 @@ void TApplication::ProcessMessages() {
 
 bool TApplication::ProcessMessage() {
     MSG Message;
-    if (!PeekMessageA(&Message, nullptr, 0, 0, PM_REMOVE))
+    if (!PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE))
         return false;
     if (Message.message == WM_QUIT) {
         FTerminated = true;
@@ -205,16 +206,16 @@ bool TApplication::ProcessMessage() {
         FIdleArmed = true;
     TControl* Target = FindControl(Message.hwnd);
     if (Target && (Message.message == WM_KEYDOWN || Message.message == WM_SYSKEYDOWN) &&
-        SendMessageA(Handle(), CM_APPKEYDOWN, Message.wParam, Message.lParam) != 0)
+        SendMessageW(Handle(), CM_APPKEYDOWN, Message.wParam, Message.lParam) != 0)
         return true;
     // Our forms get the dialog keys: Tab, Enter, Esc, arrows and mnemonics.
     if (Target) {
         HWND Root = GetAncestor(Message.hwnd, GA_ROOT);
-        if (dynamic_cast<TForm*>(FindControl(Root)) && IsDialogMessageA(Root, &Message))
+        if (dynamic_cast<TForm*>(FindControl(Root)) && IsDialogMessageW(Root, &Message))
             return true;
     }
     TranslateMessage(&Message);
-    DispatchMessageA(&Message);
+    DispatchMessageW(&Message);
     return true;
 }
 
@@ -237,7 +238,7 @@ void TApplication::Idle() {
         }
     }
     MSG Pending;
-    if (!PeekMessageA(&Pending, nullptr, 0, 0, PM_NOREMOVE))
+    if (!PeekMessageW(&Pending, nullptr, 0, 0, PM_NOREMOVE))
         WaitMessage();
 }
 
@@ -245,7 +246,7 @@ void TApplication::Terminate() {
     FTerminated = true;
     // Wakes a loop that waits for a message.
     if (FHandle.Get())
-        PostMessageA(FHandle.Get(), WM_NULL, 0, 0);
+        PostMessageW(FHandle.Get(), WM_NULL, 0, 0);
 }
 
 void TApplication::HandleException(const std::exception& Error) noexcept {
@@ -280,5 +281,5 @@ int TApplication::MessageBox(const std::string& Text, const std::string& Caption
     HWND Owner = GetActiveWindow();
     if (!Owner && FMainForm)
         Owner = FMainForm->Handle();
-    return ::MessageBoxA(Owner, Text.c_str(), Caption.c_str(), Flags);
+    return ::MessageBoxW(Owner, Wide(Text).c_str(), Wide(Caption).c_str(), Flags);
 }

@@ -12,7 +12,7 @@ TButton::TButton(TComponent* Owner, TControl* Parent) : TControl(Owner, Parent) 
 
 void TButton::SetDefault(bool Value) {
     FDefault = Value;
-    SendMessageA(Handle(), BM_SETSTYLE, Value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    SendMessageW(Handle(), BM_SETSTYLE, Value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
 void TButton::Click() {

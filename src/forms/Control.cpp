@@ -1,5 +1,6 @@
 #include "forms/Control.h"
 
+#include "base/WideText.h"
 #include "forms/Application.h"
 #include "forms/Screen.h"
 
@@ -31,25 +32,26 @@ void TComponent::DestroyComponents() {
 
 bool RegisterControlClass(const std::string& ClassName, const char* BaseClass, UINT ClassStyle) {
     HINSTANCE Instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA Class{};
+    const std::wstring Name = Wide(ClassName);
+    WNDCLASSEXW Class{};
     Class.cbSize = sizeof(Class);
-    if (GetClassInfoExA(Instance, ClassName.c_str(), &Class))
+    if (GetClassInfoExW(Instance, Name.c_str(), &Class))
         return true;
-    Class = WNDCLASSEXA{};
+    Class = WNDCLASSEXW{};
     Class.cbSize = sizeof(Class);
     if (BaseClass) {
-        if (!GetClassInfoExA(nullptr, BaseClass, &Class))
+        if (!GetClassInfoExW(nullptr, Wide(BaseClass).c_str(), &Class))
             return false;
         Class.cbSize = sizeof(Class);
         Class.style &= ~CS_GLOBALCLASS;
     } else {
         Class.style = ClassStyle;
-        Class.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        Class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     }
     Class.lpfnWndProc = TControl::WindowProc;
     Class.hInstance = Instance;
-    Class.lpszClassName = ClassName.c_str();
-    return RegisterClassExA(&Class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    Class.lpszClassName = Name.c_str();
+    return RegisterClassExW(&Class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 TControl* FindControl(HWND Window) {
@@ -59,10 +61,10 @@ TControl* FindControl(HWND Window) {
     GetWindowThreadProcessId(Window, &Process);
     if (Process != GetCurrentProcessId())
         return nullptr;
-    auto Proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Window, GWLP_WNDPROC));
+    auto Proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Window, GWLP_WNDPROC));
     if (Proc != TControl::WindowProc)
         return nullptr;
-    return reinterpret_cast<TControl*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
+    return reinterpret_cast<TControl*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
 }
 
 TControl::TControl(TComponent* Owner, TControl* Parent) : TComponent(Owner), FParent(Parent) {
@@ -90,11 +92,11 @@ TControl::~TControl() {
 void TControl::CreateHandle(TCreateParams Params) {
     if (!RegisterControlClass(Params.ClassName, Params.BaseClass, Params.ClassStyle))
         throw std::runtime_error("Error creating window class " + Params.ClassName);
-    FBaseProc = DefWindowProcA;
+    FBaseProc = DefWindowProcW;
     if (Params.BaseClass) {
-        WNDCLASSEXA Base{};
+        WNDCLASSEXW Base{};
         Base.cbSize = sizeof(Base);
-        if (GetClassInfoExA(nullptr, Params.BaseClass, &Base))
+        if (GetClassInfoExW(nullptr, Wide(Params.BaseClass).c_str(), &Base))
             FBaseProc = Base.lpfnWndProc;
     }
     HMENU Menu = nullptr;
@@ -103,9 +105,10 @@ void TControl::CreateHandle(TCreateParams Params) {
         Params.Parent = FParent->Handle();
         Menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(FControlId));
     }
-    HWND Window = CreateWindowExA(Params.ExStyle, Params.ClassName.c_str(), Params.Caption.c_str(),
-                                  Params.Style, Params.X, Params.Y, Params.Width, Params.Height,
-                                  Params.Parent, Menu, GetModuleHandleA(nullptr), this);
+    HWND Window = CreateWindowExW(Params.ExStyle, Wide(Params.ClassName).c_str(),
+                                  Wide(Params.Caption).c_str(), Params.Style, Params.X, Params.Y,
+                                  Params.Width, Params.Height, Params.Parent, Menu,
+                                  GetModuleHandleA(nullptr), this);
     if (!Window)
         throw std::runtime_error("Error creating window");
     if (FParent) {
@@ -118,18 +121,18 @@ void TControl::CreateHandle(TCreateParams Params) {
 LRESULT CALLBACK TControl::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
     TControl* Self = nullptr;
     if (Message == WM_NCCREATE) {
-        auto* Create = reinterpret_cast<CREATESTRUCTA*>(LParam);
+        auto* Create = reinterpret_cast<CREATESTRUCTW*>(LParam);
         Self = static_cast<TControl*>(Create->lpCreateParams);
         if (Self) {
             Self->FHandle = Window;
-            SetWindowLongPtrA(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
+            SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
         }
     } else {
-        Self = reinterpret_cast<TControl*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
+        Self = reinterpret_cast<TControl*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
     }
     // Top-level windows get a message or two before WM_NCCREATE.
     if (!Self)
-        return DefWindowProcA(Window, Message, WParam, LParam);
+        return DefWindowProcW(Window, Message, WParam, LParam);
     LRESULT Result = 0;
     try {
         Result = Self->WndProc(Message, WParam, LParam);
@@ -137,16 +140,16 @@ LRESULT CALLBACK TControl::WindowProc(HWND Window, UINT Message, WPARAM WParam, 
         Application().HandleCurrentException();
     }
     if (Message == WM_NCDESTROY) {
-        SetWindowLongPtrA(Window, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
         Self->FHandle = nullptr;
     }
     return Result;
 }
 
 LRESULT TControl::DefaultHandler(UINT Message, WPARAM WParam, LPARAM LParam) {
-    if (FBaseProc && FBaseProc != DefWindowProcA)
-        return CallWindowProcA(FBaseProc, FHandle, Message, WParam, LParam);
-    return DefWindowProcA(FHandle, Message, WParam, LParam);
+    if (FBaseProc && FBaseProc != DefWindowProcW)
+        return CallWindowProcW(FBaseProc, FHandle, Message, WParam, LParam);
+    return DefWindowProcW(FHandle, Message, WParam, LParam);
 }
 
 LRESULT TControl::WndProc(UINT Message, WPARAM WParam, LPARAM LParam) {
@@ -332,7 +335,7 @@ void TControl::AlignControls() {
 }
 
 bool TControl::Visible() const {
-    return FHandle && (GetWindowLongPtrA(FHandle, GWL_STYLE) & WS_VISIBLE) != 0;
+    return FHandle && (GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 void TControl::SetVisible(bool Value) {
@@ -352,16 +355,16 @@ void TControl::SetEnabled(bool Value) {
 std::string TControl::Text() const {
     if (!FHandle)
         return {};
-    int Length = GetWindowTextLengthA(FHandle);
-    std::string Result(static_cast<size_t>(Length) + 1, '\0');
-    int Copied = GetWindowTextA(FHandle, Result.data(), Length + 1);
+    const int Length = GetWindowTextLengthW(FHandle);
+    std::wstring Result(static_cast<size_t>(Length) + 1, L'\0');
+    const int Copied = GetWindowTextW(FHandle, &Result[0], Length + 1);
     Result.resize(static_cast<size_t>(std::max(Copied, 0)));
-    return Result;
+    return Utf8(Result);
 }
 
 void TControl::SetText(const std::string& Value) {
     if (FHandle)
-        SetWindowTextA(FHandle, Value.c_str());
+        SetWindowTextW(FHandle, Wide(Value).c_str());
 }
 
 void TControl::SetColor(TColor Value) {
@@ -399,15 +402,15 @@ void TControl::ApplyTabOrder() {
 }
 
 bool TControl::TabStop() const {
-    return FHandle && (GetWindowLongPtrA(FHandle, GWL_STYLE) & WS_TABSTOP) != 0;
+    return FHandle && (GetWindowLongPtrW(FHandle, GWL_STYLE) & WS_TABSTOP) != 0;
 }
 
 void TControl::SetTabStop(bool Value) {
     if (!FHandle)
         return;
-    LONG_PTR Style = GetWindowLongPtrA(FHandle, GWL_STYLE);
+    LONG_PTR Style = GetWindowLongPtrW(FHandle, GWL_STYLE);
     Style = Value ? (Style | WS_TABSTOP) : (Style & ~static_cast<LONG_PTR>(WS_TABSTOP));
-    SetWindowLongPtrA(FHandle, GWL_STYLE, Style);
+    SetWindowLongPtrW(FHandle, GWL_STYLE, Style);
 }
 
 void TControl::SetFocus() {
@@ -441,8 +444,8 @@ void TControl::PaintTo(HDC DC, int X, int Y) {
         if (PaintsItself()) {
             Paint(DC);
         } else {
-            SendMessageA(FHandle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
-            SendMessageA(FHandle, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(DC),
+            SendMessageW(FHandle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
+            SendMessageW(FHandle, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(DC),
                          PRF_CLIENT | PRF_ERASEBKGND);
         }
     }
@@ -483,5 +486,5 @@ bool TControl::Command(WORD) {
 
 void TControl::ApplyFont(HFONT Font) {
     if (FHandle)
-        SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font), TRUE);
+        SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font), TRUE);
 }

@@ -1,5 +1,6 @@
 #include "forms/Form.h"
 
+#include "base/WideText.h"
 #include "forms/Application.h"
 #include "forms/Screen.h"
 
@@ -82,7 +83,7 @@ TForm::TForm(TComponent* Owner, const TFormDesign& Design)
         throw;
     }
 
-    LOGFONTA Font{};
+    LOGFONTW Font{};
     Font.lfHeight = -Scale(Design.FontHeight);
     Font.lfWeight = FW_NORMAL;
     Font.lfCharSet = DEFAULT_CHARSET;
@@ -90,19 +91,20 @@ TForm::TForm(TComponent* Owner, const TFormDesign& Design)
     Font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     Font.lfQuality = DEFAULT_QUALITY;
     Font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-    strncpy(Font.lfFaceName, Design.FontName.c_str(), LF_FACESIZE - 1);
+    const std::wstring FaceName = Wide(Design.FontName);
+    FaceName.copy(Font.lfFaceName, LF_FACESIZE - 1);
     SetFont(Font);
 
     if (Design.IconResource) {
         HINSTANCE Instance = GetModuleHandleA(nullptr);
         auto Load = [Instance, &Design](int Width, int Height, UINT Flags) {
-            return static_cast<HICON>(LoadImageA(Instance, MAKEINTRESOURCEA(Design.IconResource),
+            return static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(Design.IconResource),
                                                  IMAGE_ICON, Width, Height, Flags));
         };
         FIcon.Reset(Load(0, 0, LR_DEFAULTSIZE));
         FSmallIcon.Reset(Load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-        SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Get()));
-        SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FSmallIcon.Get()));
+        SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Get()));
+        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FSmallIcon.Get()));
     }
 }
 
@@ -165,12 +167,12 @@ void TForm::SetIcon(HICON Icon) {
         Icon ? static_cast<HICON>(CopyImage(Icon, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                             GetSystemMetrics(SM_CYSMICON), 0))
              : nullptr);
-    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Get()));
-    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FSmallIcon.Get()));
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon.Get()));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FSmallIcon.Get()));
 }
 
-void TForm::SetFont(const LOGFONTA& Font) {
-    UniqueFont Created(CreateFontIndirectA(&Font));
+void TForm::SetFont(const LOGFONTW& Font) {
+    UniqueFont Created(CreateFontIndirectW(&Font));
     if (!Created)
         return;
     FFont = std::move(Created);
@@ -186,7 +188,9 @@ SIZE TextExtent(HFONT Font, const std::string& Text) {
     WindowDC Screen(nullptr);
     SelectScope Select(Screen.Get(),
                        Font ? static_cast<HGDIOBJ>(Font) : GetStockObject(SYSTEM_FONT));
-    GetTextExtentPoint32A(Screen.Get(), Text.c_str(), static_cast<int>(Text.size()), &Size);
+    const std::wstring Characters = Wide(Text);
+    GetTextExtentPoint32W(Screen.Get(), Characters.c_str(), static_cast<int>(Characters.size()),
+                          &Size);
     return Size;
 }
 } // namespace
@@ -214,7 +218,7 @@ bool TForm::Active() const {
 }
 
 void TForm::SetPopupParent(HWND Window) {
-    SetWindowLongPtrA(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Window));
+    SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Window));
 }
 
 void TForm::PlaceForShow() {
@@ -284,7 +288,7 @@ int TForm::ShowModal() {
     if (FModal || Visible())
         throw std::runtime_error("Cannot make a visible window modal");
     if (HWND Capture = GetCapture()) {
-        SendMessageA(Capture, WM_CANCELMODE, 0, 0);
+        SendMessageW(Capture, WM_CANCELMODE, 0, 0);
         ReleaseCapture();
     }
     HWND PreviousActive = GetActiveWindow();

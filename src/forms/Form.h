@@ -97,7 +97,7 @@ class TForm : public TControl {
 
     HFONT Font() const { return FFont.Get(); }
     // Gives the form and its controls this font.
-    void SetFont(const LOGFONTA& Font);
+    void SetFont(const LOGFONTW& Font);
     // Width and height of a text in the form's font.
     int TextWidth(const std::string& Text) const;
     int TextHeight(const std::string& Text) const;

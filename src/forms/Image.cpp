@@ -9,7 +9,7 @@ TImage::TImage(TComponent* Owner, TControl* Parent) : TControl(Owner, Parent) {
 
 bool TImage::LoadBitmap(int ResourceId) {
     auto Bitmap =
-        static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(ResourceId),
+        static_cast<HBITMAP>(LoadImageW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(ResourceId),
                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     if (!Bitmap)
         return false;
@@ -94,7 +94,7 @@ void TImage::Paint(HDC DC) {
         // The parent paints its own background under this control.
         SavedDC Saved(DC);
         OffsetViewportOrgEx(DC, -Left(), -Top(), nullptr);
-        SendMessageA(Parent()->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(DC), PRF_CLIENT);
+        SendMessageW(Parent()->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(DC), PRF_CLIENT);
     } else {
         FillRect(DC, &Client, Brush());
     }

@@ -1,4 +1,5 @@
 #include "forms/Label.h"
+#include "base/WideText.h"
 
 TLabel::TLabel(TComponent* Owner, TControl* Parent) : TControl(Owner, Parent) {
     TCreateParams Params;
@@ -16,8 +17,8 @@ void TLabel::SetCaption(const std::string& Value) {
 
 void TLabel::SetWordWrap(bool Value) {
     FWordWrap = Value;
-    LONG_PTR Style = GetWindowLongPtrA(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
-    SetWindowLongPtrA(Handle(), GWL_STYLE, Style | (Value ? SS_LEFT : SS_LEFTNOWORDWRAP));
+    LONG_PTR Style = GetWindowLongPtrW(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
+    SetWindowLongPtrW(Handle(), GWL_STYLE, Style | (Value ? SS_LEFT : SS_LEFTNOWORDWRAP));
     Invalidate();
     if (FAutoSize)
         AdjustSize();
@@ -25,8 +26,8 @@ void TLabel::SetWordWrap(bool Value) {
 
 void TLabel::SetShowAccelChar(bool Value) {
     FShowAccelChar = Value;
-    LONG_PTR Style = GetWindowLongPtrA(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(SS_NOPREFIX);
-    SetWindowLongPtrA(Handle(), GWL_STYLE, Style | (Value ? 0 : SS_NOPREFIX));
+    LONG_PTR Style = GetWindowLongPtrW(Handle(), GWL_STYLE) & ~static_cast<LONG_PTR>(SS_NOPREFIX);
+    SetWindowLongPtrW(Handle(), GWL_STYLE, Style | (Value ? 0 : SS_NOPREFIX));
     Invalidate();
     if (FAutoSize)
         AdjustSize();
@@ -40,13 +41,13 @@ void TLabel::SetAutoSize(bool Value) {
 
 void TLabel::AdjustSize() {
     WindowDC DC(Handle());
-    auto Font = reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0));
+    auto Font = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
     SelectScope Select(DC.Get(), Font ? static_cast<HGDIOBJ>(Font) : GetStockObject(SYSTEM_FONT));
-    std::string Caption = Text();
+    const std::wstring Caption = Wide(Text());
     RECT Bounds{0, 0, FWordWrap ? Width() : 0, 0};
     UINT Format = DT_CALCRECT | DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0) |
                   (FShowAccelChar ? 0 : DT_NOPREFIX);
-    DrawTextA(DC.Get(), Caption.empty() ? " " : Caption.c_str(), -1, &Bounds, Format);
+    DrawTextW(DC.Get(), Caption.empty() ? L" " : Caption.c_str(), -1, &Bounds, Format);
     SetBounds(Left(), Top(), FWordWrap ? Width() : Bounds.right, Bounds.bottom);
 }
 

@@ -1,4 +1,5 @@
 #include "forms/Memo.h"
+#include "base/WideText.h"
 
 TMemo::TMemo(TComponent* Owner, TControl* Parent, const TMemoStyle& Style)
     : TControl(Owner, Parent) {
@@ -21,17 +22,18 @@ TMemo::TMemo(TComponent* Owner, TControl* Parent, const TMemoStyle& Style)
     Params.ExStyle = WS_EX_CLIENTEDGE;
     CreateHandle(Params);
     // No length limit beyond the system's own.
-    SendMessageA(Handle(), EM_LIMITTEXT, 0, 0);
+    SendMessageW(Handle(), EM_LIMITTEXT, 0, 0);
 }
 
 bool TMemo::ReadOnly() const {
-    return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_READONLY) != 0;
+    return (GetWindowLongPtrW(Handle(), GWL_STYLE) & ES_READONLY) != 0;
 }
 
 void TMemo::Append(const std::string& Text) {
-    const LRESULT End = GetWindowTextLengthA(Handle());
-    SendMessageA(Handle(), EM_SETSEL, End, End);
-    SendMessageA(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Text.c_str()));
+    const LRESULT End = GetWindowTextLengthW(Handle());
+    SendMessageW(Handle(), EM_SETSEL, End, End);
+    const std::wstring Added = Wide(Text);
+    SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Added.c_str()));
 }
 
 HBRUSH TMemo::CtlColor(HDC DC) {

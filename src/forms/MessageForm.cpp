@@ -1,6 +1,7 @@
 #include "forms/MessageForm.h"
 
 #include "base/KernelHandles.h"
+#include "base/WideText.h"
 #include "forms/Application.h"
 #include "forms/Button.h"
 #include "forms/Label.h"
@@ -40,13 +41,13 @@ const StockButton kStockButtons[kMsgDlgButtonKinds] = {
 // font under Wine does): a label exactly as wide as its text would clip it.
 constexpr int kInkOverhang = 2;
 
-LOGFONTA MessageFont() {
-    NONCLIENTMETRICSA Metrics{};
+LOGFONTW MessageFont() {
+    NONCLIENTMETRICSW Metrics{};
     Metrics.cbSize = sizeof(Metrics);
-    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0))
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0))
         return Metrics.lfMessageFont;
-    LOGFONTA Font{};
-    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof(Font), &Font);
+    LOGFONTW Font{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(Font), &Font);
     return Font;
 }
 
@@ -68,7 +69,7 @@ TFormDesign MessageDesign() {
 class TMessageIcon : public TControl {
   public:
     TMessageIcon(TComponent* Owner, TControl* Parent, int IconId) : TControl(Owner, Parent) {
-        FIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(IconId));
+        FIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(IconId));
         TCreateParams Params;
         Params.ClassName = "TMessageIcon";
         Params.Style = WS_VISIBLE;
@@ -252,7 +253,8 @@ SIZE TMessageForm::MeasureMessage(const std::string& Msg, int WrapWidth) const {
     RECT Bounds{0, 0, WrapWidth > 0 ? std::max(WrapWidth - kInkOverhang, 1) : 0, 0};
     UINT Format = DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX | (WrapWidth > 0 ? DT_WORDBREAK : 0);
     // An empty message still has the height of one line.
-    DrawTextA(DC.Get(), Msg.empty() ? " " : Msg.c_str(), -1, &Bounds, Format);
+    const std::wstring Text = Wide(Msg.empty() ? " " : Msg);
+    DrawTextW(DC.Get(), Text.c_str(), -1, &Bounds, Format);
     return SIZE{Bounds.right - Bounds.left + kInkOverhang, Bounds.bottom - Bounds.top};
 }
 

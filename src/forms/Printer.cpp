@@ -1,5 +1,6 @@
 #include "forms/Printer.h"
 
+#include "base/WideText.h"
 #include "forms/SystemDll.h"
 
 #include <vector>
@@ -21,30 +22,31 @@ TPrinter::~TPrinter() {
 }
 
 std::string TPrinter::DefaultPrinterName() {
-    using GetDefaultPrinterCall = BOOL(WINAPI*)(LPSTR, LPDWORD);
+    using GetDefaultPrinterCall = BOOL(WINAPI*)(LPWSTR, LPDWORD);
     const auto GetDefault =
-        SystemFunction<GetDefaultPrinterCall>("winspool.drv", "GetDefaultPrinterA");
+        SystemFunction<GetDefaultPrinterCall>("winspool.drv", "GetDefaultPrinterW");
     DWORD Size = 0;
     GetDefault(nullptr, &Size);
     if (Size == 0)
         throw EPrinter("There is no default printer.");
-    std::vector<char> Name(Size);
+    std::vector<wchar_t> Name(Size);
     if (!GetDefault(Name.data(), &Size))
         throw EPrinter("There is no default printer.");
-    return Name.data();
+    return Utf8(Name.data());
 }
 
 void TPrinter::BeginDoc(const std::string& Title) {
     if (FPrinting)
         throw EPrinter("Printing is already in progress.");
     std::string Name = DefaultPrinterName();
-    UniqueDC DC(CreateDCA("WINSPOOL", Name.c_str(), nullptr, nullptr));
+    UniqueDC DC(CreateDCW(L"WINSPOOL", Wide(Name).c_str(), nullptr, nullptr));
     if (!DC)
         throw EPrinter("The printer \"" + Name + "\" cannot be opened.");
-    DOCINFOA Info{};
+    const std::wstring DocName = Wide(Title);
+    DOCINFOW Info{};
     Info.cbSize = sizeof(Info);
-    Info.lpszDocName = Title.c_str();
-    if (StartDocA(DC.Get(), &Info) <= 0)
+    Info.lpszDocName = DocName.c_str();
+    if (StartDocW(DC.Get(), &Info) <= 0)
         throw EPrinter("The print job could not be started.");
     if (StartPage(DC.Get()) <= 0) {
         AbortDoc(DC.Get());

@@ -31,9 +31,9 @@ HCURSOR TScreen::CursorHandle() const {
     case crDefault:
         return nullptr;
     case crHourGlass:
-        return LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT));
+        return LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));
     default:
-        return LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        return LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     }
 }
 
@@ -48,11 +48,11 @@ void TScreen::SetCursor(int Value) {
     GetCursorPos(&Point);
     HWND Window = WindowFromPoint(Point);
     if (Window && GetWindowThreadProcessId(Window, nullptr) == GetCurrentThreadId()) {
-        LRESULT Hit = SendMessageA(Window, WM_NCHITTEST, 0, MAKELPARAM(Point.x, Point.y));
-        SendMessageA(Window, WM_SETCURSOR, reinterpret_cast<WPARAM>(Window),
+        LRESULT Hit = SendMessageW(Window, WM_NCHITTEST, 0, MAKELPARAM(Point.x, Point.y));
+        SendMessageW(Window, WM_SETCURSOR, reinterpret_cast<WPARAM>(Window),
                      MAKELPARAM(Hit, WM_MOUSEMOVE));
     } else {
-        ::SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+        ::SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
     }
 }
 

@@ -20,11 +20,12 @@ template <class Function> Function KernelFunction(const char* Name) {
 // there the DLL's own folder, the system folder, is at least searched
 // first.
 HMODULE LoadByFullPath(const std::string& Path) {
-    if (HMODULE Loaded = GetModuleHandleA(Path.c_str()))
+    const std::wstring Name = Wide(Path);
+    if (HMODULE Loaded = GetModuleHandleW(Name.c_str()))
         return Loaded;
-    HMODULE Module = LoadLibraryExW(Wide(Path).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE Module = LoadLibraryExW(Name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!Module && GetLastError() == ERROR_INVALID_PARAMETER)
-        Module = LoadLibraryExW(Wide(Path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        Module = LoadLibraryExW(Name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     return Module;
 }
 
@@ -43,11 +44,11 @@ void SearchDllsInSystemFolderOnly() {
 }
 
 std::string SystemFolder() {
-    char Buffer[MAX_PATH];
-    const UINT Length = GetSystemDirectoryA(Buffer, MAX_PATH);
+    wchar_t Buffer[MAX_PATH];
+    const UINT Length = GetSystemDirectoryW(Buffer, MAX_PATH);
     if (Length == 0 || Length >= MAX_PATH)
         return "\\";
-    return std::string(Buffer, Length) + "\\";
+    return Utf8(Buffer, Length) + "\\";
 }
 
 void LoadSystemDllsEarly(std::initializer_list<const char*> Dlls) {

@@ -55,7 +55,7 @@ bool ApplicationHookService(TChainMessage& Message) {
                 return true;
             }
             if (HWND Other = OtherApplicationWindow(Message.Window))
-                PostMessageA(Other, Message.Message, Message.WParam, Message.LParam);
+                PostMessageW(Other, Message.Message, Message.WParam, Message.LParam);
         }
     } catch (...) {
         // A printing error is the user's to see, never the system's.

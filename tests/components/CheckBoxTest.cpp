@@ -125,8 +125,8 @@ TEST(OrvCheckBox, AdjustWidthFitsTheCaptionInTheFormsFont) {
     Box.AdjustWidth();
     EXPECT_EQ(Box.Width(), Form.TextWidth(kDontShow) + 29);
 
-    LOGFONTA Big{};
-    GetObjectA(Form.Font(), sizeof(Big), &Big);
+    LOGFONTW Big{};
+    GetObjectW(Form.Font(), sizeof(Big), &Big);
     Big.lfHeight *= 2;
     Form.SetFont(Big);
     ASSERT_GT(Form.TextWidth(kDontShow) + 29, Box.Width());

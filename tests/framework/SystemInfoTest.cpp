@@ -91,6 +91,9 @@ TEST_F(RegistryText, TextValuesAsStored) {
     Set("Inner", REG_SZ, "ab\0cd", 6);
     const std::string Long1252(5000, '\xE9');
     SetText("Long", Long1252.c_str());
+    std::string LongUtf8;
+    for (int I = 0; I < 5000; ++I)
+        LongUtf8 += "\xC3\xA9";
 
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Name"), "Tamsel Accounts");
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, std::string("\\") + kPath, "Name"),
@@ -100,7 +103,8 @@ TEST_F(RegistryText, TextValuesAsStored) {
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Empty"), "");
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Unended"), "abc");
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Inner"), "ab");
-    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Long"), Long1252);
+    // In UTF-8, as all text inside the program.
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kPath, "Long"), LongUtf8);
 }
 
 TEST_F(RegistryText, MissingKeyOrValueGivesEmptyText) {

@@ -5,6 +5,7 @@
 // own, independent of the code under test, and never follows links.
 
 #include "base/KernelHandles.h"
+#include "base/WideText.h"
 #include "files/DirectoryList.h"
 
 #include <windows.h>
@@ -75,6 +76,16 @@ std::vector<std::string> SystemOrder(const std::string& SearchPath, Filter Keep)
             Names.push_back(Name);
     } while (FindNextFileA(Search.Get(), &Found));
     return Names;
+}
+
+// A text in the system's ANSI code page, as the tests' "A" calls give and
+// take it, in UTF-8, as the program holds and records text.
+inline std::string Utf8FromAnsi(const std::string& Ansi) {
+    const int Length = static_cast<int>(Ansi.size());
+    std::wstring Text(static_cast<std::size_t>(Length), L'\0');
+    const int Size = MultiByteToWideChar(CP_ACP, 0, Ansi.data(), Length, &Text[0], Length);
+    Text.resize(static_cast<std::size_t>(Size > 0 ? Size : 0));
+    return Utf8(Text);
 }
 
 // The Unix path of a Windows path, through Wine's own export.

@@ -23,9 +23,15 @@
 
 using namespace WinDriver;
 
+// The keywords as a caller on a Windows-1252 system writes them on the
+// command line it starts Tovrin with.
 inline const std::string kPoked = "\xABPOKED\xBB";
 inline const std::string kRestart = "\xABRESTART\xBB";
 inline const std::string kUninstall = "\xABUNINSTALL\xBB";
+// The same keywords as the program holds them once read, in UTF-8.
+inline const std::string kPokedUtf8 = "\xC2\xABPOKED\xC2\xBB";
+inline const std::string kRestartUtf8 = "\xC2\xABRESTART\xC2\xBB";
+inline const std::string kUninstallUtf8 = "\xC2\xABUNINSTALL\xC2\xBB";
 
 inline std::string ReadFile(const std::string& Path) {
     std::ifstream In(Path, std::ios::binary);

@@ -28,26 +28,29 @@ TEST(UpdateArgs, EachArgumentInItsPlace) {
         {"Tovrin.exe \"App.exe\" \"C:\\Home\\Patches\\\" \"C:\\Home\\\" \"Sample App\"", "App.exe",
          "C:\\Home\\Patches\\", "C:\\Home\\", "Sample App", UpdateMode::Patches},
         // A title in several unquoted words comes back with single blanks.
-        {"Tovrin.exe App.exe \xABRESTART\xBB C:\\Home\\   Sample    App  2 ", "App.exe",
-         "\xABRESTART\xBB", "C:\\Home\\", "Sample App 2", UpdateMode::Restart},
+        {"Tovrin.exe App.exe \xC2\xABRESTART\xC2\xBB C:\\Home\\   Sample    App  2 ", "App.exe",
+         "\xC2\xABRESTART\xC2\xBB", "C:\\Home\\", "Sample App 2", UpdateMode::Restart},
         // Blanks and control characters at the title's ends go.
-        {"Tovrin.exe App.exe \xABPOKED\xBB C:\\Home\\ \" \tSample\t \"", "App.exe", "\xABPOKED\xBB",
-         "C:\\Home\\", "Sample", UpdateMode::Poked},
-        {"\"C:\\Program Files\\Tovrin.exe\" \"bin\\App.exe\" \"\xABUNINSTALL\xBB\" \"C:\\My "
+        {"Tovrin.exe App.exe \xC2\xABPOKED\xC2\xBB C:\\Home\\ \" \tSample\t \"", "App.exe",
+         "\xC2\xABPOKED\xC2\xBB", "C:\\Home\\", "Sample", UpdateMode::Poked},
+        {"\"C:\\Program Files\\Tovrin.exe\" \"bin\\App.exe\" \"\xC2\xABUNINSTALL\xC2\xBB\" "
+         "\"C:\\My "
          "Home\\\" Sample",
-         "bin\\App.exe", "\xABUNINSTALL\xBB", "C:\\My Home\\", "Sample", UpdateMode::Patches},
-        {"Tovrin.exe \xABUNINSTALL\xBB \xABUNINSTALL\xBB C:\\Home\\ Sample App",
-         "\xABUNINSTALL\xBB", "\xABUNINSTALL\xBB", "C:\\Home\\", "Sample App",
+         "bin\\App.exe", "\xC2\xABUNINSTALL\xC2\xBB", "C:\\My Home\\", "Sample",
+         UpdateMode::Patches},
+        {"Tovrin.exe \xC2\xABUNINSTALL\xC2\xBB \xC2\xABUNINSTALL\xC2\xBB C:\\Home\\ Sample App",
+         "\xC2\xABUNINSTALL\xC2\xBB", "\xC2\xABUNINSTALL\xC2\xBB", "C:\\Home\\", "Sample App",
          UpdateMode::Uninstall},
         // Uninstalling needs a title: without one it is an update.
-        {"Tovrin.exe \xABUNINSTALL\xBB \xABUNINSTALL\xBB C:\\Home\\ \"  \"", "\xABUNINSTALL\xBB",
-         "\xABUNINSTALL\xBB", "C:\\Home\\", "", UpdateMode::Patches},
+        {"Tovrin.exe \xC2\xABUNINSTALL\xC2\xBB \xC2\xABUNINSTALL\xC2\xBB C:\\Home\\ \"  \"",
+         "\xC2\xABUNINSTALL\xC2\xBB", "\xC2\xABUNINSTALL\xC2\xBB", "C:\\Home\\", "",
+         UpdateMode::Patches},
         // Folders are joined to file names, so each ends with a backslash:
         // "C:\App" and "App.exe" must not make "C:\AppApp.exe".
         {"Tovrin.exe App.exe C:\\Home\\Patches C:\\Home Sample", "App.exe", "C:\\Home\\Patches\\",
          "C:\\Home\\", "Sample", UpdateMode::Patches},
-        {"Tovrin.exe App.exe \xABRESTART\xBB \\\\server\\share\\App Sample", "App.exe",
-         "\xABRESTART\xBB", "\\\\server\\share\\App\\", "Sample", UpdateMode::Restart},
+        {"Tovrin.exe App.exe \xC2\xABRESTART\xC2\xBB \\\\server\\share\\App Sample", "App.exe",
+         "\xC2\xABRESTART\xC2\xBB", "\\\\server\\share\\App\\", "Sample", UpdateMode::Restart},
         {"Tovrin.exe App.exe C:/Home/Patches/ C:/Home/ Sample", "App.exe", "C:/Home/Patches/",
          "C:/Home/", "Sample", UpdateMode::Patches},
     };
@@ -73,34 +76,37 @@ TEST(UpdateArgs, ArgumentsThatCannotBeUsedGiveTheUsage) {
         std::string Usage;
     } Cases[] = {
         {"Tovrin.exe", kUsage},
-        {"Tovrin.exe App.exe \xABRESTART\xBB C:\\Home\\", kUsage},
+        {"Tovrin.exe App.exe \xC2\xABRESTART\xC2\xBB C:\\Home\\", kUsage},
         // Too few arguments is told first, whatever they hold.
-        {"Tovrin.exe ..\\App.exe \xABRESTART\xBB C:\\Home\\", kUsage},
+        {"Tovrin.exe ..\\App.exe \xC2\xABRESTART\xC2\xBB C:\\Home\\", kUsage},
         // An empty pair of quotes is no argument.
-        {"Tovrin.exe \"\" \xABRESTART\xBB C:\\Home\\ Sample", kUsage},
-        {"Tovrin.exe ..\\App.exe \xABRESTART\xBB C:\\Home\\ Sample",
+        {"Tovrin.exe \"\" \xC2\xABRESTART\xC2\xBB C:\\Home\\ Sample", kUsage},
+        {"Tovrin.exe ..\\App.exe \xC2\xABRESTART\xC2\xBB C:\\Home\\ Sample",
          kUsage + "\r\rMainExeName must name a file inside HomeDir, not \"..\\App.exe\"."},
-        {"Tovrin.exe C:\\Windows\\notepad.exe \xABRESTART\xBB C:\\Home\\ Sample",
+        {"Tovrin.exe C:\\Windows\\notepad.exe \xC2\xABRESTART\xC2\xBB C:\\Home\\ Sample",
          kUsage + "\r\rMainExeName must name a file inside HomeDir, not "
                   "\"C:\\Windows\\notepad.exe\"."},
-        {"Tovrin.exe App*.exe \xABUNINSTALL\xBB C:\\Home\\ Sample",
+        {"Tovrin.exe App*.exe \xC2\xABUNINSTALL\xC2\xBB C:\\Home\\ Sample",
          kUsage + "\r\rMainExeName must name a file inside HomeDir, not \"App*.exe\"."},
         // Folders must be full paths: a relative one would depend on the
         // folder Tovrin starts in.
-        {"Tovrin.exe App.exe \xABRESTART\xBB Cjk App", kUsage + HomeNotFull + "Cjk\"."},
-        {"Tovrin.exe App.exe \xABRESTART\xBB .\\Home\\ App", kUsage + HomeNotFull + ".\\Home\\\"."},
-        {"Tovrin.exe App.exe \xABRESTART\xBB C:Home\\ App", kUsage + HomeNotFull + "C:Home\\\"."},
-        {"Tovrin.exe App.exe \xABRESTART\xBB \\Home\\ App", kUsage + HomeNotFull + "\\Home\\\"."},
-        {"Tovrin.exe App.exe \xABRESTART\xBB C: App", kUsage + HomeNotFull + "C:\"."},
+        {"Tovrin.exe App.exe \xC2\xABRESTART\xC2\xBB Cjk App", kUsage + HomeNotFull + "Cjk\"."},
+        {"Tovrin.exe App.exe \xC2\xABRESTART\xC2\xBB .\\Home\\ App",
+         kUsage + HomeNotFull + ".\\Home\\\"."},
+        {"Tovrin.exe App.exe \xC2\xABRESTART\xC2\xBB C:Home\\ App",
+         kUsage + HomeNotFull + "C:Home\\\"."},
+        {"Tovrin.exe App.exe \xC2\xABRESTART\xC2\xBB \\Home\\ App",
+         kUsage + HomeNotFull + "\\Home\\\"."},
+        {"Tovrin.exe App.exe \xC2\xABRESTART\xC2\xBB C: App", kUsage + HomeNotFull + "C:\"."},
         {"Tovrin.exe App.exe D: C:\\Home\\ App", kUsage + PatchNotFull + "D:\"."},
-        {"Tovrin.exe \xABUNINSTALL\xBB \xABUNINSTALL\xBB Home App",
+        {"Tovrin.exe \xC2\xABUNINSTALL\xC2\xBB \xC2\xABUNINSTALL\xC2\xBB Home App",
          kUsage + HomeNotFull + "Home\"."},
         {"Tovrin.exe App.exe Patches\\ C:\\Home\\ App", kUsage + PatchNotFull + "Patches\\\"."},
         // Keywords are compared byte for byte: anything else is a folder.
         {"Tovrin.exe App.exe \xABrestart\xBB C:\\Home\\ Sample",
          kUsage + PatchNotFull + "\xABrestart\xBB\"."},
-        {"Tovrin.exe App.exe \"\xABRESTART\xBB \" C:\\Home\\ Sample",
-         kUsage + PatchNotFull + "\xABRESTART\xBB \"."},
+        {"Tovrin.exe App.exe \"\xC2\xABRESTART\xC2\xBB \" C:\\Home\\ Sample",
+         kUsage + PatchNotFull + "\xC2\xABRESTART\xC2\xBB \"."},
         {"Tovrin.exe App.exe <<RESTART>> C:\\Home\\ Sample",
          kUsage + PatchNotFull + "<<RESTART>>\"."},
     };

@@ -100,7 +100,7 @@ class UpdateRunInProcess : public PatchFixture {
 };
 
 TEST_F(UpdateRunInProcess, RestartWritesEachStepInTwoPiecesAndRelaunches) {
-    EXPECT_EQ(Run(kRestart), RunEnd::CloseUnlessAltHeld);
+    EXPECT_EQ(Run(kRestartUtf8), RunEnd::CloseUnlessAltHeld);
     EXPECT_EQ(FExitCode, tovrin::exitDone);
     const std::vector<Piece> Expected = {
         {"Waiting for running version to close...", false},
@@ -132,7 +132,7 @@ TEST_F(UpdateRunInProcess, RestartWaitsForTheRunningVersionToClose) {
         for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
             PostClose(Window);
     });
-    const RunEnd End = Run(kRestart);
+    const RunEnd End = Run(kRestartUtf8);
     User.join();
     EXPECT_TRUE(WaitedWithWindowOpen) << FLog.Text();
     EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
@@ -199,7 +199,7 @@ TEST_F(UpdateRunInProcess, FailedPatchAsksTheUserAndCancelLeavesTheLaterPatches)
 TEST_F(UpdateRunInProcess, PokedPutsTheBuildInPlaceAndStartsIt) {
     WriteFile(Companion(".pkd"), Version("P"));
     WriteFile(Companion(".ppk"), Version("2"));
-    EXPECT_EQ(Run(kPoked), RunEnd::CloseUnlessAltHeld);
+    EXPECT_EQ(Run(kPokedUtf8), RunEnd::CloseUnlessAltHeld);
     EXPECT_EQ(FLog.Text(), std::string(kSavedHandOver) + "Activating POKED version...Done.\r\n"
                                                          "Launching new version...\r\n");
     EXPECT_EQ(ReadFile(Exe()), Version("P"));
@@ -219,9 +219,9 @@ TEST_F(UpdateRunInProcess, ArgumentsThatCannotBeUsedShowTheUsageAndTouchNothing)
         std::string Message;
     } Cases[] = {
         {"none", {}, Usage},
-        {"three", {"App.exe", kRestart, FHome}, Usage},
+        {"three", {"App.exe", kRestartUtf8, FHome}, Usage},
         {"executable outside the home folder",
-         {"..\\App.exe", kRestart, FHome, FTitle},
+         {"..\\App.exe", kRestartUtf8, FHome, FTitle},
          Usage + "\r\rMainExeName must name a file inside HomeDir, not \"..\\App.exe\"."},
     };
     for (const auto& C : Cases) {
@@ -240,7 +240,7 @@ TEST_F(UpdateRunInProcess, ArgumentsThatCannotBeUsedShowTheUsageAndTouchNothing)
 
 // Uninstalling asks first; the log stays empty either way.
 TEST_F(UpdateRunInProcess, UninstallAsksAndRemovesTheHomeFolderOnlyWhenConfirmed) {
-    const std::vector<std::string> Arguments = {kUninstall, kUninstall, FHome, FTitle};
+    const std::vector<std::string> Arguments = {kUninstallUtf8, kUninstallUtf8, FHome, FTitle};
     {
         DialogAnswerer Stop("Tamsel Self-Updater - Stop!", "Cancel", kMessageForm);
         EXPECT_EQ(Run(Arguments), RunEnd::Close);
@@ -304,7 +304,7 @@ class SignedUpdateRunInProcess : public UpdateRunInProcess {
 TEST_F(SignedUpdateRunInProcess, DeliveriesBesideTheExecutableNeedTheMakersSignature) {
     struct Case {
         const char* Name;
-        std::string Mode;     // kPoked, or the patch folder
+        std::string Mode;     // kPokedUtf8, or the patch folder
         std::string File;     // the delivery beside the executable
         std::string Signer;   // "" for none
         std::string Log;      // after the hand-over's first line
@@ -333,14 +333,14 @@ TEST_F(SignedUpdateRunInProcess, DeliveriesBesideTheExecutableNeedTheMakersSigna
          "The replacement " + Ppk +
              " was not used: its signature in App.ppk.sig does not match it.",
          Version("1"), false},
-        {"signed POKED build", kPoked, Pkd, "maker",
+        {"signed POKED build", kPokedUtf8, Pkd, "maker",
          Terminate + "Done.\r\nActivating POKED version...Done.\r\nLaunching new version...\r\n",
          "", Version("2"), false},
-        {"unsigned POKED build", kPoked, Pkd, "",
+        {"unsigned POKED build", kPokedUtf8, Pkd, "",
          Terminate + "Done.\r\nActivating POKED version...Failed.\r\nLaunching new version...\r\n",
          "The POKED version " + Pkd + " was not used: its signature file App.pkd.sig is missing.",
          Version("1"), false},
-        {"POKED build signed by another key", kPoked, Pkd, "stranger",
+        {"POKED build signed by another key", kPokedUtf8, Pkd, "stranger",
          Terminate + "Done.\r\nActivating POKED version...Failed.\r\nLaunching new version...\r\n",
          "The POKED version " + Pkd +
              " was not used: its signature in App.pkd.sig does not match it.",
@@ -626,7 +626,7 @@ TEST_F(UpdateRunInProcess, ANewVersionThatBreaksAtStartIsPutBack) {
     } Cases[] = {
         {"replacement that ends with code 3", FPatches, ".ppk", "2-broken", "Put Back", "1",
          tovrin::exitPutBack},
-        {"POKED build that ends with code 3", kPoked, ".pkd", "P-broken", "Put Back", "1",
+        {"POKED build that ends with code 3", kPokedUtf8, ".pkd", "P-broken", "Put Back", "1",
          tovrin::exitPutBack},
         {"broken replacement kept", FPatches, ".ppk", "2-broken", "Keep New Version", "2-broken",
          tovrin::exitNotStarted},

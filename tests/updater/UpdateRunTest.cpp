@@ -540,7 +540,9 @@ TEST_F(UpdateRunTest, EveryRunLeavesItsRecord) {
         }
         const std::string CommandLine = "Command line: ";
         ASSERT_EQ(Entries.compare(0, CommandLine.size(), CommandLine), 0) << Entries;
-        EXPECT_NE(Entries.find(C.Arguments + "\n"), std::string::npos) << Entries;
+        // The record is UTF-8, whatever the system's code page.
+        EXPECT_NE(Entries.find(fixture::Utf8FromAnsi(C.Arguments) + "\n"), std::string::npos)
+            << Entries;
         EXPECT_EQ(Entries.substr(Entries.find('\n') + 1), C.Entries);
         CloseRelaunched();
     }
