@@ -27,6 +27,7 @@
 // whose version text holds "failing" stops half-way, as a patch that meets
 // a file it cannot handle does: it adds "notes.txt" to the home folder and
 // ends with code 2 without touching the application.
+#include "base/WideText.h"
 #include "forms/Handles.h"
 #include "forms/SystemDll.h"
 #include "tovrin/StartTovrin.h"
@@ -39,12 +40,18 @@
 namespace {
 
 const char kDefaultTitle[] = "Tamsel Sample Application";
-const char kClassName[] = "TamselSampleApp";
+const wchar_t kClassName[] = L"TamselSampleApp";
 
+// Text is UTF-8 inside, as StartTovrin.h takes it; the system is asked
+// through its "W" calls, so that a home folder in any script works.
 std::string ModulePath() {
-    char Path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, Path, MAX_PATH);
-    return Path;
+    wchar_t Path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, Path, MAX_PATH);
+    return Utf8(Path);
+}
+
+FILE* OpenFile(const std::string& Path, const wchar_t* Mode) {
+    return _wfopen(Wide(Path).c_str(), Mode);
 }
 
 std::string FolderOf(const std::string& Path) {
@@ -56,7 +63,7 @@ std::string NameOf(const std::string& Path) {
 }
 
 std::string ReadVersion(const std::string& Path) {
-    FILE* F = std::fopen(Path.c_str(), "rb");
+    FILE* F = OpenFile(Path, L"rb");
     if (!F)
         return "?";
     std::string Tail(256, '\0');
@@ -77,7 +84,8 @@ std::string ReadVersion(const std::string& Path) {
 
 // The raw argument text after the program name.
 std::string ArgumentText() {
-    const char* P = GetCommandLineA();
+    const std::string Line = Utf8(GetCommandLineW());
+    const char* P = Line.c_str();
     bool Quoted = false;
     while (*P && (Quoted || (*P != ' ' && *P != '\t'))) {
         if (*P == '"')
@@ -107,7 +115,7 @@ bool Flag(const std::string& Args, const std::string& Name) {
 }
 
 void AppendLine(const std::string& File, const std::string& Line) {
-    FILE* F = std::fopen(File.c_str(), "ab");
+    FILE* F = OpenFile(File, L"ab");
     if (!F)
         return;
     std::fputs((Line + "\r\n").c_str(), F);
@@ -118,27 +126,10 @@ std::string TitleFrom(const std::string& Args, const std::string& Home) {
     std::string Title = Option(Args, "title");
     if (!Title.empty())
         return Title;
-    char Value[256] = {};
-    GetPrivateProfileStringA("Sample", "Title", kDefaultTitle, Value, sizeof Value,
-                             (Home + "Sample.ini").c_str());
-    return Value;
-}
-
-// Text of the ANSI code page, as this program holds its paths and title, in
-// UTF-8, as StartTovrin.h takes them.
-std::string Utf8FromAnsi(const std::string& Ansi) {
-    const int Length = static_cast<int>(Ansi.size());
-    const int WideSize = MultiByteToWideChar(CP_ACP, 0, Ansi.data(), Length, nullptr, 0);
-    if (WideSize <= 0)
-        return std::string();
-    std::wstring Wide(static_cast<size_t>(WideSize), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, Ansi.data(), Length, &Wide[0], WideSize);
-    const int Size =
-        WideCharToMultiByte(CP_UTF8, 0, Wide.data(), WideSize, nullptr, 0, nullptr, nullptr);
-    std::string Utf8(static_cast<size_t>(Size > 0 ? Size : 0), '\0');
-    if (Size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, Wide.data(), WideSize, &Utf8[0], Size, nullptr, nullptr);
-    return Utf8;
+    wchar_t Value[256] = {};
+    GetPrivateProfileStringW(L"Sample", L"Title", Wide(kDefaultTitle).c_str(), Value, 256,
+                             Wide(Home + "Sample.ini").c_str());
+    return Utf8(Value);
 }
 
 // Asks Tovrin to update this application, as a real calling application
@@ -146,19 +137,18 @@ std::string Utf8FromAnsi(const std::string& Ansi) {
 // Tovrin runs, else the reason it could not be started.
 DWORD AskTovrin(const std::string& Home, const std::string& ExeName, const std::string& Mode,
                 const std::string& Title) {
-    char TovrinExe[MAX_PATH] = {};
-    if (!GetEnvironmentVariableA("TOVRIN_EXE", TovrinExe, MAX_PATH))
-        lstrcpynA(TovrinExe, (Home + "Tovrin.exe").c_str(), MAX_PATH);
+    wchar_t Named[MAX_PATH] = {};
+    const DWORD Length = GetEnvironmentVariableW(L"TOVRIN_EXE", Named, MAX_PATH);
     tovrin::StartRequest Request;
-    Request.TovrinExe = Utf8FromAnsi(TovrinExe);
+    Request.TovrinExe = Length > 0 && Length < MAX_PATH ? Utf8(Named) : Home + "Tovrin.exe";
     Request.RunMode = Mode == "RESTART"     ? tovrin::Mode::Restart
                       : Mode == "POKED"     ? tovrin::Mode::Poked
                       : Mode == "UNINSTALL" ? tovrin::Mode::Uninstall
                                             : tovrin::Mode::Patches;
-    Request.MainExeName = Utf8FromAnsi(ExeName);
-    Request.PatchDir = Utf8FromAnsi(Mode);
-    Request.HomeDir = Utf8FromAnsi(Home);
-    Request.MainWinTitle = Utf8FromAnsi(Title);
+    Request.MainExeName = ExeName;
+    Request.PatchDir = Mode;
+    Request.HomeDir = Home;
+    Request.MainWinTitle = Title;
     return tovrin::StartTovrin(Request).Error;
 }
 
@@ -167,7 +157,7 @@ LRESULT CALLBACK WindowProc(HWND Hwnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
         PostQuitMessage(0);
         return 0;
     }
-    return DefWindowProcA(Hwnd, Msg, WParam, LParam);
+    return DefWindowProcW(Hwnd, Msg, WParam, LParam);
 }
 
 // The patch program's job: this copy's bytes become the application.
@@ -180,10 +170,11 @@ int Patch(const std::string& Exe, const std::string& Args) {
                                             " stopped half-way (code 2)");
         return 2;
     }
-    char Name[MAX_PATH] = {};
-    GetPrivateProfileStringA("Sample", "Exe", "App.exe", Name, sizeof Name,
-                             (Home + "Sample.ini").c_str());
-    const bool Copied = CopyFileA(Exe.c_str(), (Home + Name).c_str(), FALSE) != FALSE;
+    wchar_t Name[MAX_PATH] = {};
+    GetPrivateProfileStringW(L"Sample", L"Exe", L"App.exe", Name, MAX_PATH,
+                             Wide(Home + "Sample.ini").c_str());
+    const bool Copied =
+        CopyFileW(Wide(Exe).c_str(), Wide(Home + Utf8(Name)).c_str(), FALSE) != FALSE;
     AppendLine(Home + "starts.log",
                "patch " + NameOf(Exe) + " to version=" + Version + (Copied ? "" : " FAILED"));
     return Copied ? 0 : 1;
@@ -212,16 +203,15 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int) {
     if (Version.find("broken") != std::string::npos)
         return 3;
 
-    WNDCLASSA Wc = {};
+    WNDCLASSW Wc = {};
     Wc.lpfnWndProc = WindowProc;
     Wc.hInstance = Instance;
-    Wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    Wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     Wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     Wc.lpszClassName = kClassName;
-    RegisterClassA(&Wc);
-    const std::string Caption = Title;
-    UniqueWindow Window(CreateWindowA(kClassName, Caption.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 480,
-                                      200, nullptr, nullptr, Instance, nullptr));
+    RegisterClassW(&Wc);
+    UniqueWindow Window(CreateWindowW(kClassName, Wide(Title).c_str(), WS_OVERLAPPEDWINDOW, 40, 40,
+                                      480, 200, nullptr, nullptr, Instance, nullptr));
     if (!Flag(Args, "hidden"))
         ShowWindow(Window.Get(), SW_SHOWNORMAL);
 
@@ -235,9 +225,9 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int) {
         Window.Reset();
     } else {
         MSG Msg;
-        while (GetMessageA(&Msg, nullptr, 0, 0) > 0) {
+        while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&Msg);
-            DispatchMessageA(&Msg);
+            DispatchMessageW(&Msg);
         }
     }
     if (Linger > 0)

@@ -38,12 +38,18 @@ done
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; fi
 
-# The locale the Chinese-locale tests run Wine under (ANSI code page 936).
+# The locales the tests run Wine under: en_US.UTF-8 (ANSI code page 1252)
+# and zh_CN.UTF-8 (936). Wine names files on disk in the locale's character
+# set: without the locale present that is ASCII, and a file named in any
+# other script cannot be made at all.
 generate_locales() {
-  if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
-    echo "setup: generating the zh_CN.UTF-8 locale"
-    $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
-  fi
+  local name
+  for name in en_US zh_CN; do
+    if ! locale -a 2>/dev/null | grep -qix "$name.utf8"; then
+      echo "setup: generating the $name.UTF-8 locale"
+      $SUDO localedef -i "$name" -f UTF-8 "$name.UTF-8"
+    fi
+  done
 }
 
 if ((${#missing[@]} == 0)); then

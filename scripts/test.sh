@@ -74,8 +74,13 @@ windows_suite win64 || win64_status=$?
 
 # Callers on a Chinese system, where the keywords' Windows-1252 bytes 171
 # and 187 lead two-byte characters (ANSI code page 936): the sample
-# application asks for each mode through StartTovrin.h. In a prefix of its own.
-chinese_tests='^(StartTovrin\..*|UpdateRunTest\.SampleApplicationAsksForTheUpdateItself|UpdateRunWithBlanksTest\.SampleApplicationAsksForEachMode)$'
+# application asks for each mode through StartTovrin.h, and a home folder
+# named in Ukrainian, which code page 936 lacks, is restarted, patched and
+# uninstalled through the Unicode calls (the main suite names it in
+# Chinese). The other tests start Tovrin as ANSI callers on a Western code
+# page do, which cannot pass the keywords here.
+# In a prefix of its own.
+chinese_tests='^(StartTovrin\..*|UpdateRunTest\.SampleApplicationAsksForTheUpdateItself|UpdateRunWithBlanksTest\.SampleApplicationAsksForEachMode|ScriptNamesTest\..*)$'
 chinese_status=0
 TOVRIN_LOCALE=zh_CN.UTF-8 bash scripts/wine-env.sh build/win64 ctest --preset win64 -R "$chinese_tests" ||
   chinese_status=$?

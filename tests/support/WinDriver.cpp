@@ -1,5 +1,6 @@
 #include "support/WinDriver.h"
 
+#include "base/WideText.h"
 #include "forms/Control.h"
 #include "forms/Handles.h"
 
@@ -28,34 +29,66 @@ Process::~Process() {
     Terminate();
 }
 
-Process Process::Start(const std::string& Program, const std::string& Arguments) {
-    std::string CommandLine = Quote(Program);
-    if (!Arguments.empty())
-        CommandLine += " " + Arguments;
-    STARTUPINFOA Startup{};
-    Startup.cb = sizeof(Startup);
+namespace {
+
+// Wine's CreateProcess once failed with ERROR_INTERNAL_ERROR (1359) for a
+// program it had started many times before, in a CI run on a loaded
+// machine; the cause lies inside Wine. A second try is what a user would
+// do; any other error, or a second failure, ends the test.
+template <class Call>
+PROCESS_INFORMATION StartedBy(const Call& CreateProcessCall, const std::string& Program) {
     PROCESS_INFORMATION Info{};
-    // Wine's CreateProcess once failed with ERROR_INTERNAL_ERROR (1359) for a
-    // program it had started many times before, in a CI run on a loaded
-    // machine; the cause lies inside Wine. A second try is what a user would
-    // do; any other error, or a second failure, ends the test.
     BOOL Started = FALSE;
     for (int Attempt = 0; Attempt < 3 && !Started; ++Attempt) {
         if (Attempt > 0)
             Sleep(200);
-        Started = CreateProcessA(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0,
-                                 nullptr, nullptr, &Startup, &Info);
+        Started = CreateProcessCall(Info);
         if (!Started && GetLastError() != ERROR_INTERNAL_ERROR)
             break;
     }
     if (!Started)
         throw std::runtime_error("cannot start " + Program + ": error " +
                                  std::to_string(GetLastError()));
+    return Info;
+}
+
+} // namespace
+
+Process Process::Adopted(const PROCESS_INFORMATION& Info) {
     const ThreadHandle Thread(Info.hThread);
     Process Result;
     Result.FProcess.Reset(Info.hProcess);
     Result.FId = Info.dwProcessId;
     return Result;
+}
+
+Process Process::Start(const std::string& Program, const std::string& Arguments) {
+    std::string CommandLine = Quote(Program);
+    if (!Arguments.empty())
+        CommandLine += " " + Arguments;
+    const PROCESS_INFORMATION Info = StartedBy(
+        [&](PROCESS_INFORMATION& Started) {
+            STARTUPINFOA Startup{};
+            Startup.cb = sizeof(Startup);
+            return CreateProcessA(Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0,
+                                  nullptr, nullptr, &Startup, &Started);
+        },
+        Program);
+    return Adopted(Info);
+}
+
+Process Process::StartUtf8(const std::string& Program, const std::string& Arguments) {
+    const std::wstring Image = Wide(Program);
+    std::wstring CommandLine = Wide(Quote(Program) + (Arguments.empty() ? "" : " " + Arguments));
+    const PROCESS_INFORMATION Info = StartedBy(
+        [&](PROCESS_INFORMATION& Started) {
+            STARTUPINFOW Startup{};
+            Startup.cb = sizeof(Startup);
+            return CreateProcessW(Image.c_str(), &CommandLine[0], nullptr, nullptr, FALSE, 0,
+                                  nullptr, nullptr, &Startup, &Started);
+        },
+        Program);
+    return Adopted(Info);
 }
 
 bool Process::Running() const {

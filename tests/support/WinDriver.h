@@ -29,6 +29,9 @@ class Process {
     // Starts Program with Arguments (a command-line tail, already quoted).
     // Throws std::runtime_error when the process cannot be started.
     static Process Start(const std::string& Program, const std::string& Arguments = {});
+    // The same with Program and Arguments in UTF-8, started through the
+    // system's Unicode call: names in any script.
+    static Process StartUtf8(const std::string& Program, const std::string& Arguments = {});
 
     HANDLE Handle() const { return FProcess.Get(); }
     DWORD Id() const { return FId; }
@@ -38,6 +41,9 @@ class Process {
     void Terminate();
 
   private:
+    // Takes the process of a successful CreateProcess; its thread handle goes.
+    static Process Adopted(const PROCESS_INFORMATION& Info);
+
     ProcessHandle FProcess;
     DWORD FId = 0;
 };

@@ -2,6 +2,7 @@
 // A home folder holding the sample application as App.exe, and the ways a
 // test starts Tovrin.exe on it and reads what the user sees.
 #include "base/KernelHandles.h"
+#include "base/WideText.h"
 #include "framework/UnixCommand.h"
 #include "support/Fixture.h"
 #include "support/WinDriver.h"
@@ -33,15 +34,25 @@ inline const std::string kPokedUtf8 = "\xC2\xABPOKED\xC2\xBB";
 inline const std::string kRestartUtf8 = "\xC2\xABRESTART\xC2\xBB";
 inline const std::string kUninstallUtf8 = "\xC2\xABUNINSTALL\xC2\xBB";
 
+// Paths in UTF-8, as the program holds them (ASCII paths are the same in
+// every code page).
 inline std::string ReadFile(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
+    FILE* In = _wfopen(Wide(Path).c_str(), L"rb");
     if (!In)
         return "<missing>";
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    std::string Content;
+    char Piece[65536];
+    for (std::size_t Read; (Read = std::fread(Piece, 1, sizeof Piece, In)) > 0;)
+        Content.append(Piece, Read);
+    std::fclose(In);
+    return Content;
 }
 
 inline void WriteFile(const std::string& Path, const std::string& Content) {
-    std::ofstream(Path, std::ios::binary) << Content;
+    if (FILE* Out = _wfopen(Wide(Path).c_str(), L"wb")) {
+        std::fwrite(Content.data(), 1, Content.size(), Out);
+        std::fclose(Out);
+    }
 }
 
 // Ends every process started from Folder: a relaunched copy that outlived
@@ -70,7 +81,7 @@ inline void EndProcessesIn(const std::string& Folder) {
 }
 
 inline bool Exists(const std::string& Path) {
-    return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Wide(Path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Every file of Folder and below with its content, by relative path,
