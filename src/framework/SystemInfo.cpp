@@ -54,7 +54,8 @@ long QueryRegistryText(HKEY RootKey, const std::string& KeyPath, const std::stri
     // Read access only: asking for more is refused to users without
     // administrator rights on machine-wide keys.
     RegistryKey Key;
-    const LONG Opened = RegOpenKeyExW(RootKey, Wide(Path).c_str(), 0, KEY_QUERY_VALUE, Key.Receive());
+    const LONG Opened =
+        RegOpenKeyExW(RootKey, Wide(Path).c_str(), 0, KEY_QUERY_VALUE, Key.Receive());
     if (Opened != ERROR_SUCCESS)
         return Opened;
 

@@ -21,8 +21,7 @@ Value ChooseValue(bool Condition, const Value& IfTrue, const Value& IfFalse);
 
 void TakeToken(std::string& Text, const std::string& Separators, bool SkipRuns,
                std::string& Separator, std::string& Token);
-void TakeToken(std::string& Text, const std::string& Separators, bool SkipRuns,
-               std::string& Token);
+void TakeToken(std::string& Text, const std::string& Separators, bool SkipRuns, std::string& Token);
 void TakeFirstWord(std::string& Text, std::string& Word);
 
 std::string Capitalize(const std::string& Text, bool EachWord);

@@ -13,7 +13,8 @@
 unsigned long MoveDurably(const std::string& From, const std::string& To, MoveTarget Target) {
     const DWORD Flags =
         MOVEFILE_WRITE_THROUGH | (Target == MoveTarget::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    return MoveFileExW(Wide(From).c_str(), Wide(To).c_str(), Flags) ? ERROR_SUCCESS : GetLastError();
+    return MoveFileExW(Wide(From).c_str(), Wide(To).c_str(), Flags) ? ERROR_SUCCESS
+                                                                    : GetLastError();
 }
 
 void ClearStalePrevious(const HandOverFiles& Files) {
@@ -70,7 +71,7 @@ std::wstring NativePath(const std::string& Path) {
         return {};
     const std::wstring Native(Full, Length);
     return Native.compare(0, 2, L"\\\\") == 0 ? L"\\??\\UNC\\" + Native.substr(2)
-                                            : L"\\??\\" + Native;
+                                              : L"\\??\\" + Native;
 }
 
 // Renames the file that Held has open (with the right to delete) to To,

@@ -252,8 +252,8 @@ TPatchCheck CheckSignedFile(const TPatchKey& Key, const std::string& Path, Signe
     // A file to be moved is renamed through this handle, which needs the
     // right to delete; others still may not.
     const DWORD Access = GENERIC_READ | (Use == SignedFileUse::Move ? DELETE : 0);
-    Held = FileHandle(CreateFileW(Wide(Path).c_str(), Access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    Held = FileHandle(CreateFileW(Wide(Path).c_str(), Access, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!Held)
         return {false,
                 "it cannot be opened for reading without others writing to it (error " +

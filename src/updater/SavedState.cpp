@@ -120,9 +120,10 @@ std::string Comparable(const std::string& Path) {
         if (C == '/')
             C = '\\';
     const std::wstring Wanted = Wide(Given);
-    const std::string Full = Utf8(TextOfGrowingBuffer<wchar_t>([&](wchar_t* Buffer, std::size_t Size) {
-        return GetFullPathNameW(Wanted.c_str(), static_cast<DWORD>(Size), Buffer, nullptr);
-    }));
+    const std::string Full =
+        Utf8(TextOfGrowingBuffer<wchar_t>([&](wchar_t* Buffer, std::size_t Size) {
+            return GetFullPathNameW(Wanted.c_str(), static_cast<DWORD>(Size), Buffer, nullptr);
+        }));
     return Upper(WithSlash(Full.empty() ? Given : Full));
 }
 
@@ -238,7 +239,8 @@ std::vector<ListedItem> ListFolder(const std::string& Folder, DWORD& Error) {
             Item.Created = Found.ftCreationTime;
             Item.Accessed = Found.ftLastAccessTime;
             Item.Written = Found.ftLastWriteTime;
-            Item.Size = (static_cast<std::uint64_t>(Found.nFileSizeHigh) << 32) | Found.nFileSizeLow;
+            Item.Size =
+                (static_cast<std::uint64_t>(Found.nFileSizeHigh) << 32) | Found.nFileSizeLow;
             Entries.push_back(std::move(Item));
         }
         More = FindNextFileW(Search.Get(), &Found);
@@ -517,8 +519,8 @@ std::optional<Journal> ParseJournal(const std::string& Text) {
 }
 
 std::optional<Journal> ReadJournal(const std::string& Folder) {
-    const FileHandle File(CreateFileW(Wide(Folder + kJournal).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    const FileHandle File(CreateFileW(Wide(Folder + kJournal).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER Size;
     if (!File || !GetFileSizeEx(File.Get(), &Size) || Size.QuadPart > (1LL << 30))
         return std::nullopt;
@@ -538,8 +540,8 @@ DWORD WriteJournal(const std::string& Folder, const Journal& Saved) {
     const std::string Text = JournalText(Saved);
     const std::string Next = Folder + kJournalNext;
     {
-        const FileHandle File(CreateFileW(Wide(Next).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        const FileHandle File(CreateFileW(Wide(Next).c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!File)
             return GetLastError();
         DWORD Written = 0;
@@ -561,8 +563,8 @@ bool CopiesAreWhole(const std::string& Folder, const Journal& Saved, Work& Job) 
             continue;
         Job.KeepAlive();
         WIN32_FILE_ATTRIBUTE_DATA Data;
-        if (!GetFileAttributesExW(Wide(Folder + kHomeCopy + Item.Rel).c_str(), GetFileExInfoStandard,
-                                  &Data) ||
+        if (!GetFileAttributesExW(Wide(Folder + kHomeCopy + Item.Rel).c_str(),
+                                  GetFileExInfoStandard, &Data) ||
             IsDirectory(Data.dwFileAttributes) ||
             ((static_cast<std::uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow) !=
                 Item.Size)
@@ -714,8 +716,8 @@ bool SameContent(const std::string& First, const std::string& Second, Work& Job)
     const DWORD Share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const FileHandle A(CreateFileW(Wide(First).c_str(), GENERIC_READ, Share, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    const FileHandle B(CreateFileW(Wide(Second).c_str(), GENERIC_READ, Share, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const FileHandle B(CreateFileW(Wide(Second).c_str(), GENERIC_READ, Share, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!A || !B)
         return false;
     // Half of the copies' buffer for each file.

@@ -68,7 +68,10 @@ TEST(NameFitsMask, Cases) {
         {"\xc3\xa9t\xc3\xa9.txt", "\xc3\xa9T\xc3\xa9.TXT", true},
         {"\xc3\xa9t\xc3\xa9.txt", "\xc3\x89t\xc3\xa9.txt", false},
         // "?" is one character, however many bytes its UTF-8 takes.
-        {"??Patch*.exe", "\xc3\xa9" "1Patch5.exe", true},
+        {"??Patch*.exe",
+         "\xc3\xa9"
+         "1Patch5.exe",
+         true},
         {"??Patch*.exe", "\xe4\xb8\xad\xe6\x96\x87Patch5.exe", true},
         {"??Patch*.exe", "\xe4\xb8\xadPatch5.exe", false},
         {"??Patch*.exe", "\xf0\x9f\x98\x80\xe4\xb8\xadPatch.exe", true},
@@ -101,7 +104,8 @@ TEST(StripShortExtension, Cases) {
         {".htaccess", ".htaccess"},
         // Three characters, not three bytes.
         {"\xe6\x96\x87\xe4\xbb\xb6.\xe4\xb8\xad\xe6\x96\x87", "\xe6\x96\x87\xe4\xbb\xb6"},
-        {"a.\xe4\xb8\xad\xe6\x96\x87\xe4\xbb\xb6\xe4\xb8\xad", "a.\xe4\xb8\xad\xe6\x96\x87\xe4\xbb\xb6\xe4\xb8\xad"},
+        {"a.\xe4\xb8\xad\xe6\x96\x87\xe4\xbb\xb6\xe4\xb8\xad",
+         "a.\xe4\xb8\xad\xe6\x96\x87\xe4\xbb\xb6\xe4\xb8\xad"},
     };
     for (const Case& C : Cases) {
         EXPECT_EQ(StripShortExtension(C.Name), C.Expected) << C.Name;

@@ -17,7 +17,11 @@ TEST(CodePointsOf, OneForEachCharacterAndEachByteThatBeginsNone) {
         {"empty", "", U""},
         {"a Windows-1252 byte", "\xe9t\xe9", U"\xdce9t\xdce9"},
         {"cut off at the end", "a\xe4\xb8", U"a\xdce4\xdcb8"},
-        {"stray continuation", "\x80" "a", U"\xdc80" "a"},
+        {"stray continuation",
+         "\x80"
+         "a",
+         U"\xdc80"
+         "a"},
         {"overlong slash", "\xc0\xaf", U"\xdcc0\xdcaf"},
         {"surrogate", "\xed\xa0\x80", U"\xdced\xdca0\xdc80"},
         {"beyond U+10FFFF", "\xf4\x90\x80\x80", U"\xdcf4\xdc90\xdc80\xdc80"},

@@ -3,6 +3,7 @@
 // test starts Tovrin.exe on it and reads what the user sees.
 #include "base/KernelHandles.h"
 #include "base/WideText.h"
+#include "framework/SystemInfo.h"
 #include "framework/UnixCommand.h"
 #include "support/Fixture.h"
 #include "support/WinDriver.h"
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace WinDriver;
 
@@ -107,6 +109,15 @@ Snapshot(const std::string& Folder, const std::string& Skip, const std::string& 
         }
     } while (FindNextFileA(Search.Get(), &Found));
     return Files;
+}
+
+// The three shortcuts the uninstall removes for NickName; none without one.
+inline std::vector<std::string> ShortcutsOf(const std::string& NickName) {
+    if (NickName.empty())
+        return {};
+    return {CommonProgramsFolder() + "Tamsel Programs\\" + NickName + ".lnk",
+            SystemDrive() + "\\Tamsel\\WIN\\" + NickName + ".lnk",
+            CommonDesktopFolder() + NickName + ".lnk"};
 }
 
 // The hidden folder beside the home folder that keeps its state.

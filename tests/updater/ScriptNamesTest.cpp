@@ -85,13 +85,7 @@ class ScriptNamesTest : public RunFixture {
         EXPECT_EQ(Code, 0u);
     }
 
-    std::vector<std::string> Shortcuts() const {
-        if (FNickName.empty())
-            return {};
-        return {CommonProgramsFolder() + "Tamsel Programs\\" + FNickName + ".lnk",
-                SystemDrive() + "\\Tamsel\\WIN\\" + FNickName + ".lnk",
-                CommonDesktopFolder() + FNickName + ".lnk"};
-    }
+    std::vector<std::string> Shortcuts() const { return ShortcutsOf(FNickName); }
 
     // The uninstall registration under the title, and the three shortcuts.
     void Register() {

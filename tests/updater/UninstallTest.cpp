@@ -50,13 +50,7 @@ class UninstallTest : public RunFixture {
             WriteFile(Link, "shortcut");
     }
 
-    std::vector<std::string> Shortcuts() const {
-        if (FNickName.empty())
-            return {};
-        return {CommonProgramsFolder() + "Tamsel Programs\\" + FNickName + ".lnk",
-                SystemDrive() + "\\Tamsel\\WIN\\" + FNickName + ".lnk",
-                CommonDesktopFolder() + FNickName + ".lnk"};
-    }
+    std::vector<std::string> Shortcuts() const { return ShortcutsOf(FNickName); }
 
     // Read back with the prefix's own reg.exe.
     static bool KeyExists(const std::string& ProductKey) {
