@@ -1,7 +1,7 @@
-// A home folder, patch folder, title and shortcuts named in a script the
-// system's ANSI code page lacks: Chinese on a Western system, Ukrainian on a
-// Chinese one. Such names are common under user profiles; the "A" calls
-// cannot even name them.
+// A home folder, executable, patch folder, patch, title and shortcuts named
+// in a script the system's ANSI code page lacks: Chinese on a Western
+// system, Ukrainian on a Chinese one. Such names are common under user
+// profiles; the "A" calls cannot even name them.
 #include "updater/RunFixture.h"
 
 #include "base/KernelHandles.h"
@@ -48,12 +48,15 @@ class ScriptNamesTest : public RunFixture {
         ASSERT_TRUE(CreateDirectoryW(Wide(FHome).c_str(), nullptr))
             << GetLastError() << " " << FHome;
         FTitle = "Sample " + std::to_string(GetCurrentProcessId()) + " " + FWords;
+        // The executable named in the script too.
+        FExeName = FWords + ".exe";
         // UTF-8 with its mark, so that the sample application's Unicode read
-        // of the file gets the title whole.
-        WriteFile(FHome + "Sample.ini", "\xEF\xBB\xBF[Sample]\r\nTitle=" + FTitle + "\r\n");
+        // of the file gets the title and the name whole.
+        WriteFile(FHome + "Sample.ini",
+                  "\xEF\xBB\xBF[Sample]\r\nTitle=" + FTitle + "\r\nExe=" + FExeName + "\r\n");
         FSample = ReadFile(BesideProgram("SampleApp.exe"));
         ASSERT_NE(FSample, "<missing>");
-        WriteFile(Exe(), Version("1"));
+        WriteFile(Executable(), Version("1"));
     }
 
     void TearDown() override {
@@ -64,6 +67,8 @@ class ScriptNamesTest : public RunFixture {
             SHDeleteKeyW(HKEY_LOCAL_MACHINE, Wide(kUninstallRoot + FProductKey).c_str());
         RunFixture::TearDown();
     }
+
+    std::string Executable() const { return FHome + FExeName; }
 
     HWND ApplicationWindow() const { return FindWindowW(nullptr, Wide(FTitle).c_str()); }
 
@@ -78,7 +83,7 @@ class ScriptNamesTest : public RunFixture {
     // closes, as a real one does.
     void AskTovrin(const std::string& Update) {
         SetEnvironmentVariableA("TOVRIN_EXE", BesideProgram("Tovrin.exe").c_str());
-        Process App = Process::StartUtf8(Exe(), "--update=" + Update + " --linger=700");
+        Process App = Process::StartUtf8(Executable(), "--update=" + Update + " --linger=700");
         SetEnvironmentVariableA("TOVRIN_EXE", nullptr);
         DWORD Code = 99;
         ASSERT_TRUE(App.WaitForExit(30000, Code));
@@ -116,6 +121,7 @@ class ScriptNamesTest : public RunFixture {
     }
 
     std::string FWords;
+    std::string FExeName;
     std::string FProductKey;
     std::string FNickName;
 };
@@ -128,19 +134,22 @@ TEST_F(ScriptNamesTest, RestartPatchesAndUninstallReachTheFolder) {
     ASSERT_TRUE(RelaunchedCount(2)) << Starts();
     EXPECT_EQ(Starts().find("could not start Tovrin"), std::string::npos) << Starts();
     ASSERT_TRUE(WaitFor([&] { return ApplicationWindow() != nullptr; }, 10000));
-    EXPECT_EQ(ReadFile(Exe()), Version("1"));
+    EXPECT_EQ(ReadFile(Executable()), Version("1"));
     CloseApplication();
 
     // Patches from a folder of the same script: the patch runs from it and
     // the application comes back patched.
     const std::string PatchDir = FHome + FWords + " patches\\";
     ASSERT_TRUE(CreateDirectoryW(Wide(PatchDir).c_str(), nullptr));
-    WriteFile(PatchDir + "01Patch1.exe", Version("2"));
+    const std::string PatchName = "01Patch" + FWords + ".exe";
+    WriteFile(PatchDir + PatchName, Version("2"));
     AskTovrin("\"" + PatchDir + "\"");
     ASSERT_TRUE(RelaunchedCount(4)) << Starts();
-    EXPECT_NE(Starts().find("patch 01Patch1.exe to version=2\r\n"), std::string::npos) << Starts();
-    EXPECT_NE(Starts().find("start App.exe version=2 args=\r\n"), std::string::npos) << Starts();
-    EXPECT_EQ(ReadFile(Exe()), Version("2"));
+    EXPECT_NE(Starts().find("patch " + PatchName + " to version=2\r\n"), std::string::npos)
+        << Starts();
+    EXPECT_NE(Starts().find("start " + FExeName + " version=2 args=\r\n"), std::string::npos)
+        << Starts();
+    EXPECT_EQ(ReadFile(Executable()), Version("2"));
     EXPECT_FALSE(Exists(PatchDir));
     ASSERT_TRUE(WaitFor([&] { return ApplicationWindow() != nullptr; }, 10000));
     CloseApplication();
