@@ -261,7 +261,16 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
             Process::Start(TovrinExe, Quote("App.exe") + " " + Quote("\xABRESTART\xBB") + " " +
                                           Quote(Home) + " No Window Has This Caption");
         DWORD Code = 99;
-        ASSERT_TRUE(Repair.WaitForExit(60000, Code));
+        if (!Repair.WaitForExit(60000, Code)) {
+            // What the repair shows while it does not end, and its status.
+            std::string Shown;
+            for (HWND Window : WindowsOfProcess(Repair.Id())) {
+                Shown += "\n[" + CaptionOf(Window) + "]";
+                for (const ControlInfo& Control : Controls(Window))
+                    Shown += " <" + Control.Text + ">";
+            }
+            FAIL() << "the repair run did not end; its windows:" << Shown;
+        }
         CloseRelaunched(Title, Home, Seen);
 
         const Contents Now = Snapshot(Home, "starts.log");
