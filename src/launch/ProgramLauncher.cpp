@@ -100,28 +100,44 @@ DWORD StartProcess(const StartRecord& Record, ProcessHandle& Process) {
     Startup.cb = sizeof Startup;
     Startup.dwFlags = STARTF_USESHOWWINDOW;
     Startup.wShowWindow = static_cast<WORD>(Record.Show);
+    const std::wstring Application = Wide(Record.Application);
     PROCESS_INFORMATION Info = {};
     // A console program gets a console of its own, shown as asked, as the
     // shell gives it one; the interpreter's console is the one the user
     // leaves to end a kept-open run.
-    if (CreateProcessW(Wide(Record.Application).c_str(), &CommandLine[0], nullptr, nullptr, FALSE,
-                       CREATE_NEW_CONSOLE, nullptr, Directory.empty() ? nullptr : Directory.c_str(),
-                       &Startup, &Info)) {
+    DWORD Error = StartTryingAgainAfterInternalError([&]() -> unsigned long {
+        return CreateProcessW(Application.c_str(), &CommandLine[0], nullptr, nullptr, FALSE,
+                              CREATE_NEW_CONSOLE, nullptr,
+                              Directory.empty() ? nullptr : Directory.c_str(), &Startup, &Info)
+                   ? ERROR_SUCCESS
+                   : GetLastError();
+    });
+    if (Error == ERROR_SUCCESS) {
         const ThreadHandle Thread(Info.hThread);
         Process.Reset(Info.hProcess);
         return ERROR_SUCCESS;
     }
-    DWORD Error = GetLastError();
     // The working folder is checked first (error 267). When it is the
     // program's own folder and missing, the user is told what the program's
     // path gives, as for a missing file: the folder is not found (3).
     if (Error == ERROR_DIRECTORY &&
-        GetFileAttributesW(Wide(Record.Application).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GetFileAttributesW(Application.c_str()) == INVALID_FILE_ATTRIBUTES)
         Error = GetLastError();
     return Error == kElevationRequired ? StartElevated(Record, Process) : Error;
 }
 
 } // namespace
+
+unsigned long StartTryingAgainAfterInternalError(const std::function<unsigned long()>& Start) {
+    constexpr int kTries = 3;
+    constexpr DWORD kPauseMs = 200;
+    unsigned long Error = Start();
+    for (int Tried = 1; Tried < kTries && Error == ERROR_INTERNAL_ERROR; ++Tried) {
+        Sleep(kPauseMs);
+        Error = Start();
+    }
+    return Error;
+}
 
 void SetStartFailureReporter(StartFailureReporter Reporter) {
     StartFailureReport = Reporter;

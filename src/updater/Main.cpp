@@ -3,6 +3,7 @@
 #include "forms/Application.h"
 #include "forms/SystemDll.h"
 #include "launch/ProgramLauncher.h"
+#include "updater/RunRecord.h"
 #include "updater/UPMain.h"
 
 #include <windows.h>
@@ -39,9 +40,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application().Initialize();
     Application().SetTitle("Tamsel Self-Updater");
     // The launcher shows no dialog of its own: the user reads its start
-    // failures in the information box supplied here.
-    SetStartFailureReporter(
-        [](const std::string& Message) { ShowInformation(Message, true, -1, -1); });
+    // failures in the information box supplied here, and support in the
+    // run's record.
+    SetStartFailureReporter([](const std::string& Message) {
+        RunRecord(DefaultRecordFolder()).AddInformation(Message);
+        ShowInformation(Message, true, -1, -1);
+    });
     try {
         Application().CreateForm<TMainForm>();
     } catch (...) {

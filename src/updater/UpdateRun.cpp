@@ -238,14 +238,15 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
 }
 
 int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRunOptions& Options) {
-    if (!Outcome.NewVersion.Started && Outcome.NewVersion.ExitCode == 0 &&
-        !Outcome.NewVersion.Process)
-        return Outcome.ExitCode; // nothing was started: no relaunch in this run
+    if (!Outcome.NewVersion)
+        return Outcome.ExitCode; // no relaunch in this run
+    // A version that could not be started at all (the user has been told
+    // why) is as broken as one that ends at once.
     StartVerdict Verdict;
-    if (!Outcome.NewVersion.Process)
+    if (!Outcome.NewVersion->Process)
         Verdict = {false, "it could not be started"};
     else
-        Verdict = WatchNewVersion(Outcome.NewVersion.Process.Get(), Outcome.Args.MainWinTitle,
+        Verdict = WatchNewVersion(Outcome.NewVersion->Process.Get(), Outcome.Args.MainWinTitle,
                                   Options.StartCheckMs);
     if (Verdict.StartedWell) {
         if (Outcome.WayBack)

@@ -41,8 +41,9 @@ struct RunOutcome {
     int ExitCode = 0; // the process's exit code (tovrin::ExitCode)
     // The home folder's state before the run, while it may still be needed.
     std::optional<SavedState> WayBack;
-    // The new version as it was started, for CheckNewVersion.
-    ProgramResult NewVersion;
+    // The new version as it was started, for CheckNewVersion; empty when
+    // the run started none.
+    std::optional<ProgramResult> NewVersion;
     std::string Title; // the application as the user knows it
     UpdateArgs Args;
 };

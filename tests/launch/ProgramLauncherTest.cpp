@@ -534,4 +534,40 @@ TEST(StartRecord, InterpreterFollowsTheWindowsKindAndIsNamedByItsFullPath) {
     }
 }
 
+// A start that failed because the new process ended before it ran (Wine's
+// ERROR_INTERNAL_ERROR) is tried again, up to three tries; any other error
+// ends the tries at once, with its own code.
+TEST(StartTries, OnlyAnInternalErrorIsTriedAgainAndOnlyThreeTimes) {
+    const struct {
+        const char* Name;
+        std::vector<unsigned long> Codes; // what each try gives
+        std::size_t Tries;
+        unsigned long Result;
+    } Cases[] = {
+        {"started at once", {ERROR_SUCCESS}, 1, ERROR_SUCCESS},
+        {"started on the second try", {ERROR_INTERNAL_ERROR, ERROR_SUCCESS}, 2, ERROR_SUCCESS},
+        {"started on the third try",
+         {ERROR_INTERNAL_ERROR, ERROR_INTERNAL_ERROR, ERROR_SUCCESS},
+         3,
+         ERROR_SUCCESS},
+        {"failing every time",
+         {ERROR_INTERNAL_ERROR, ERROR_INTERNAL_ERROR, ERROR_INTERNAL_ERROR, ERROR_SUCCESS},
+         3,
+         ERROR_INTERNAL_ERROR},
+        {"missing file", {ERROR_FILE_NOT_FOUND, ERROR_SUCCESS}, 1, ERROR_FILE_NOT_FOUND},
+        {"another error after an internal one",
+         {ERROR_INTERNAL_ERROR, ERROR_ACCESS_DENIED, ERROR_SUCCESS},
+         2,
+         ERROR_ACCESS_DENIED},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::size_t Tries = 0;
+        const unsigned long Result = StartTryingAgainAfterInternalError(
+            [&] { return Tries < C.Codes.size() ? C.Codes[Tries++] : ERROR_SUCCESS; });
+        EXPECT_EQ(Tries, C.Tries);
+        EXPECT_EQ(Result, C.Result);
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/WideText.h"
 #include "forms/Control.h"
 #include "forms/Handles.h"
+#include "launch/ProgramLauncher.h"
 
 #include <tlhelp32.h>
 
@@ -31,24 +32,17 @@ Process::~Process() {
 
 namespace {
 
-// Wine's CreateProcess once failed with ERROR_INTERNAL_ERROR (1359) for a
-// program it had started many times before, in a CI run on a loaded
-// machine; the cause lies inside Wine. A second try is what a user would
-// do; any other error, or a second failure, ends the test.
+// Wine's CreateProcess fails now and then with ERROR_INTERNAL_ERROR (1359);
+// the program is then started again, as Tovrin's launcher does. Any other
+// error, or failing every time, ends the test.
 template <class Call>
 PROCESS_INFORMATION StartedBy(const Call& CreateProcessCall, const std::string& Program) {
     PROCESS_INFORMATION Info{};
-    BOOL Started = FALSE;
-    for (int Attempt = 0; Attempt < 3 && !Started; ++Attempt) {
-        if (Attempt > 0)
-            Sleep(200);
-        Started = CreateProcessCall(Info);
-        if (!Started && GetLastError() != ERROR_INTERNAL_ERROR)
-            break;
-    }
-    if (!Started)
-        throw std::runtime_error("cannot start " + Program + ": error " +
-                                 std::to_string(GetLastError()));
+    const unsigned long Error = StartTryingAgainAfterInternalError([&]() -> unsigned long {
+        return CreateProcessCall(Info) ? ERROR_SUCCESS : GetLastError();
+    });
+    if (Error != ERROR_SUCCESS)
+        throw std::runtime_error("cannot start " + Program + ": error " + std::to_string(Error));
     return Info;
 }
 

@@ -612,41 +612,57 @@ TEST_F(UpdateRunInProcess, WithoutRoomToSaveNoUndoIsOffered) {
 }
 
 // A new version that fails at start, as a replacement or as the «POKED»
-// build, is put back when the user says so; one that runs is kept and the
-// saved state goes.
+// build, or that cannot be started at all, is put back when the user says
+// so; one that runs is kept and the saved state goes.
 TEST_F(UpdateRunInProcess, ANewVersionThatBreaksAtStartIsPutBack) {
+    const std::string EndsWithCode3 = "it ended with code 3.";
+    const std::string CouldNotStart = "it could not be started.";
     const struct {
         const char* Name;
         std::string Mode;
         std::string Delivery;
-        std::string NewVersion;
-        std::string Answer; // "" when no question comes
-        std::string ExeAfter;
+        std::string Delivered; // the delivered file
+        std::string Answer;    // "" when no question comes
+        std::string Problem;   // what the question says went wrong
+        std::string ExeAfter;  // the version in place after the run
         int ExitCode;
     } Cases[] = {
-        {"replacement that ends with code 3", FPatches, ".ppk", "2-broken", "Put Back", "1",
-         tovrin::exitPutBack},
-        {"POKED build that ends with code 3", kPokedUtf8, ".pkd", "P-broken", "Put Back", "1",
-         tovrin::exitPutBack},
-        {"broken replacement kept", FPatches, ".ppk", "2-broken", "Keep New Version", "2-broken",
-         tovrin::exitNotStarted},
-        {"replacement that runs", FPatches, ".ppk", "2", "", "2", tovrin::exitDone},
+        {"replacement that ends with code 3", FPatches, ".ppk", Version("2-broken"), "Put Back",
+         EndsWithCode3, "1", tovrin::exitPutBack},
+        {"POKED build that ends with code 3", kPokedUtf8, ".pkd", Version("P-broken"), "Put Back",
+         EndsWithCode3, "1", tovrin::exitPutBack},
+        {"broken replacement kept", FPatches, ".ppk", Version("2-broken"), "Keep New Version",
+         EndsWithCode3, "2-broken", tovrin::exitNotStarted},
+        {"replacement that is no program", FPatches, ".ppk", "this is no program", "Put Back",
+         CouldNotStart, "1", tovrin::exitPutBack},
+        {"replacement that runs", FPatches, ".ppk", Version("2"), "", "", "2", tovrin::exitDone},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         FLog.Clear();
         WriteFile(Exe(), Version("1"));
         CreateDirectoryA(FPatches.c_str(), nullptr);
-        WriteFile(Companion(C.Delivery), Version(C.NewVersion));
+        WriteFile(Companion(C.Delivery), C.Delivered);
+        // The user is told why a program could not be started before the
+        // question comes.
+        std::unique_ptr<DialogAnswerer> StartFailure;
+        if (C.Problem == CouldNotStart)
+            StartFailure = std::make_unique<DialogAnswerer>("Tamsel Self-Updater - Information",
+                                                            "OK", kMessageForm);
         std::unique_ptr<DialogAnswerer> Question;
         if (!C.Answer.empty())
             Question = std::make_unique<DialogAnswerer>("Tamsel Self-Updater - Confirm", C.Answer,
                                                         kMessageForm);
         Run(C.Mode);
+        if (StartFailure) {
+            ASSERT_TRUE(StartFailure->Wait());
+            EXPECT_NE(StartFailure->Message().find("trying to run " + Exe()), std::string::npos)
+                << StartFailure->Message();
+        }
         if (Question) {
             ASSERT_TRUE(Question->Wait());
             EXPECT_NE(Question->Message().find("The new version of " + FTitle +
-                                               " did not start: it ended with code 3."),
+                                               " did not start: " + C.Problem),
                       std::string::npos)
                 << Question->Message();
         }

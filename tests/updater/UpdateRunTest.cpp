@@ -510,23 +510,37 @@ TEST_F(UpdateRunTest, EveryRunLeavesItsRecord) {
         const char* Name;
         std::string Arguments;
         int ExitCode;
+        const char* Box;     // the box the run shows, answered with OK; "" when none
         std::string Entries; // after the command line, without their times
     } Cases[] = {
         {"restart", Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome) + " No Window",
-         tovrin::exitDone,
+         tovrin::exitDone, "",
          "Status: Waiting for running version to close...Done.\n"
          "Status: Waiting for running version to terminate...Done.\n"
          "Status: Launching new version...\n"
          "Run ended: done, exit code 0\n"},
         {"usage", Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome), tovrin::exitUsage,
+         "Tamsel Self-Updater - Error",
          "Error: Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}\n"
          "Run ended: the command line could not be used, exit code 1\n"},
+        // An application that cannot be started has not started, and support
+        // reads why.
+        {"relaunch that cannot start",
+         Quote("Missing.exe") + " " + Quote(kRestart) + " " + Quote(FHome) + " No Window",
+         tovrin::exitNotStarted, "Tamsel Self-Updater - Information",
+         "Status: Waiting for running version to close...Done.\n"
+         "Status: Waiting for running version to terminate...Done.\n"
+         "Status: Launching new version...\n"
+         "Information: Execution error 2 trying to run " +
+             fixture::Utf8FromAnsi(FHome) +
+             "Missing.exe \n"
+             "Run ended: the new version did not start, exit code 8\n"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         Process Tovrin = Process::Start(BesideProgram("Tovrin.exe"), C.Arguments);
-        if (C.ExitCode == tovrin::exitUsage)
-            AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
+        if (*C.Box)
+            AnswerDialog(Tovrin, C.Box, "OK");
         ExpectExitCode(Tovrin, C.ExitCode);
         const std::string Tag = "[" + std::to_string(Tovrin.Id()) + "] ";
         const std::string Record = ReadFile(DefaultRecordFolder() + "Tovrin.log");
