@@ -52,10 +52,10 @@ ProgramResult RunProgram(const ProgramRequest& Request);
 // Calls Start, which starts a program and gives the system's error code
 // (ERROR_SUCCESS once it runs), and calls it again after a start that failed
 // with ERROR_INTERNAL_ERROR, up to three tries in all; the last code. Wine's
-// CreateProcess fails so now and then (measured: 1 start in 300 beside a
-// build) when the new process ends before it has run any code of the
-// program, so a second start cannot run the program twice. Any other error
-// is the same on every try.
+// CreateProcess fails this way now and then (measured: 1 start in 300
+// beside a build) when the new process ends before it has run any code of
+// the program, so a second start cannot run the program twice. Any other
+// error is the same on every try.
 unsigned long StartTryingAgainAfterInternalError(const std::function<unsigned long()>& Start);
 
 // What CreateProcess is asked to do.
