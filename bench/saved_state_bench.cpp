@@ -18,7 +18,7 @@
 // comes back by copies, and the loop copies to C: as well.
 #include "BenchTiming.h"
 #include "base/KernelHandles.h"
-#include "updater/SavedState.h"
+#include "wayback/SavedState.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 # The program's layers, lowest first. A layer may include and call only the
 # layers before it (README, "Layout"); tests/layers checks every include
 # against this order.
-set(TOVRIN_LAYERS base text forms components dialogs framework files launch updater)
+set(TOVRIN_LAYERS base text forms components dialogs framework files launch wayback updater)
 
 # tovrin_layer(<name> [PORTABLE sources...] [WINDOWS sources...])
 #

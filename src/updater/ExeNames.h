@@ -11,10 +11,3 @@ struct HandOverFiles {
 };
 
 HandOverFiles HandOverFilesFor(const std::string& HomeDir, const std::string& MainExeName);
-
-// Whether MainExeName, joined to the home folder, names a file inside it: a
-// plain file name, or one below subfolders. Refused: an empty name, a drive
-// or stream (any ":"), a leading or trailing "\" or "/" (which also covers
-// "\\server"), a part that is empty or only dots and blanks (".."), and
-// wildcards or other characters no file name may hold.
-bool StaysInHomeFolder(const std::string& MainExeName);

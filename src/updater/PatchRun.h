@@ -3,7 +3,7 @@
 // oldest first, then the home folder's conversion program.
 
 #include "updater/RunQuestions.h"
-#include "updater/SavedState.h"
+#include "wayback/SavedState.h"
 #include "updater/StatusLog.h"
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "text/StringHelpers.h"
 #include "tovrin/StartTovrin.h"
+#include "text/FileNames.h"
 #include "updater/ExeNames.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "updater/HandOver.h"
 #include "updater/PatchRun.h"
 #include "updater/PatchSignature.h"
-#include "updater/SavedState.h"
+#include "wayback/SavedState.h"
 #include "updater/StartCheck.h"
 #include "updater/Uninstall.h"
 #include "updater/WindowWait.h"

@@ -4,7 +4,7 @@
 
 #include "launch/ProgramLauncher.h"
 #include "updater/RunQuestions.h"
-#include "updater/SavedState.h"
+#include "wayback/SavedState.h"
 #include "updater/StatusLog.h"
 #include "updater/UpdateArgs.h"
 

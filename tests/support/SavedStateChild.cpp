@@ -9,7 +9,7 @@
 // Exit code 0 when the work was done, 1 when it was refused or failed, 2 for
 // wrong arguments.
 #include "base/KernelHandles.h"
-#include "updater/SavedState.h"
+#include "wayback/SavedState.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 // of it. TOVRIN_CRASH_KILLS sets the number of kills (the soak runs 1000);
 // the figures are printed at the end.
 #include "updater/RunFixture.h"
-#include "updater/SavedState.h"
+#include "wayback/SavedState.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 #include "framework/UnixCommand.h"
 #include "updater/RunFixture.h"
 #include "updater/RunRecord.h"
-#include "updater/SavedState.h"
+#include "wayback/SavedState.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "updater/SavedState.h"
+#include "wayback/SavedState.h"
 
 #include "base/FileSystem.h"
 #include "base/GrowingBuffer.h"
@@ -6,7 +6,7 @@
 #include "base/SystemError.h"
 #include "base/WideText.h"
 #include "files/TreeRemoval.h"
-#include "updater/ExeNames.h"
+#include "text/FileNames.h"
 
 #include <windows.h>
 

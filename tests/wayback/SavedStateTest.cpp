@@ -2,7 +2,7 @@
 // it, on real files under Wine, compared byte for byte with what a user
 // sees (contents, times, attributes, the folder listing); and the work done
 // in a process of its own that is killed at random moments.
-#include "updater/SavedState.h"
+#include "wayback/SavedState.h"
 
 #include "base/KernelHandles.h"
 #include "base/SystemError.h"
