@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
             Write(Home + FileName(Index), SizeOf(Index, Mean), 'b');
         auto Restore = [&] {
             const double Start = NowMs();
-            const RestoreOutcome Restored = RestoreHomeFolder(State, Options.Pump);
+            RestoreOptions Putting;
+            Putting.Pump = Options.Pump;
+            const RestoreOutcome Restored = RestoreHomeFolder(State, Putting);
             Restores.push_back(SecondsSince(Start));
             if (!Restored.Restored) {
                 std::printf("restore failed: %s\n",

@@ -359,12 +359,14 @@ void RemoveFolderInside(NativeWalk& Walk, HANDLE Parent, const FolderEntry& Entr
 
 // Deletes everything in the open folder at Path (ending with "\"): its
 // subfolders in the listed order, each completely before the next, then
-// its files. Hidden and system subfolders are left alone.
+// its files. Hidden and system subfolders are left alone unless the
+// options say otherwise.
 void EmptyOpenFolder(NativeWalk& Walk, HANDLE Folder, const std::string& Path) {
     const std::vector<FolderEntry> Entries = ListOpenFolder(Walk, Folder);
     for (const FolderEntry& Entry : Entries) {
-        if (IsDirectory(Entry.Attributes) &&
-            (Entry.Attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0)
+        const bool Hidden =
+            (Entry.Attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+        if (IsDirectory(Entry.Attributes) && (!Hidden || Walk.Options.Hidden == HiddenFolders::Go))
             RemoveFolderInside(Walk, Folder, Entry, Path + Utf8(Entry.Name));
     }
     for (const FolderEntry& Entry : Entries) {
@@ -383,7 +385,7 @@ void EmptyOpenFolder(NativeWalk& Walk, HANDLE Folder, const std::string& Path) {
 // The walk through opened folders. The top folder is opened by its path,
 // as the caller named it.
 void RemoveTreeOpened(const NativeCalls& Calls, const std::string& Root,
-                      const RemovalOptions& Options, RemovalReport& Report) {
+                      const RemovalOptions& Options, RemovalReport& Report, bool FileToo) {
     const std::string Path = WithoutTrailingSlash(Root);
     const DWORD Flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
     ACCESS_MASK Access = kListAccess | kDeleteAccess;
@@ -411,10 +413,18 @@ void RemoveTreeOpened(const NativeCalls& Calls, const std::string& Root,
         DeleteOpened(Calls, Top.Get(), Access, Refused);
         return;
     }
-    if (IsLink(Path))
+    if (IsLink(Path)) {
+        // Wine opens a Unix link's target: only the link may go, by name.
+        if (FileToo)
+            Report.Error = DeleteFileW(Wide(Path).c_str()) || RemoveDirectoryW(Wide(Path).c_str())
+                               ? ERROR_SUCCESS
+                               : GetLastError();
         return;
+    }
     if (!IsDirectory(Info.dwFileAttributes)) {
-        Report.Error = ERROR_DIRECTORY;
+        Report.Error = FileToo ? DeleteOpened(Calls, Top.Get(), Access, Refused) : ERROR_DIRECTORY;
+        if (IsGone(Report.Error))
+            Report.Error = 0;
         return;
     }
     NativeWalk Walk{Calls, Options, Report, {Options.Pump}};
@@ -621,10 +631,29 @@ bool RemoveTree(const std::string& Folder, RemovalReport& Report, const RemovalO
         Root += '\\';
     const NativeCalls Calls = FindNativeCalls();
     if (Calls.Present())
-        RemoveTreeOpened(Calls, Root, Options, Report);
+        RemoveTreeOpened(Calls, Root, Options, Report, false);
     else
         RemoveTreeByPath(Root, true, Options, Report);
     return true;
+}
+
+bool RemoveEntry(const std::string& Path, RemovalReport& Report, const RemovalOptions& Options) {
+    Report = RemovalReport();
+    std::string Root = WithoutTrailingSlash(Path);
+    std::replace(Root.begin(), Root.end(), '/', '\\');
+    const NativeCalls Calls = FindNativeCalls();
+    if (Calls.Present()) {
+        RemoveTreeOpened(Calls, Root + "\\", Options, Report, true);
+    } else {
+        const DWORD Attributes = GetFileAttributesW(Wide(Root).c_str());
+        if (Attributes != INVALID_FILE_ATTRIBUTES && !IsDirectory(Attributes))
+            Report.Error = DeleteWithRetry(Root);
+        else if (Attributes != INVALID_FILE_ATTRIBUTES)
+            RemoveTreeByPath(Root + "\\", true, Options, Report);
+    }
+    if (IsGone(Report.Error))
+        Report.Error = 0;
+    return Report.Error == 0 && GetFileAttributesW(Wide(Root).c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 bool RemoveTree(const std::string& Folder, std::string& Refusal) {

@@ -53,6 +53,11 @@ struct RemovalReport {
     unsigned long Error = 0; // the system's error code for Folder itself; 0 when it went
 };
 
+// Whether hidden and system subfolders go with the rest. An uninstall
+// leaves them, as they may be the system's own; a program's own working
+// folders hold nothing of the system's.
+enum class HiddenFolders { Stay, Go };
+
 struct RemovalOptions {
     // Called with the path of each folder inside Folder once it has been
     // opened and found to be a folder of its own, before anything in it is
@@ -61,6 +66,7 @@ struct RemovalOptions {
     // Called now and then (at most every 10 ms) during a long removal, so
     // the caller's windows stay responsive; may be empty.
     std::function<void()> Pump;
+    HiddenFolders Hidden = HiddenFolders::Stay;
 };
 
 // Removes Folder (a final "\" is added when missing: only what is inside
@@ -83,3 +89,11 @@ bool RemoveTree(const std::string& Folder);
 // that opens the target instead (Wine does) would remove an empty target,
 // so there the link stays. The system's error code; ERROR_SUCCESS when gone.
 unsigned long RemoveFolderLink(const std::string& Link);
+
+// Removes whatever Path (no final "\\") names: a file, a link (only the
+// link), or a folder with everything in it, by the same walk through opened
+// folders as RemoveTree, but without its checks of a home folder: for
+// entries of a folder the program keeps itself, and entries inside a home
+// folder. What is not there is no failure. False, with Report.Error, when
+// Path itself stays; Report.Left names what stayed inside it.
+bool RemoveEntry(const std::string& Path, RemovalReport& Report, const RemovalOptions& Options);

@@ -54,6 +54,12 @@ bool RunPatch(const std::string& FileName, const std::string& PatchDir, const st
 
 } // namespace
 
+std::string HowFarBack(const SavedState& State) {
+    return State.FromEarlierRun ? "\r\rThe previous version was saved on " + SavedAtText(State) +
+                                      ", before an earlier update that was interrupted."
+                                : std::string();
+}
+
 PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log,
                         RunQuestions& Questions, const SavedState* WayBack) {
     PatchOutcome Outcome;
@@ -121,9 +127,10 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
             break;
         }
         if (ExitCode != 0) {
-            const std::string Question =
-                "The patch to version " + DateToText(LastWriteDay(Entry.Name), false) +
-                " failed with error code " + IntToText(ExitCode, false) + ".";
+            const std::string Question = "The patch to version " +
+                                         DateToText(LastWriteDay(Entry.Name), false) +
+                                         " failed with error code " + IntToText(ExitCode, false) +
+                                         "." + (WayBack ? HowFarBack(*WayBack) : std::string());
             // With the state before the run kept, the user may go back to it.
             const int Answer = Questions.AskChoice(Question, WayBack ? "*Cancel,Show Me,Undo Update"
                                                                      : "*Cancel,Show Me");

@@ -3,8 +3,8 @@
 // oldest first, then the home folder's conversion program.
 
 #include "updater/RunQuestions.h"
-#include "wayback/SavedState.h"
 #include "updater/StatusLog.h"
+#include "wayback/SavedState.h"
 
 #include <string>
 
@@ -16,6 +16,10 @@ struct PatchOutcome {
     bool Refused = false;   // a patch or the conversion program was refused for its signature
     bool UndoAsked = false; // the user chose to undo the update after a failed patch
 };
+
+// For a question that offers to go back to State: when an earlier,
+// interrupted run kept it, how far back it goes.
+std::string HowFarBack(const SavedState& State);
 
 // With WayBack, the home folder's state before the run, patches that ran
 // are kept with it instead of deleted, and the question after a failed patch

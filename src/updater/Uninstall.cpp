@@ -10,6 +10,7 @@
 #include "framework/SystemInfo.h"
 #include "text/StringHelpers.h"
 #include "tovrin/StartTovrin.h"
+#include "wayback/SavedState.h"
 
 #include <windows.h>
 
@@ -228,6 +229,17 @@ int RunUninstall(const std::string& HomeDir, const std::string& Title, RunQuesti
     } else if (PathExists(HomeDir)) {
         FolderGone = false;
         AddFolderLeftovers(HomeDir, Folder, SelfInside ? Self : std::string(), Left);
+    }
+    // The way back of its last update goes with it: left behind, it would
+    // be taken for the way back of the next installation in this folder.
+    std::vector<std::string> SavedLeft;
+    DiscardAllSavedStates(HomeDir, SavedLeft, Removal.Pump);
+    if (!SavedLeft.empty()) {
+        std::string Sentence = "The state saved before its last update could not be removed "
+                               "completely:";
+        for (const std::string& Item : SavedLeft)
+            Sentence += "\r" + Item;
+        Left.Sentences.push_back(Sentence);
     }
     // A blank name would make the key the list of all installed programs.
     const std::string ProductKeyName = StripLeadingThe(Title);

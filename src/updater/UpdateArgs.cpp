@@ -1,8 +1,8 @@
 #include "updater/UpdateArgs.h"
 
+#include "text/FileNames.h"
 #include "text/StringHelpers.h"
 #include "tovrin/StartTovrin.h"
-#include "text/FileNames.h"
 #include "updater/ExeNames.h"
 
 #include <algorithm>

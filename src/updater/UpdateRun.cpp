@@ -11,7 +11,6 @@
 #include "updater/HandOver.h"
 #include "updater/PatchRun.h"
 #include "updater/PatchSignature.h"
-#include "wayback/SavedState.h"
 #include "updater/StartCheck.h"
 #include "updater/Uninstall.h"
 #include "updater/WindowWait.h"
@@ -58,10 +57,14 @@ ProgramResult StartApplication(const UpdateArgs& Args) {
 
 // Puts the home folder back as it was saved and ends the log's line; an
 // error names what could not be put back, and the saved state then stays
-// whole for the next run to finish.
-bool UndoUpdate(const SavedState& State, StatusLog& Log, RunQuestions& Questions,
-                const std::function<void()>& Pump) {
-    const RestoreOutcome Restored = RestoreHomeFolder(State, Pump);
+// whole for the next run to finish. Kept patches go back only to the run's
+// own patch folder.
+bool UndoUpdate(const SavedState& State, const UpdateArgs& Args, StatusLog& Log,
+                RunQuestions& Questions, const std::function<void()>& Pump) {
+    RestoreOptions Options;
+    Options.PatchDir = Args.Mode == UpdateMode::Patches ? Args.PatchDir : std::string();
+    Options.Pump = Pump;
+    const RestoreOutcome Restored = RestoreHomeFolder(State, Options);
     Log.WriteStatus(Restored.Restored ? "Done." : "Failed.", true);
     if (!Restored.Restored) {
         std::string Message = "The update could not be undone completely:";
@@ -71,6 +74,54 @@ bool UndoUpdate(const SavedState& State, StatusLog& Log, RunQuestions& Questions
                             State.Folder + ", and the next update finishes putting it back.");
     }
     return Restored.Restored;
+}
+
+// The saved state found at the start of a run, settled: a restore that a
+// killed run began is finished or given up, as the user says; the way back
+// of a run that started its new version is removed; a complete one is kept
+// for this run. False when an undo to be finished failed.
+bool SettleEarlierState(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Questions,
+                        const std::function<void()>& Pump, std::optional<SavedState>& Earlier) {
+    SearchOptions Search;
+    Search.Pump = Pump;
+    SavedStateSearch Found = SearchSavedState(Args.HomeDir, Search);
+    for (const std::string& Passed : Found.Passed)
+        Log.WriteNote("Saved state " + Passed);
+    Earlier = Found.Found;
+    if (!Earlier)
+        return true;
+    Earlier->FromEarlierRun = true;
+    if (Earlier->Phase == SavedPhase::Relaunched) {
+        // Its run started the new version: a way back for that run alone.
+        Log.WriteNote("The version saved on " + SavedAtText(*Earlier) +
+                      " belonged to an update that started its new version; removed.");
+        DiscardSavedState(*Earlier, Pump);
+        Earlier.reset();
+        return true;
+    }
+    if (Earlier->Phase != SavedPhase::Restoring)
+        return true;
+    // A run killed while it put the home folder back. The application may
+    // have been used since: only the user can say whether to go back now.
+    const int Answer = Questions.AskChoice(
+        "An earlier undo of an update did not finish. Finish it now, putting back the version "
+        "saved on " +
+            SavedAtText(*Earlier) +
+            "?\r\rFiles changed since then go back too; files made "
+            "since then stay.",
+        "*Finish Undo,Keep Current Files");
+    if (Answer != 1) {
+        Log.WriteNote("The unfinished undo to the version saved on " + SavedAtText(*Earlier) +
+                      " was given up; its saved state is removed.");
+        DiscardSavedState(*Earlier, Pump);
+        Earlier.reset();
+        return true;
+    }
+    Log.WriteStatus("Undoing the update...", false);
+    if (!UndoUpdate(*Earlier, Args, Log, Questions, Pump))
+        return false;
+    Earlier.reset();
+    return true;
 }
 
 // A log nobody reads: the window has gone when the start is checked.
@@ -128,22 +179,18 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
 
     const std::function<void()> Pump = [] { Application().ProcessMessages(); };
     RunOutcome Outcome = Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitDone);
-    std::optional<SavedState> Earlier = FindSavedState(Args.HomeDir);
-    if (Earlier && Earlier->Phase == SavedPhase::Restoring) {
-        // A run killed while it put the home folder back: nothing else may
-        // touch the folder before that is finished.
-        Log.WriteStatus("Undoing the update...", false);
-        if (!UndoUpdate(*Earlier, Log, Questions, Pump)) {
-            Outcome.ExitCode = tovrin::exitNotStarted;
-            return Outcome;
-        }
-        Earlier.reset();
+    std::optional<SavedState> Earlier;
+    if (!SettleEarlierState(Args, Log, Questions, Pump, Earlier)) {
+        Outcome.ExitCode = tovrin::exitNotStarted;
+        return Outcome;
     }
     if (Args.Mode != UpdateMode::Restart) {
         if (Earlier) {
             // The state before a run that was cut off stays the way back:
             // the home folder may be half way through that run.
-            Log.WriteStatus("Keeping the version saved before an interrupted update...", false);
+            Log.WriteStatus("Keeping the version saved on " + SavedAtText(*Earlier) +
+                                " before an interrupted update...",
+                            false);
             Log.WriteStatus("Done.", true);
             Outcome.WayBack = Earlier;
         } else {
@@ -214,7 +261,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
                                                 Outcome.WayBack ? &*Outcome.WayBack : nullptr);
         if (Patches.UndoAsked) {
             Log.WriteStatus("Undoing the update...", false);
-            if (!UndoUpdate(*Outcome.WayBack, Log, Questions, Pump)) {
+            if (!UndoUpdate(*Outcome.WayBack, Args, Log, Questions, Pump)) {
                 Outcome.ExitCode = tovrin::exitNotStarted;
                 return Outcome;
             }
@@ -230,6 +277,13 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
             Outcome.ExitCode = tovrin::exitPatchFailed;
     }
 
+    // From here on the saved state is this run's alone: a later run that
+    // finds it removes it, so an undo weeks later never takes back this
+    // update along with its own.
+    if (Outcome.WayBack)
+        if (const DWORD Error = MarkRelaunched(*Outcome.WayBack))
+            Log.WriteNote("The saved state could not be marked as this run's: " +
+                          SystemErrorText(Error));
     Log.WriteStatus("Launching new version...", true);
     Outcome.NewVersion = StartApplication(Args);
     Outcome.Title = IsBlank(Args.MainWinTitle) ? Args.MainExeName : Args.MainWinTitle;
@@ -255,16 +309,17 @@ int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRu
     }
     if (!Outcome.WayBack)
         return tovrin::exitNotStarted;
-    const int Answer = Questions.AskChoice("The new version of " + Outcome.Title +
-                                               " did not start: " + Verdict.Problem +
-                                               ".\r\rPut back the previous version?",
-                                           "*Put Back,Keep New Version");
+    const int Answer = Questions.AskChoice(
+        "The new version of " + Outcome.Title + " did not start: " + Verdict.Problem +
+            ".\r\rPut back the previous version?" + HowFarBack(*Outcome.WayBack),
+        "*Put Back,Keep New Version");
     if (Answer != 1) {
         DiscardSavedState(*Outcome.WayBack);
         return tovrin::exitNotStarted;
     }
     NoLog Silent;
-    if (!UndoUpdate(*Outcome.WayBack, Silent, Questions, [] { Application().ProcessMessages(); }))
+    if (!UndoUpdate(*Outcome.WayBack, Outcome.Args, Silent, Questions,
+                    [] { Application().ProcessMessages(); }))
         return tovrin::exitNotStarted;
     StartApplication(Outcome.Args);
     return tovrin::exitPutBack;

@@ -1,5 +1,7 @@
 #include "wayback/Journal.h"
 
+#include "text/Utf8Chars.h"
+
 #include <cstddef>
 #include <set>
 #include <utility>
@@ -82,11 +84,22 @@ bool IsDeviceName(const std::string& Part) {
     return IsNumberedDevice(Stem);
 }
 
+// Whether Part is well-formed UTF-8: a byte that begins no character would
+// become the same replacement character as another, and two names the
+// journal holds apart would meet in one file.
+bool IsWellFormed(const std::string& Part) {
+    for (char32_t C : CodePointsOf(Part))
+        if (C >= 0xDC00 && C <= 0xDCFF)
+            return false;
+    return true;
+}
+
 bool IsPlainPart(const std::string& Part) {
-    if (Part.empty() || Part.back() == '.' || Part.back() == ' ')
+    if (Part.empty() || Part.back() == '.' || Part.back() == ' ' || !IsWellFormed(Part))
         return false;
     for (char C : Part)
-        if (static_cast<unsigned char>(C) < 32 || std::string(":*?\"<>|").find(C) != std::string::npos)
+        if (static_cast<unsigned char>(C) < 32 ||
+            std::string(":*?\"<>|").find(C) != std::string::npos)
             return false;
     return !IsDeviceName(Part);
 }
@@ -113,6 +126,27 @@ const char* PhaseName(SavedPhase Phase) {
         return "restoring";
     }
     return "";
+}
+
+const char* RemovalKindName(RemovalKind Kind) {
+    switch (Kind) {
+    case RemovalKind::File:
+        return "f";
+    case RemovalKind::Folder:
+        return "d";
+    case RemovalKind::Link:
+        return "l";
+    }
+    return "";
+}
+
+bool ParseRemovalKind(const std::string& Text, RemovalKind& Kind) {
+    for (RemovalKind Each : {RemovalKind::File, RemovalKind::Folder, RemovalKind::Link})
+        if (Text == RemovalKindName(Each)) {
+            Kind = Each;
+            return true;
+        }
+    return false;
 }
 
 std::string Stamps(const JournalEntry& Item) {
@@ -154,12 +188,13 @@ class JournalReader {
     bool Value(std::size_t Line, const char* Name, std::string& Into);
     bool ReadEntry(std::size_t Line, Journal& Saved);
     bool ReadStamps(const std::vector<std::string>& Fields, JournalEntry& Item);
-    bool TakePath(std::size_t Line, const std::string& Rel);
+    bool TakePath(std::size_t Line, const std::string& Rel, std::set<std::string>& Names);
 
     const std::vector<std::string>& FLines;
     std::string& FProblem;
-    std::set<std::string> FNames;   // every path so far, as compared
-    std::set<std::string> FFolders; // the folder entries so far, as compared
+    std::set<std::string> FNames;    // every entry's path so far, as compared
+    std::set<std::string> FRemovals; // every removal so far, as compared
+    std::set<std::string> FFolders;  // the folder entries so far, as compared
 };
 
 bool JournalReader::Value(std::size_t Line, const char* Name, std::string& Into) {
@@ -180,10 +215,11 @@ bool JournalReader::ReadStamps(const std::vector<std::string>& Fields, JournalEn
     return true;
 }
 
-bool JournalReader::TakePath(std::size_t Line, const std::string& Rel) {
+bool JournalReader::TakePath(std::size_t Line, const std::string& Rel,
+                             std::set<std::string>& Names) {
     if (!IsPlainRelativePath(Rel))
         return Fail(Line, "the path does not stay inside the home folder");
-    if (!FNames.insert(Normalised(Rel)).second)
+    if (!Names.insert(Normalised(Rel)).second)
         return Fail(Line, "the path is named twice");
     return true;
 }
@@ -203,12 +239,18 @@ bool JournalReader::ReadEntry(std::size_t Line, Journal& Saved) {
     } else if ((Kind == "A" || Kind == "P") && Fields.size() == 2) {
         Item.Kind = Kind == "A" ? EntryKind::Absent : EntryKind::PatchFolder;
         Item.Rel = Fields[1];
-    } else if (Kind == "R" && Fields.size() == 2) {
+    } else if (Kind == "R") {
         if (Saved.Phase != SavedPhase::Restoring)
             return Fail(Line, "a removal outside a restore");
-        if (!TakePath(Line, Fields[1]))
+        JournalRemoval Removal;
+        if (Fields.size() != 5 || !ParseRemovalKind(Fields[1], Removal.Kind) ||
+            !ParseHex(Fields[2], Removal.Written) || !ParseHex(Fields[3], Removal.Size))
+            return Fail(Line, "not a removal");
+        Removal.Rel = Fields[4];
+        // A name the saved state has as a file may be a folder now: both.
+        if (!TakePath(Line, Removal.Rel, FRemovals))
             return false;
-        Saved.Removals.push_back(Fields[1]);
+        Saved.Removals.push_back(std::move(Removal));
         return true;
     } else {
         return Fail(Line, "not an entry");
@@ -221,7 +263,7 @@ bool JournalReader::ReadEntry(std::size_t Line, Journal& Saved) {
         if (Item.Kind == EntryKind::Absent)
             return Fail(Line, "a missing file in a copy of the whole folder");
         if (!First) {
-            if (!TakePath(Line, Item.Rel))
+            if (!TakePath(Line, Item.Rel, FNames))
                 return false;
             const std::string Parent = ParentOf(Item.Rel);
             if (!Parent.empty() && FFolders.count(Normalised(Parent)) == 0)
@@ -232,7 +274,7 @@ bool JournalReader::ReadEntry(std::size_t Line, Journal& Saved) {
     } else {
         if (Item.Kind != EntryKind::File && Item.Kind != EntryKind::Absent)
             return Fail(Line, "only files are named when single files are kept");
-        if (!TakePath(Line, Item.Rel))
+        if (!TakePath(Line, Item.Rel, FNames))
             return false;
     }
     Saved.Entries.push_back(std::move(Item));
@@ -322,8 +364,9 @@ std::string JournalText(const Journal& Saved) {
             break;
         }
     }
-    for (const std::string& Rel : Saved.Removals)
-        Text += "R\t" + Rel + kLineEnd;
+    for (const JournalRemoval& Removal : Saved.Removals)
+        Text += std::string("R\t") + RemovalKindName(Removal.Kind) + "\t" + Hex(Removal.Written) +
+                "\t" + Hex(Removal.Size) + "\t" + Removal.Rel + kLineEnd;
     return Text + kLastLine + kLineEnd;
 }
 

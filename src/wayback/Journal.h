@@ -15,7 +15,8 @@
 //   F ...      a file, with its size and SHA-256
 //   A ...      a named file that did not exist
 //   P ...      the patch folder, where it lies inside the home folder
-//   R ...      what a restore removes, fixed when it began
+//   R ...      what a restore removes, fixed when it began: a file (with
+//              its last-write time and size), a folder or a link
 //   End
 //
 // Fields are separated by tabs (no file name holds one), the path last;
@@ -53,6 +54,19 @@ struct JournalEntry {
     std::string Sha256;     // files only: 64 lower-case hex digits
 };
 
+enum class RemovalKind { File, Folder, Link };
+
+// Something in the home folder that the saved state does not have, as it
+// was when the restore began: a restore removes it only while it is still
+// the same (a file with the same last-write time and size, a folder that
+// has become empty, a link), so that nothing made since is removed.
+struct JournalRemoval {
+    RemovalKind Kind = RemovalKind::File;
+    std::uint64_t Written = 0; // files only
+    std::uint64_t Size = 0;    // files only
+    std::string Rel;
+};
+
 struct Journal {
     SavedPhase Phase = SavedPhase::Saved;
     std::string HomeDir;  // ends with "\"
@@ -60,9 +74,10 @@ struct Journal {
     bool WholeFolder = true;
     std::uint64_t SavedAt = 0; // 100 ns ticks since 1601 (UTC)
     // In the restoring phase: what is in the home folder that the saved
-    // state does not have, relative paths listed when the restore began.
-    // The restore removes these and nothing else that it does not put back.
-    std::vector<std::string> Removals;
+    // state does not have, listed when the restore began, each folder
+    // before what it holds. The restore removes these, deepest first, and
+    // nothing else that it does not put back.
+    std::vector<JournalRemoval> Removals;
     std::vector<JournalEntry> Entries;
 };
 
@@ -72,7 +87,9 @@ std::string JournalText(const Journal& Saved);
 // record: "line 7: the path leaves the home folder"). Beyond the form of
 // each line it requires:
 // - every path (entries and removals) to pass IsPlainRelativePath;
-// - each path once, letters compared without case (ASCII);
+// - each path once among the entries and once among the removals, letters
+//   compared without case (ASCII): a removal may name an entry's path, as
+//   what the saved state has as a file may be a folder now;
 // - with Scope "folder": the home folder's own entry first, every other
 //   entry below a folder entry listed before it, no "A" entry; with Scope
 //   "files": only "F" and "A" entries;
@@ -81,7 +98,8 @@ std::string JournalText(const Journal& Saved);
 std::optional<Journal> ParseJournal(const std::string& Text, std::string& Problem);
 
 // Whether Rel, joined to a folder, names a file or folder inside it and
-// nothing else: parts separated by "\" or "/", none of them empty, none
+// nothing else: well-formed UTF-8, parts separated by "\" or "/", none of
+// them empty, none
 // ending with a dot or a blank (so neither "." nor ".."), no character
 // below 32 and none of ':' (drive or stream), '*', '?', '"', '<', '>' and
 // '|', and no part that the system takes for a device ("CON", "nul.txt",

@@ -2,7 +2,7 @@
 // a test can kill it at any moment of the work (see SavedStateTest.cpp).
 //
 //   saved_state_child EVENT save HOME [PATCHDIR]
-//   saved_state_child EVENT restore HOME
+//   saved_state_child EVENT restore HOME [PATCHDIR]
 //
 // EVENT names an event the test made; it is set just before the work starts,
 // so the test's clock for the kill starts there and not at process start.
@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
     if (Command == "restore") {
         const std::optional<SavedState> Found = FindSavedState(Home);
         SetEvent(Started.Get());
-        return Found && RestoreHomeFolder(*Found).Restored ? 0 : 1;
+        RestoreOptions Options;
+        Options.PatchDir = argc > 4 ? argv[4] : "";
+        return Found && RestoreHomeFolder(*Found, Options).Restored ? 0 : 1;
     }
     return 2;
 }

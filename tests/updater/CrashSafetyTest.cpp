@@ -100,13 +100,13 @@ class EnvironmentSetting {
     std::string FOld;
 };
 
-// Presses "Undo Update" on the failed patch's question. False when the
-// question has no such button.
-bool PressUndo(HWND Question) {
+// Presses the button Caption on a question ("Undo Update" on the failed
+// patch's). False when the question has no such button.
+bool Press(HWND Question, const std::string& Caption) {
     for (const ControlInfo& Info : Controls(Question)) {
         std::string Plain = Info.Text;
         Plain.erase(std::remove(Plain.begin(), Plain.end(), '&'), Plain.end());
-        if (Plain == "Undo Update" && Info.ClassName.find("utton") != std::string::npos) {
+        if (Plain == Caption && Info.ClassName.find("utton") != std::string::npos) {
             PostClick(Info.Window);
             return true;
         }
@@ -224,7 +224,7 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
                     WaitForWindow({"Tamsel Self-Updater - Confirm", "", Tovrin.Id(), true}, 60000);
                 if (Question && Calibrating)
                     LeftBy[Mode.Name] = WithoutPatches(Snapshot(Home, "starts.log"));
-                Ready = Question && PressUndo(Question);
+                Ready = Question && Press(Question, "Undo Update");
             }
             if (!Ready) {
                 ADD_FAILURE() << "the moment to kill from never came";
@@ -257,9 +257,24 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
         if (Calibrating && Mode.From != KillFrom::UndoAnswered)
             LeftBy[Mode.Name] = Snapshot(Home, "starts.log");
 
+        const std::optional<SavedState> Found = FindSavedState(Home);
+        const bool UndoUnderWay = Found && Found->Phase == SavedPhase::Restoring;
         Process Repair =
             Process::Start(TovrinExe, Quote("App.exe") + " " + Quote("\xABRESTART\xBB") + " " +
                                           Quote(Home) + " No Window Has This Caption");
+        // An undo that the kill cut off is finished: the user is asked first.
+        HWND Finish = nullptr;
+        WaitFor(
+            [&] {
+                Finish = FindTopWindow({"Tamsel Self-Updater - Confirm", "", Repair.Id(), true});
+                return Finish || !Repair.Running();
+            },
+            60000, 1);
+        EXPECT_EQ(Finish != nullptr, UndoUnderWay)
+            << "the question to finish an undo comes when, and only when, one is under way";
+        if (Finish) {
+            EXPECT_TRUE(Press(Finish, "Finish Undo"));
+        }
         DWORD Code = 99;
         if (!Repair.WaitForExit(60000, Code)) {
             // What the repair shows while it does not end, and its status.

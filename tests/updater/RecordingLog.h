@@ -27,6 +27,16 @@ class RecordingLog : public StatusLog {
         const std::lock_guard<std::mutex> Lock(FMutex);
         FText.clear();
         FPieces.clear();
+        FNotes.clear();
+    }
+    // What only the run's record keeps, one note each.
+    void WriteNote(const std::string& Text) override {
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        FNotes.push_back(Text);
+    }
+    std::vector<std::string> Notes() const {
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        return FNotes;
     }
     std::vector<Piece> Pieces() const {
         const std::lock_guard<std::mutex> Lock(FMutex);
@@ -37,4 +47,5 @@ class RecordingLog : public StatusLog {
     mutable std::mutex FMutex;
     std::string FText;
     std::vector<Piece> FPieces;
+    std::vector<std::string> FNotes;
 };

@@ -227,6 +227,23 @@ void ChangeAsARunWould(const std::string& Home) {
     Put(Home + "becomes a file", "now a file");
 }
 
+// A restore in a run whose patch folder is Patches.
+RestoreOptions ForPatches(const std::string& Patches) {
+    RestoreOptions Options;
+    Options.PatchDir = Patches;
+    return Options;
+}
+
+// What the next run does when the user chooses to finish an undo that was
+// cut off: nothing when none was under way.
+std::optional<RestoreOutcome> FinishInterruptedRestore(const std::string& Home,
+                                                       const std::string& Patches = {}) {
+    const std::optional<SavedState> Found = FindSavedState(Home);
+    if (!Found || Found->Phase != SavedPhase::Restoring)
+        return std::nullopt;
+    return RestoreHomeFolder(*Found, ForPatches(Patches));
+}
+
 SaveOptions Scoped(const SaveScope& Scope) {
     SaveOptions Options;
     Options.Scope = Scope;
@@ -283,7 +300,9 @@ TEST_F(SavedStateTest, PutsBackEveryChangeARunMade) {
     ASSERT_NE(Differences(Before, Snapshot(FHome)), "");
 
     FPumps = 0;
-    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State, [this] { ++FPumps; });
+    RestoreOptions Counted;
+    Counted.Pump = [this] { ++FPumps; };
+    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State, Counted);
     EXPECT_TRUE(Restored.Restored) << Lines(Restored.Problems);
     EXPECT_EQ(Lines(Restored.Problems), "");
     EXPECT_GT(FPumps, 0);
@@ -360,7 +379,7 @@ TEST_P(KeptPatchesTest, ComeBackToThePatchFolder) {
     }
     ChangeAsARunWould(FHome);
 
-    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State);
+    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State, ForPatches(Patches));
     EXPECT_TRUE(Restored.Restored) << Lines(Restored.Problems);
     Tree PatchesAfter = Snapshot(Patches);
     Tree HomeAfter = Snapshot(FHome);
@@ -551,7 +570,7 @@ TEST_F(SavedStateTest, CopiesBackFromAnotherDrive) {
     EXPECT_FALSE(Exists(Patches + "01Patch1.exe.sig"));
     ChangeAsARunWould(FHome);
 
-    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State);
+    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State, ForPatches(Patches));
     EXPECT_TRUE(Restored.Restored) << Lines(Restored.Problems);
     EXPECT_EQ(Differences(Before, Snapshot(FHome)), "");
     Tree PatchesAfter = Snapshot(Patches);
@@ -913,7 +932,8 @@ TEST(SavedStateKills, NeverLoseTheWayBackNorMixAFile) {
                WinDriver::Quote(Base + "patches\\");
     };
     auto RestoreArguments = [](const std::string& Base) {
-        return "restore " + WinDriver::Quote(Base + "Sample\\");
+        return "restore " + WinDriver::Quote(Base + "Sample\\") + " " +
+               WinDriver::Quote(Base + "patches\\");
     };
 
     // The length of each work, uninterrupted, sets the span of the kills.
@@ -986,7 +1006,8 @@ TEST(SavedStateKills, NeverLoseTheWayBackNorMixAFile) {
                               << Mixed;
             }
             // The next run.
-            std::optional<RestoreOutcome> Finished = FinishInterruptedRestore(Home);
+            std::optional<RestoreOutcome> Finished =
+                FinishInterruptedRestore(Home, Base + "patches\\");
             if (Finished) {
                 ++Outcomes["restore killed, finished by the next run"];
             } else if (const std::optional<SavedState> Found = FindSavedState(Home)) {
@@ -996,7 +1017,7 @@ TEST(SavedStateKills, NeverLoseTheWayBackNorMixAFile) {
                     Differences(WithoutAccessTimes(RunLeft), WithoutAccessTimes(Snapshot(Home))),
                     "")
                     << "round " << Round;
-                Finished = RestoreHomeFolder(*Found);
+                Finished = RestoreHomeFolder(*Found, ForPatches(Base + "patches\\"));
                 ++Outcomes["restore killed before it began"];
             } else {
                 ++Outcomes[Run.Killed ? "restore killed after it was done" : "restore ended"];

@@ -1,0 +1,130 @@
+#pragma once
+// What saving, putting back and finding a saved state share: the layout of
+// a saved state's folder, its journal on disk, and the file steps they are
+// made of. For this layer's own files only.
+
+#include "wayback/Journal.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+constexpr char kJournalName[] = "journal";
+constexpr char kJournalNext[] = "journal.new";
+constexpr char kJournalGone[] = "journal.discarded";
+constexpr char kHomeCopy[] = "home\\";
+constexpr char kPatchCopy[] = "patches\\";
+// A file put back from another drive is copied under this name beside its
+// place first, so that the file itself changes in one rename.
+constexpr char kRestoringSuffix[] = ".tovrin-restoring";
+// The same for a patch kept from another drive.
+constexpr char kPartSuffix[] = ".tovrin-part";
+
+// What the steps of one save, restore or removal share: the caller's pump,
+// called at once and then when 10 ms have passed since the last call
+// (looking at an empty message queue costs more than copying a small file),
+// and one buffer for every copy (a fresh megabyte for each file costs Wine
+// more than copying the file).
+struct Work {
+    explicit Work(const std::function<void()>& Pump);
+
+    const std::function<void()>& Pump;
+    DWORD PumpedAt;
+    std::vector<char> Buffer;
+
+    void KeepAlive();
+    char* Piece(std::size_t Size);
+};
+
+std::string WithSlash(std::string Path);
+// Without its final backslashes, except a drive's root ("C:\").
+std::string WithoutSlash(std::string Path);
+// Full, upper-case and ending with "\": one spelling per folder.
+std::string Comparable(const std::string& Path);
+// Whether Inner is Outer or lies below it.
+bool IsWithin(const std::string& Inner, const std::string& Outer);
+std::string Join(const std::string& Rel, const std::string& Name);
+std::string ParentOf(const std::string& Path);
+// Upper-cased as the system compares names, letters of every script.
+std::string Upper(const std::string& Text);
+bool EndsWithNoCase(const std::string& Name, const std::string& Suffix);
+
+std::string Reason(const std::string& Path, DWORD Error);
+bool IsDirectory(DWORD Attributes);
+bool IsLink(DWORD Attributes);
+DWORD AttributesOf(const std::string& Path);
+std::uint64_t Ticks(const FILETIME& Time);
+FILETIME FileTimeOf(std::uint64_t Value);
+// The attributes SetFileAttributes can give back; never 0.
+DWORD SettableOf(DWORD Attributes);
+
+// An entry of a folder as a listing finds it.
+struct ListedItem {
+    std::string Name;
+    DWORD Attr = 0;
+    FILETIME Created{};
+    FILETIME Accessed{};
+    FILETIME Written{};
+    std::uint64_t Size = 0;
+};
+
+// The entries of Folder (ending with "\"), "." and ".." left out, read
+// whole before the caller changes anything in it. A folder that is not
+// there is empty.
+std::vector<ListedItem> ListFolder(const std::string& Folder, DWORD& Error);
+
+// Makes Folder and the folders above it that are missing.
+DWORD MakeFolders(const std::string& Folder);
+DWORD DeleteEvenReadOnly(const std::string& Path);
+// Removes whatever Path names (a file, a link, a folder with all it holds,
+// hidden ones too), never following a link; each path that resisted goes
+// to Problems.
+void RemoveNoting(const std::string& Path, std::vector<std::string>& Problems, Work& Job);
+
+// Moves From over To in one step that is on disk before the call returns.
+// A read-only To is replaced anyway, and keeps its attribute when the move
+// fails.
+DWORD MoveOver(const std::string& From, const std::string& To);
+
+// What one exact copy copied: the source's times as they were before it
+// was read, and its size and SHA-256 as read.
+struct CopiedFile {
+    DWORD Error = ERROR_SUCCESS;
+    std::string FailedPath; // the file that failed: the source or the copy
+    std::uint64_t Created = 0;
+    std::uint64_t Accessed = 0;
+    std::uint64_t Written = 0;
+    std::uint64_t Size = 0;
+    std::string Sha256;
+};
+
+// Copies From to a new file To in large pieces, with From's times and the
+// given attributes. A link is never followed: From must be a file of its
+// own.
+CopiedFile CopyExactly(const std::string& From, const std::string& To, DWORD Attributes, Work& Job);
+
+// The SHA-256 and size of Path, read without following a link; the
+// system's error code when it cannot be read, ERROR_INVALID_DATA for a link.
+// AccessedToKeep, when not 0, is the last-access time the file gets back
+// once it has been read.
+DWORD DigestOf(const std::string& Path, std::string& Sha256, std::uint64_t& Size, Work& Job,
+               std::uint64_t AccessedToKeep = 0);
+
+// Moves From (with Attributes) over To. Where no rename reaches, on another
+// drive, From is copied beside To under a temporary name that then
+// replaces To in one rename, and From goes last, so a kill at any moment
+// leaves it to be copied again. Once a move has met another drive,
+// OtherDrive says so and later moves go straight to the copy.
+DWORD PutOver(const std::string& From, const std::string& To, DWORD Attributes, const char* Suffix,
+              bool& OtherDrive, Work& Job);
+
+// The journal of the saved state in Folder; nothing when there is none, or
+// when it cannot be believed (Problem says why, empty when there is none).
+std::optional<Journal> ReadJournal(const std::string& Folder, std::string& Problem);
+// Written beside its place, flushed, and moved over it in one
+// write-through move: whoever reads it finds the old text or the new one.
+DWORD WriteJournal(const std::string& Folder, const Journal& Saved);
