@@ -31,3 +31,27 @@ std::string ShellFolderPath(int Id) {
         return {};
     return Utf8(Path);
 }
+
+bool NamesALink(const std::string& Path) {
+    std::string Name = Path;
+    while (Name.size() > 3 && (Name.back() == '\\' || Name.back() == '/'))
+        Name.pop_back();
+    const DWORD Attributes = GetFileAttributesW(Wide(Name).c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool PassesThroughLink(const std::string& Root, const std::string& Rel) {
+    std::string Path = Root;
+    for (std::size_t At = 0; At <= Rel.size(); ++At) {
+        if (At < Rel.size() && Rel[At] != '\\' && Rel[At] != '/') {
+            Path += Rel[At];
+            continue;
+        }
+        if (Path.size() > Root.size() && NamesALink(Path))
+            return true;
+        Path += '\\';
+        if (At + 1 >= Rel.size())
+            break;
+    }
+    return false;
+}

@@ -12,10 +12,18 @@
 
 constexpr char kAppliedPatchesFile[] = "AppliedPatches.sha256";
 
-// Whether a patch with this SHA-256 (lower-case hex) ended well here before.
-bool WasApplied(const std::string& HomeDir, const std::string& Digest);
+struct AppliedCheck {
+    bool Applied = false; // a patch with this SHA-256 ended well here before
+    // Why the record cannot be believed (it is there but cannot be read, or
+    // is cut off): then no patch may run, as it may have been applied.
+    std::string Problem;
+};
 
-// Adds a patch that ended with code 0, on disk before the call returns. A
-// record that cannot be written is no reason to fail the update: false then.
-bool RecordApplied(const std::string& HomeDir, const std::string& Digest,
-                   const std::string& FileName);
+// Whether a patch with this SHA-256 (lower-case hex) ended well here before.
+AppliedCheck CheckApplied(const std::string& HomeDir, const std::string& Digest);
+
+// Adds a patch that ended with code 0, on disk before the call returns. The
+// system's error code; ERROR_SUCCESS when recorded. A patch that cannot be
+// recorded may be applied again: the caller tells the user.
+unsigned long RecordApplied(const std::string& HomeDir, const std::string& Digest,
+                            const std::string& FileName);

@@ -1,6 +1,7 @@
 #include "updater/PatchRun.h"
 
 #include "base/FileSystem.h"
+#include "base/SystemError.h"
 #include "base/WideText.h"
 #include "files/DirectoryList.h"
 #include "files/FileMask.h"
@@ -99,9 +100,15 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
             TPatchCheck Check = CheckSignedFile(*Key, Entry.Name, SignedFileUse::Run, Checked);
             // A signed patch stays signed for ever: one delivered again
             // could take the application back a version.
-            if (Check.Trusted && WasApplied(HomeDir, Check.Digest)) {
-                Check.Trusted = false;
-                Check.Reason = "it has already been applied here";
+            if (Check.Trusted) {
+                const AppliedCheck Applied = CheckApplied(HomeDir, Check.Digest);
+                if (!Applied.Problem.empty()) {
+                    Check.Trusted = false;
+                    Check.Reason = Applied.Problem;
+                } else if (Applied.Applied) {
+                    Check.Trusted = false;
+                    Check.Reason = "it has already been applied here";
+                }
             }
             if (!Check.Trusted) {
                 Log.WriteStatus("Failed.", true);
@@ -144,8 +151,18 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                     ExitCode = ExitCode == 0 ? 1 : ExitCode;
             }
         }
-        if (Key && ExitCode == 0)
-            RecordApplied(HomeDir, Digest, FileName);
+        if (Key && ExitCode == 0) {
+            if (const unsigned long Error = RecordApplied(HomeDir, Digest, FileName)) {
+                const std::string Record = HomeDir + kAppliedPatchesFile;
+                Log.WriteNote("The patch " + Entry.Name + " could not be recorded in " + Record +
+                              ": " + SystemErrorText(Error));
+                Questions.ShowError("The patch " + Entry.Name +
+                                    " ended well but could not be "
+                                    "recorded in " +
+                                    Record + ": " + SystemErrorText(Error) +
+                                    "\r\rIt may be applied again.");
+            }
+        }
         Checked = FileHandle();
         // Kept with the saved state, a patch can go back to its folder when
         // the run is undone; it goes for good with the saved state.

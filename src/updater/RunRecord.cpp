@@ -44,6 +44,12 @@ class LastErrorKept {
 // Appends only, whatever another writer did to the file in between, and
 // shares everything, so that another run, an editor or a copy going on at
 // the same time neither stops this one nor is stopped by it.
+// The folder that holds Folder (both ending with "\").
+std::string ParentFolder(const std::string& Folder) {
+    const std::size_t Slash = Folder.find_last_of('\\', Folder.size() >= 2 ? Folder.size() - 2 : 0);
+    return Slash == std::string::npos ? std::string() : Folder.substr(0, Slash + 1);
+}
+
 FileHandle OpenForAppend(const std::string& Path) {
     return FileHandle(CreateFileW(Wide(Path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -167,6 +173,10 @@ void RunRecord::Add(const char* Kind, const std::string& Text) const noexcept {
         const std::string Line =
             RecordLine({Now.wYear, Now.wMonth, Now.wDay, Now.wHour, Now.wMinute, Now.wSecond},
                        GetCurrentProcessId(), Kind + Text);
+        // A link at the record's folder would send the record wherever it
+        // points: no record then, as for any record that cannot be written.
+        if (NamesALink(FFolder) || NamesALink(ParentFolder(FFolder)))
+            return;
         const std::string Path = FilePath();
         const RecordTurn Turn;
         FileHandle File = OpenForAppend(Path);

@@ -1,8 +1,8 @@
 #include "updater/StartCheck.h"
 
-#include "base/WideText.h"
 #include "forms/Application.h"
 #include "text/StringHelpers.h"
+#include "updater/WindowWait.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr DWORD kLookEveryMs = 100;
 
 bool HasShownAWindow(HANDLE Process, const std::string& Title) {
     return WaitForInputIdle(Process, 0) == 0 ||
-           (!IsBlank(Title) && FindWindowW(nullptr, Wide(Title).c_str()) != nullptr);
+           (!IsBlank(Title) && FindApplicationWindow(Title) != nullptr);
 }
 
 } // namespace

@@ -28,6 +28,29 @@ bool IsKeyword(const std::string& Argument) {
     return Argument == kPoked || Argument == kRestart || Argument == kUninstall;
 }
 
+std::string WithReason(const std::string& Reason) {
+    return std::string(kUsage) + "\r\r" + Reason;
+}
+
+// A keyword is a mode or nothing: one misspelt, or given in one place of
+// two, must never be taken for a relative folder named like it.
+std::string KeywordMistake(const std::string& MainExeName, const std::string& PatchDir,
+                           const std::string& Title) {
+    const bool ExeUninstall = MainExeName == kUninstall;
+    const bool PatchUninstall = PatchDir == kUninstall;
+    if (ExeUninstall != PatchUninstall)
+        return WithReason(kUninstall + " must be given as both MainExeName and PatchDir.");
+    if (ExeUninstall && IsBlank(Title))
+        return WithReason(kUninstall + " needs the application's title as MainWinTitle.");
+    if (tovrin::StartsLikeKeyword(PatchDir) && !IsKeyword(PatchDir))
+        return WithReason("PatchDir \"" + PatchDir + "\" is no mode keyword; the keywords are " +
+                          kRestart + ", " + kPoked + " and " + kUninstall + ".");
+    if (tovrin::StartsLikeKeyword(MainExeName) && !ExeUninstall)
+        return WithReason("MainExeName must name a file inside HomeDir, not \"" + MainExeName +
+                          "\".");
+    return {};
+}
+
 std::string NotFullPath(const std::string& Name, const std::string& Given) {
     return std::string(kUsage) + "\r\r" + Name +
            " must be a full path, such as C:\\Program Files\\App\\, not \"" + Given + "\".";
@@ -50,6 +73,12 @@ UpdateArgs ParseUpdateArgs(const std::vector<std::string>& Arguments) {
         return Args;
     }
     Args.MainExeName = Arguments[1];
+    if (const std::string Mistake =
+            KeywordMistake(Arguments[1], Arguments[2], TrimBlanks(JoinParams(Arguments, " ", 4)));
+        !Mistake.empty()) {
+        Args.UsageError = Mistake;
+        return Args;
+    }
     // The executable is moved and started: a name outside the home folder
     // would move and start someone else's file.
     if (!StaysInHomeFolder(Args.MainExeName)) {
@@ -76,8 +105,7 @@ UpdateArgs ParseUpdateArgs(const std::vector<std::string>& Arguments) {
         return Args;
     }
 
-    if (Args.PatchDir == kUninstall && Args.MainExeName == kUninstall &&
-        !IsBlank(Args.MainWinTitle))
+    if (Args.PatchDir == kUninstall)
         Args.Mode = UpdateMode::Uninstall;
     else if (Args.PatchDir == kPoked)
         Args.Mode = UpdateMode::Poked;

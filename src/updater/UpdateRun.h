@@ -4,9 +4,9 @@
 
 #include "launch/ProgramLauncher.h"
 #include "updater/RunQuestions.h"
-#include "wayback/SavedState.h"
 #include "updater/StatusLog.h"
 #include "updater/UpdateArgs.h"
+#include "wayback/SavedState.h"
 
 #include <optional>
 

@@ -55,13 +55,26 @@ ProcessHandle OpenOwner(HWND Window, DWORD& ProcessId) {
 
 } // namespace
 
+HWND FindApplicationWindow(const std::string& Title) {
+    const std::wstring Caption = Wide(Title);
+    const DWORD Own = GetCurrentProcessId();
+    HWND Window = nullptr;
+    while ((Window = FindWindowExW(nullptr, Window, nullptr, Caption.c_str())) != nullptr) {
+        DWORD ProcessId = 0;
+        GetWindowThreadProcessId(Window, &ProcessId);
+        if (ProcessId != Own)
+            return Window;
+    }
+    return nullptr;
+}
+
 ProcessHandle WaitWhileWindowOpen(const std::string& Title) {
     OwnerWatch Watch;
     const std::wstring Caption = Wide(Title);
     for (;;) {
         const HWND Window = Watch.Window && StillHasCaption(Watch.Window, Caption)
                                 ? Watch.Window
-                                : FindWindowW(nullptr, Caption.c_str());
+                                : FindApplicationWindow(Title);
         if (!Window)
             return std::move(Watch.Process);
         if (Window != Watch.Window) {

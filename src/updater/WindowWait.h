@@ -5,10 +5,17 @@
 
 #include "base/KernelHandles.h"
 
+#include <windows.h>
+
 #include <string>
 
-// Returns once no top-level window has this caption (of any class, case
-// ignored, hidden windows included), handling the application's messages
+// A top-level window with this caption (of any class, case ignored, hidden
+// windows included) that is not one of Tovrin's own: a title equal to the
+// caption of Tovrin's windows must not make it wait for itself.
+HWND FindApplicationWindow(const std::string& Title);
+
+// Returns once no window of another process has this caption (as
+// FindApplicationWindow finds it), handling the application's messages
 // meanwhile. It wakes when a window of the owner is destroyed, hidden or
 // renamed, when the owner ends, on every message and at least once a second.
 // Gives the owner of the last window seen (it may have ended already), so

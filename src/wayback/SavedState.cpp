@@ -93,7 +93,8 @@ std::vector<std::string> SavedStatePlaces(const std::string& HomeDir) {
         Places.push_back(Home + kSavedSiblingSuffix + "\\");
 
     const std::string Local = ShellFolderPath(CSIDL_LOCAL_APPDATA);
-    if (!Local.empty()) {
+    // Reached through a link, the place would lie wherever the link points.
+    if (!Local.empty() && !PassesThroughLink(WithSlash(Local), "Tamsel\\Tovrin\\Saved\\")) {
         // Named after the home folder, for whoever looks, and after a hash
         // of its full path, so that two homes of one name do not meet.
         std::uint32_t Hash = 2166136261u;

@@ -36,6 +36,22 @@ inline void MakeFile(const std::string& Path, const std::string& Content = "x") 
                           nullptr));
 }
 
+// The whole content of Path, read while others may use it; a text in angle
+// brackets with the system's error when it cannot be read.
+inline std::string ContentOf(const std::string& Path) {
+    const FileHandle File(CreateFileA(Path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!File)
+        return "<unreadable " + std::to_string(GetLastError()) + ">";
+    std::string Content;
+    char Piece[65536];
+    DWORD Read = 0;
+    while (ReadFile(File.Get(), Piece, sizeof Piece, &Read, nullptr) && Read > 0)
+        Content.append(Piece, Read);
+    return Content;
+}
+
 inline void SetAttributes(const std::string& Path, DWORD Attributes) {
     ASSERT_TRUE(SetFileAttributesA(Path.c_str(), Attributes)) << Path << " " << GetLastError();
 }

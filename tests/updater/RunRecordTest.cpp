@@ -322,6 +322,22 @@ TEST(RunRecord, UnwritableFolderDropsEveryEntryQuietly) {
          "Record\\Tovrin.log"},
         {"the path is too long", std::string(MAX_PATH, 'a') + "\\", [](const std::string&) {},
          nullptr},
+        // A link would send the record wherever it points (the system's
+        // folder, say): it is not followed.
+        {"the folder is a link", "Tamsel\\Tovrin\\",
+         [](const std::string& Temp) {
+             fixture::MakeFolder(Temp + "elsewhere");
+             fixture::MakeFolder(Temp + "Tamsel");
+             RunUnixCommand("ln -s ../elsewhere '" + UnixPath(Temp + "Tamsel") + "/Tovrin'");
+         },
+         nullptr},
+        {"the folder above is a link", "Tamsel\\Tovrin\\",
+         [](const std::string& Temp) {
+             fixture::MakeFolder(Temp + "elsewhere");
+             fixture::MakeFolder(Temp + "elsewhere\\Tovrin");
+             RunUnixCommand("ln -s elsewhere '" + UnixPath(Temp) + "Tamsel'");
+         },
+         nullptr},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);

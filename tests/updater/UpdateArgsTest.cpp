@@ -33,18 +33,9 @@ TEST(UpdateArgs, EachArgumentInItsPlace) {
         // Blanks and control characters at the title's ends go.
         {"Tovrin.exe App.exe \xC2\xABPOKED\xC2\xBB C:\\Home\\ \" \tSample\t \"", "App.exe",
          "\xC2\xABPOKED\xC2\xBB", "C:\\Home\\", "Sample", UpdateMode::Poked},
-        {"\"C:\\Program Files\\Tovrin.exe\" \"bin\\App.exe\" \"\xC2\xABUNINSTALL\xC2\xBB\" "
-         "\"C:\\My "
-         "Home\\\" Sample",
-         "bin\\App.exe", "\xC2\xABUNINSTALL\xC2\xBB", "C:\\My Home\\", "Sample",
-         UpdateMode::Patches},
         {"Tovrin.exe \xC2\xABUNINSTALL\xC2\xBB \xC2\xABUNINSTALL\xC2\xBB C:\\Home\\ Sample App",
          "\xC2\xABUNINSTALL\xC2\xBB", "\xC2\xABUNINSTALL\xC2\xBB", "C:\\Home\\", "Sample App",
          UpdateMode::Uninstall},
-        // Uninstalling needs a title: without one it is an update.
-        {"Tovrin.exe \xC2\xABUNINSTALL\xC2\xBB \xC2\xABUNINSTALL\xC2\xBB C:\\Home\\ \"  \"",
-         "\xC2\xABUNINSTALL\xC2\xBB", "\xC2\xABUNINSTALL\xC2\xBB", "C:\\Home\\", "",
-         UpdateMode::Patches},
         // Folders are joined to file names, so each ends with a backslash:
         // "C:\App" and "App.exe" must not make "C:\AppApp.exe".
         {"Tovrin.exe App.exe C:\\Home\\Patches C:\\Home Sample", "App.exe", "C:\\Home\\Patches\\",
@@ -86,8 +77,24 @@ TEST(UpdateArgs, ArgumentsThatCannotBeUsedGiveTheUsage) {
         {"Tovrin.exe C:\\Windows\\notepad.exe \xC2\xABRESTART\xC2\xBB C:\\Home\\ Sample",
          kUsage + "\r\rMainExeName must name a file inside HomeDir, not "
                   "\"C:\\Windows\\notepad.exe\"."},
-        {"Tovrin.exe App*.exe \xC2\xABUNINSTALL\xC2\xBB C:\\Home\\ Sample",
+        {"Tovrin.exe App*.exe \xC2\xABRESTART\xC2\xBB C:\\Home\\ Sample",
          kUsage + "\r\rMainExeName must name a file inside HomeDir, not \"App*.exe\"."},
+        // A keyword is a mode or a mistake, never a relative folder named
+        // like it: «UNINSTALL» in one place only, or without a title, a
+        // keyword that is none, a keyword for the executable.
+        {"\"C:\\Program Files\\Tovrin.exe\" \"bin\\App.exe\" \"\xC2\xABUNINSTALL\xC2\xBB\" "
+         "\"C:\\My Home\\\" Sample",
+         kUsage + "\r\r\xC2\xABUNINSTALL\xC2\xBB must be given as both MainExeName and PatchDir."},
+        {"Tovrin.exe \xC2\xABUNINSTALL\xC2\xBB C:\\Home\\Patches\\ C:\\Home\\ Sample",
+         kUsage + "\r\r\xC2\xABUNINSTALL\xC2\xBB must be given as both MainExeName and PatchDir."},
+        {"Tovrin.exe \xC2\xABUNINSTALL\xC2\xBB \xC2\xABUNINSTALL\xC2\xBB C:\\Home\\ \"  \"",
+         kUsage + "\r\r\xC2\xABUNINSTALL\xC2\xBB needs the application's title as MainWinTitle."},
+        {"Tovrin.exe App.exe \xC2\xABSTOP\xC2\xBB C:\\Home\\ Sample",
+         kUsage + "\r\rPatchDir \"\xC2\xABSTOP\xC2\xBB\" is no mode keyword; the keywords are "
+                  "\xC2\xABRESTART\xC2\xBB, \xC2\xABPOKED\xC2\xBB and \xC2\xABUNINSTALL\xC2\xBB."},
+        {"Tovrin.exe \xC2\xABRESTART\xC2\xBB \xC2\xABRESTART\xC2\xBB C:\\Home\\ Sample",
+         kUsage + "\r\rMainExeName must name a file inside HomeDir, not "
+                  "\"\xC2\xABRESTART\xC2\xBB\"."},
         // Folders must be full paths: a relative one would depend on the
         // folder Tovrin starts in.
         {"Tovrin.exe App.exe \xC2\xABRESTART\xC2\xBB Cjk App", kUsage + HomeNotFull + "Cjk\"."},
@@ -106,7 +113,9 @@ TEST(UpdateArgs, ArgumentsThatCannotBeUsedGiveTheUsage) {
         {"Tovrin.exe App.exe \xABrestart\xBB C:\\Home\\ Sample",
          kUsage + PatchNotFull + "\xABrestart\xBB\"."},
         {"Tovrin.exe App.exe \"\xC2\xABRESTART\xC2\xBB \" C:\\Home\\ Sample",
-         kUsage + PatchNotFull + "\xC2\xABRESTART\xC2\xBB \"."},
+         kUsage +
+             "\r\rPatchDir \"\xC2\xABRESTART\xC2\xBB \" is no mode keyword; the keywords "
+             "are \xC2\xABRESTART\xC2\xBB, \xC2\xABPOKED\xC2\xBB and \xC2\xABUNINSTALL\xC2\xBB."},
         {"Tovrin.exe App.exe <<RESTART>> C:\\Home\\ Sample",
          kUsage + PatchNotFull + "<<RESTART>>\"."},
     };

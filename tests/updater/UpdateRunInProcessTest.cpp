@@ -5,6 +5,7 @@
 #include "updater/UpdateRun.h"
 
 #include "base/KernelHandles.h"
+#include "base/SystemError.h"
 #include "forms/Application.h"
 #include "tovrin/StartTovrin.h"
 #include "updater/PatchFixture.h"
@@ -470,6 +471,78 @@ TEST_F(SignedUpdateRunInProcess, AnAppliedPatchDeliveredAgainIsRefused) {
     EXPECT_NE(ReadFile(FHome + "AppliedPatches.sha256").find("  02Patch2.exe\r\n"),
               std::string::npos);
     ASSERT_TRUE(RelaunchedCount(3));
+}
+
+// The record of applied patches decides whether a signed patch may run: a
+// record that is there but cannot be read, or is cut off, refuses the
+// patch (it may be one applied before), and names the record.
+TEST_F(SignedUpdateRunInProcess, ARecordThatCannotBeBelievedRefusesThePatch) {
+    const std::string Record = FHome + "AppliedPatches.sha256";
+    const std::string Whole = std::string(64, 'a') + "  00Patch0.exe\r\n";
+    const struct {
+        const char* Name;
+        std::string Content;
+        bool HeldByAnother; // open elsewhere for reading, shared with nobody
+        std::string Reason;
+    } Cases[] = {
+        {"held by another program", Whole, true,
+         "cannot be read: " + SystemErrorText(ERROR_SHARING_VIOLATION)},
+        {"cut off in a line", Whole + std::string(64, 'b'), false, "is cut off or damaged"},
+        {"a line that is no digest", Whole + "not a digest\r\n", false, "is cut off or damaged"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        FLog.Clear();
+        CreateDirectoryA(FPatches.c_str(), nullptr);
+        AddSignedPatch("01Patch1.exe", {"0"}, 2, "maker");
+        DeleteFileA((FHome + "probe.log").c_str());
+        WriteFile(Record, Case.Content);
+        FileHandle Held;
+        if (Case.HeldByAnother)
+            Held = FileHandle(
+                CreateFileA(Record.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        {
+            DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
+            Run(FPatches);
+            ASSERT_TRUE(Error.Wait());
+            EXPECT_EQ(Error.Message(), "The patch " + FPatches +
+                                           "01Patch1.exe was not run: the record of applied "
+                                           "patches " +
+                                           Record + " " + Case.Reason + ".");
+        }
+        Held = FileHandle();
+        EXPECT_EQ(FExitCode, tovrin::exitRefused);
+        EXPECT_EQ(Probe(), "<missing>");
+        EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
+        EXPECT_EQ(ReadFile(Record), Case.Content);
+        ASSERT_TRUE(RelaunchedCount(1));
+        CloseRelaunched();
+        DeleteFileA((FHome + "starts.log").c_str());
+    }
+}
+
+// A patch that ended well but cannot be recorded is reported: it may be
+// applied again, and the user hears so.
+TEST_F(SignedUpdateRunInProcess, APatchThatCannotBeRecordedIsReported) {
+    const std::string Record = FHome + "AppliedPatches.sha256";
+    WriteFile(Record, "");
+    const ImmutableFile Fixed(Record);
+    if (!Fixed.Made())
+        GTEST_SKIP() << "chattr +i is not available here";
+    AddSignedPatch("01Patch1.exe", {"0"}, 2, "maker");
+    DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
+    Run(FPatches);
+    ASSERT_TRUE(Error.Wait());
+    EXPECT_EQ(Error.Message().find("The patch " + FPatches +
+                                   "01Patch1.exe ended well but could not be recorded in " +
+                                   Record + ": "),
+              0u)
+        << Error.Message();
+    EXPECT_NE(Error.Message().find("It may be applied again."), std::string::npos);
+    EXPECT_NE(FLog.Text().find("Executing patch 01Patch1...(code 0)...Done.\r\n"),
+              std::string::npos)
+        << FLog.Text();
+    ASSERT_TRUE(RelaunchedCount(1));
 }
 
 // A key file that is there but cannot be read, or is a folder, refuses

@@ -2,7 +2,9 @@
 // processes that change in the ways the system reports (or does not).
 #include "updater/WindowWait.h"
 
+#include "base/WideText.h"
 #include "forms/Application.h"
+#include "forms/Handles.h"
 #include "support/Fixture.h"
 #include "support/WinDriver.h"
 
@@ -189,6 +191,21 @@ TEST_F(WindowWaitTest, AnotherProgramsWindowWithTheCaptionIsWaitedForToo) {
 
 TEST_F(WindowWaitTest, NoWindowNoWaitAndNoOwner) {
     EXPECT_FALSE(WaitWhileWindowOpen(FTitle));
+}
+
+// A title that is the caption of one of this program's own windows (the
+// status window's, say) never makes the wait wait for itself; another
+// program's window with the same caption is still found.
+TEST_F(WindowWaitTest, OwnWindowsNeverCountAsTheApplications) {
+    const UniqueWindow Own(CreateWindowExW(0, L"STATIC", Wide(FTitle).c_str(), WS_OVERLAPPED, 0, 0,
+                                           10, 10, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                           nullptr));
+    ASSERT_TRUE(Own);
+    EXPECT_EQ(FindApplicationWindow(FTitle), nullptr);
+    EXPECT_FALSE(WaitWhileWindowOpen(FTitle));
+    const ProbeWindow Other = Show();
+    ASSERT_TRUE(Other.Window);
+    EXPECT_EQ(FindApplicationWindow(FTitle), Other.Window);
 }
 
 } // namespace

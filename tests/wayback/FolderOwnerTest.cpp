@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using fixture::ContentOf;
+
 namespace {
 
 // Runs "Command 'Path'" with Path's Unix name; the command's exit status.
@@ -33,18 +35,6 @@ int OnUnix(const std::string& Command, const std::string& WindowsPath) {
 bool OthersHaveNoRights(const std::string& WindowsPath) {
     const std::string Unix = UnixPath(WindowsPath);
     return !Unix.empty() && RunUnixCommand("stat -c %A '" + Unix + "' | grep -q -- '---$'") == 0;
-}
-
-std::string ContentOf(const std::string& Path) {
-    const FileHandle File(CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, 0, nullptr));
-    if (!File)
-        return "<unreadable " + std::to_string(GetLastError()) + ">";
-    char Piece[256];
-    DWORD Read = 0;
-    if (!ReadFile(File.Get(), Piece, sizeof Piece, &Read, nullptr))
-        return "<unreadable " + std::to_string(GetLastError()) + ">";
-    return std::string(Piece, Read);
 }
 
 // The SID this process runs as, in text.

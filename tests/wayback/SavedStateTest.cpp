@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+using fixture::ContentOf;
 using fixture::Exists;
 
 namespace {
@@ -43,20 +44,6 @@ using Tree = std::map<std::string, Look>;
 
 std::uint64_t Ticks(const FILETIME& Time) {
     return (static_cast<std::uint64_t>(Time.dwHighDateTime) << 32) | Time.dwLowDateTime;
-}
-
-std::string ContentOf(const std::string& Path) {
-    const FileHandle File(CreateFileA(Path.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!File)
-        return "<unreadable " + std::to_string(GetLastError()) + ">";
-    std::string Content;
-    char Piece[65536];
-    DWORD Read = 0;
-    while (ReadFile(File.Get(), Piece, sizeof Piece, &Read, nullptr) && Read > 0)
-        Content.append(Piece, Read);
-    return Content;
 }
 
 void Put(const std::string& Path, const std::string& Content) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+using fixture::ContentOf;
 using fixture::Exists;
 
 namespace {
@@ -31,20 +32,6 @@ void Put(const std::string& Path, const std::string& Content) {
                           nullptr) &&
                 Written == Content.size())
         << Path << " " << GetLastError();
-}
-
-std::string ContentOf(const std::string& Path) {
-    const FileHandle File(CreateFileA(Path.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!File)
-        return "<missing>";
-    std::string Content;
-    char Piece[4096];
-    DWORD Read = 0;
-    while (ReadFile(File.Get(), Piece, sizeof Piece, &Read, nullptr) && Read > 0)
-        Content.append(Piece, Read);
-    return Content;
 }
 
 std::string Lines(const std::vector<std::string>& Items) {
