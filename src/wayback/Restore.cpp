@@ -331,9 +331,13 @@ RestoreOutcome RestoreHomeFolder(const SavedState& State, const RestoreOptions& 
     }
     // Before the folders' times: the patch folder may lie inside the home
     // folder, and making it again changes the times of the one above. Kept
-    // patches go back only to the folder they came from.
-    if (!Saved->PatchDir.empty() && !Options.PatchDir.empty() &&
-        Comparable(Saved->PatchDir) == Comparable(Options.PatchDir))
+    // patches go back only to the run's own patch folder, or to one inside
+    // the home folder (a run that finishes an undo may have none): never
+    // to a folder elsewhere that the journal names.
+    if (!Saved->PatchDir.empty() &&
+        ((!Options.PatchDir.empty() &&
+          Comparable(Saved->PatchDir) == Comparable(Options.PatchDir)) ||
+         IsWithin(Saved->PatchDir, Home)))
         PutPatchesBack(State.Folder, Saved->PatchDir, Problems, Job);
     // Last, deepest first: putting files in a folder changes its times.
     for (auto Item = Saved->Entries.rbegin(); Item != Saved->Entries.rend(); ++Item)

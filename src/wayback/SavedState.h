@@ -145,7 +145,8 @@ struct RestoreOutcome {
 // restore. Nothing is put back or removed through a link.
 struct RestoreOptions {
     // The run's patch folder: kept patches go back only when it is the very
-    // folder they were kept from; otherwise they go with the saved state.
+    // folder they were kept from, or when that folder lies inside the home
+    // folder; otherwise they go with the saved state.
     std::string PatchDir;
     std::function<void()> Pump;
     FolderTrust Trust;

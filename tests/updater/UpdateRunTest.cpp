@@ -225,13 +225,18 @@ TEST_F(UpdateRunTest, PokedWithoutBuildKeepsTheExecutableAndSaysFailed) {
     ASSERT_TRUE(RelaunchedCount(1));
 }
 
-TEST_F(UpdateRunTest, UninstallKeywordAsPatchFolderAloneIsAnUpdate) {
-    Process Tovrin = StartTovrinHeldOpen(kUninstall);
-    const std::string Log = HeldFinalLog(Tovrin);
-    EXPECT_EQ(Log.rfind("Waiting for running version to close...Done.\r\n", 0), 0u) << Log;
-    EXPECT_NE(Log.find("Launching new version...\r\n"), std::string::npos) << Log;
+// «UNINSTALL» as the patch folder alone is a mistake of the caller, never a
+// relative folder named like it: the usage message, and nothing is touched.
+TEST_F(UpdateRunTest, UninstallKeywordAsPatchFolderAloneShowsTheUsage) {
+    Process Tovrin = StartTovrin(kUninstall, Quote(FTitle));
+    const std::string Message = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
+    EXPECT_NE(Message.find("must be given as both MainExeName and PatchDir."), std::string::npos)
+        << Message;
+    ExpectExitCode(Tovrin, tovrin::exitUsage);
     EXPECT_EQ(ReadFile(Exe()), Version("1"));
-    ASSERT_TRUE(RelaunchedCount(1));
+    EXPECT_FALSE(Exists(Companion(".prv")));
+    EXPECT_FALSE(Exists(SavedFolder(FHome)));
+    EXPECT_EQ(Starts(), "<missing>");
 }
 
 TEST_F(UpdateRunTest, AltHeldAtTheEndKeepsTheLogOpen) {
