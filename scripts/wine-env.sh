@@ -11,10 +11,19 @@ set -uo pipefail
 build_dir=$(mkdir -p "$1" && cd "$1" && pwd)
 shift
 
-# The build folder's compiler tells which Wine runs it: the i686 build runs
-# in a 32-bit prefix under the 32-bit loader, everything else in a 64-bit one.
+# The build's own width tells which Wine runs it: a build whose pointers
+# are 4 bytes (the i686 build) runs in a 32-bit prefix under the 32-bit
+# loader, everything else in a 64-bit one. CMake writes the compiler's
+# pointer size into CMakeFiles/<version>/CMakeCXXCompiler.cmake however the
+# compiler was chosen; the cache names the compiler only when it was given
+# there, not through a toolchain file, so the toolchain file's name is only
+# the fallback for a build folder configured without a C++ compiler.
 arch=win64
-if grep -q '^CMAKE_CXX_COMPILER:.*i686-w64-mingw32' "$build_dir/CMakeCache.txt" 2>/dev/null; then
+pointer_size=$(sed -n 's/^set(CMAKE_CXX_SIZEOF_DATA_PTR "\([0-9]*\)")$/\1/p' \
+  "$build_dir"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null | tail -n 1)
+if [[ -n $pointer_size ]]; then
+  [[ $pointer_size == 4 ]] && arch=win32
+elif grep -Eq '^CMAKE_TOOLCHAIN_FILE:[A-Z]*=.*i686[^/]*$' "$build_dir/CMakeCache.txt" 2>/dev/null; then
   arch=win32
 fi
 
@@ -77,8 +86,17 @@ xvfb_pid=$!
 for _ in $(seq 1 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
 export DISPLAY=":$display"
 
+# A prefix keeps the width it was made with ("#arch=" in system.reg), and
+# Wine refuses a WINEARCH that differs: one made with another width (by an
+# older copy of this script, which gave the i686 build a 64-bit prefix) is
+# made again.
+if [[ -f $WINEPREFIX/system.reg ]] && ! grep -qx "#arch=$arch" "$WINEPREFIX/system.reg"; then
+  echo "wine-env: $WINEPREFIX is not a $arch prefix; making it again"
+  rm -rf "$WINEPREFIX"
+fi
+
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
-  echo "wine-env: creating prefix $WINEPREFIX"
+  echo "wine-env: creating $arch prefix $WINEPREFIX"
   "$WINE" wineboot -i >/dev/null 2>&1
   wineserver -w
   # Tests must never write into the Linux home: real folders, not symlinks.
