@@ -2,9 +2,10 @@
 # The whole test run on a fresh machine: installs what is missing, builds the
 # three presets, runs the native tests (sanitizers, short fuzz runs), the
 # naming check, the Windows tests of the 64-bit build under 64-bit Wine (and a
-# few of them again under a Chinese locale) and,
-# where the kernel runs 32-bit programs, the same tests of the 32-bit release
-# build under 32-bit Wine. Ends with one line for each.
+# few of them again under a Chinese locale) and the same tests of the 32-bit
+# release build under 32-bit Wine: run by the kernel where it runs 32-bit
+# programs, under QEMU's user-mode emulator where it refuses them (setup.sh
+# sets that up). Ends with one line for each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,15 +33,23 @@ bash scripts/check-naming.sh || naming_status=$?
 # known now; a test that joins the list names its measured cause here.
 unreliable=(
 )
+# Tests of the 32-bit build left out where it runs under QEMU's user-mode
+# emulator, each with the measured cause that no change of ours can remove.
+# Any other test that fails only there is a fault to find. None is left out
+# now.
+left_out_when_emulated=(
+)
 
 # Runs one preset's Windows suite under its Wine, re-runs the failed tests of
-# the list above, and prints how many re-runs were needed.
-#   windows_suite PRESET
+# the list above, and prints how many re-runs were needed. CTEST_ARGS go to
+# every ctest of the suite.
+#   windows_suite PRESET [CTEST_ARGS...]
 windows_suite() {
   local preset=$1 status=0 reruns=0 failed=() still=() name pattern
+  shift
   local failed_log=build/$preset/Testing/Temporary/LastTestsFailed.log
   rm -f "$failed_log"
-  bash scripts/wine-env.sh "build/$preset" ctest --preset "$preset" || status=$?
+  bash scripts/wine-env.sh "build/$preset" ctest --preset "$preset" "$@" || status=$?
   if ((status != 0)) && [[ -s $failed_log ]]; then
     mapfile -t failed < <(cut -d: -f2- "$failed_log")
     status=0
@@ -54,7 +63,7 @@ windows_suite() {
         reruns=$((reruns + 1))
         echo "$preset: running $name again (known to be unreliable under Wine)"
         pattern=$(printf '%s' "$name" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-        if bash scripts/wine-env.sh "build/$preset" ctest --preset "$preset" -R "^$pattern\$"; then
+        if bash scripts/wine-env.sh "build/$preset" ctest --preset "$preset" "$@" -R "^$pattern\$"; then
           passed=yes
           break
         fi
@@ -85,13 +94,26 @@ chinese_status=0
 TOVRIN_LOCALE=zh_CN.UTF-8 bash scripts/wine-env.sh build/win64 ctest --preset win64 -R "$chinese_tests" ||
   chinese_status=$?
 
+# The 32-bit suite: where the kernel runs 32-bit programs itself, or where
+# it refuses them and QEMU's user-mode emulator runs them (setup.sh has
+# registered it; the probe tells an emulated run from a native one).
 win32_status=0
 win32_ran=no
+win32_label="32-bit Windows tests"
 probe32=0
 bash scripts/can-run-32bit.sh || probe32=$?
-if ((probe32 == 0)); then
+if ((probe32 == 0 || probe32 == 3)); then
   win32_ran=yes
-  windows_suite win32 || win32_status=$?
+  win32_args=()
+  if ((probe32 == 3)); then
+    win32_label="32-bit Windows tests (emulated)"
+    if ((${#left_out_when_emulated[@]} > 0)); then
+      # -E replaces the preset's filter, so it is repeated here.
+      win32_args=(-E "^CrashSafety\\.|^($(printf '%s|' "${left_out_when_emulated[@]}" | sed 's/[][\\.*^$+?(){}]/\\&/g; s/|$//'))\$")
+    fi
+  fi
+  echo "$win32_label"
+  windows_suite win32 "${win32_args[@]}" || win32_status=$?
 else
   # The suite's import-table check needs no Wine: the release is checked anyway.
   for rule in "" --known-dlls; do
@@ -110,13 +132,16 @@ echo "64-bit Windows tests: ${reruns_of[win64]} re-runs needed"
 ((chinese_status == 0)) && echo "64-bit Windows tests under a Chinese locale (code page 936): passed" ||
   echo "64-bit Windows tests under a Chinese locale (code page 936): FAILED (see above)"
 if [[ $win32_ran == yes ]]; then
-  ((win32_status == 0)) && echo "32-bit Windows tests: passed" || echo "32-bit Windows tests: FAILED (see above)"
-  echo "32-bit Windows tests: ${reruns_of[win32]} re-runs needed"
+  ((win32_status == 0)) && echo "$win32_label: passed" || echo "$win32_label: FAILED (see above)"
+  echo "$win32_label: ${reruns_of[win32]} re-runs needed"
+  if ((${#left_out_when_emulated[@]} > 0)) && ((probe32 == 3)); then
+    echo "$win32_label: ${#left_out_when_emulated[@]} left out (listed in scripts/test.sh)"
+  fi
 else
   if ((probe32 == 1)); then
-    echo "32-bit Windows tests skipped: this kernel cannot run 32-bit programs"
+    echo "32-bit Windows tests skipped: this kernel cannot run 32-bit programs, nor can they be emulated here"
   else
-    echo "32-bit Windows tests skipped: cannot tell whether this kernel runs 32-bit programs"
+    echo "32-bit Windows tests skipped: cannot tell whether this machine runs 32-bit programs"
   fi
   ((win32_status == 0)) && echo "32-bit Tovrin.exe imports: passed" || echo "32-bit Tovrin.exe imports: FAILED (see above)"
 fi
