@@ -74,8 +74,9 @@ binfmt=/proc/sys/fs/binfmt_misc
 # installed QEMU runs them already. Flags: F opens the emulator now, so that
 # it also serves chroots, containers and other mount namespaces; P keeps each
 # program's argv[0] (QEMU reads that from the auxiliary vector). Debian's
-# package registers itself only through systemd-binfmt, which runs at boot on
-# a systemd machine and not at all in a container, so this does not rely on it.
+# packages register QEMU through systemd-binfmt only for the architectures
+# foreign to the host: on amd64 they hold no entry for i386, which the kernel
+# normally runs (and systemd-binfmt runs neither here nor in a container).
 register_emulator() {
   local answer installed_version name
   if [[ ! -e $binfmt/register ]]; then
