@@ -75,15 +75,22 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A display number nobody uses: no lock file and no socket.
-display=""
-for n in $(seq 91 250); do
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=$n; break; fi
-done
-[[ -n $display ]] || { echo "wine-env: no free display" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# A display of its own: Xvfb picks the first free display number and tells
+# it through -displayfd. Picking a number here, from lock files, raced with
+# another copy of this script started at the same moment: both took the same
+# number, and when the first ended, its Xvfb took the second's windows (and
+# Wine programs) down with it.
+display_file=$(mktemp "$TMPDIR/display.XXXXXX")
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 1 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
+display=""
+for _ in $(seq 1 200); do
+  display=$(head -n 1 "$display_file")
+  [[ -n $display ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.05
+done
+[[ -n $display ]] || { echo "wine-env: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
 
 # A prefix keeps the width it was made with ("#arch=" in system.reg), and

@@ -7,13 +7,6 @@
 
 namespace {
 
-// Newer than the Windows the program targets: looked up, never imported.
-template <class Function> Function KernelFunction(const char* Name) {
-    HMODULE Kernel = GetModuleHandleA("kernel32.dll");
-    FARPROC Found = Kernel ? GetProcAddress(Kernel, Name) : nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(Found));
-}
-
 // The DLL at Path, loaded unless it already is, or null with the system's
 // error. What it imports in turn comes from the system folder alone. The
 // flag is unknown before Windows 7 and XP's update (invalid parameter):

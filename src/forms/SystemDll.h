@@ -47,6 +47,15 @@ template <class Function> Function SystemFunction(const char* Dll, const char* N
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(SystemFunction(Dll, Name)));
 }
 
+// The function Name of kernel32.dll, for calls newer than the Windows the
+// program targets: looked up, never imported, so that the program still
+// starts where they are missing. Null there.
+template <class Function> Function KernelFunction(const char* Name) {
+    HMODULE Kernel = GetModuleHandleA("kernel32.dll");
+    FARPROC Found = Kernel ? GetProcAddress(Kernel, Name) : nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(Found));
+}
+
 // HtmlHelpA of the system's HTML Help (hhctrl.ocx), with one signature for
 // the 32- and 64-bit builds. Throws ESystemDll when the system has none.
 HWND WINAPI ShowHtmlHelp(HWND Caller, LPCSTR File, UINT Command, DWORD_PTR Data);

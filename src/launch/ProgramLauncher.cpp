@@ -3,6 +3,7 @@
 #include "base/KernelHandles.h"
 #include "base/WideText.h"
 #include "forms/Application.h"
+#include "forms/SystemDll.h"
 #include "framework/SystemInfo.h"
 #include "launch/CommandPrefix.h"
 #include "text/StringHelpers.h"
@@ -88,10 +89,27 @@ DWORD StartElevated(const StartRecord& Record, ProcessHandle& Process) {
     return ERROR_SUCCESS;
 }
 
+// The identity of an open file: its volume and its number there.
+bool SameFile(HANDLE A, HANDLE B) {
+    BY_HANDLE_FILE_INFORMATION First = {};
+    BY_HANDLE_FILE_INFORMATION Second = {};
+    return GetFileInformationByHandle(A, &First) && GetFileInformationByHandle(B, &Second) &&
+           First.dwVolumeSerialNumber == Second.dwVolumeSerialNumber &&
+           First.nFileIndexHigh == Second.nFileIndexHigh &&
+           First.nFileIndexLow == Second.nFileIndexLow;
+}
+
+// The system's error code for a started program that is not the checked
+// file: "Windows cannot verify the digital signature for this file".
+constexpr DWORD kNotTheCheckedFile = 577; // ERROR_INVALID_IMAGE_HASH, which MinGW lacks
+
 // Starts exactly the file Record.Application: CreateProcess with the
 // program named apart from its command line never searches for it. Gives
 // the system's error number, or ERROR_SUCCESS with the process in Process.
-DWORD StartProcess(const StartRecord& Record, ProcessHandle& Process) {
+// With Checked, a program started directly is started suspended and let go
+// only when its image is the checked file; otherwise it is ended before its
+// first instruction (kNotTheCheckedFile).
+DWORD StartProcess(const StartRecord& Record, HANDLE Checked, ProcessHandle& Process) {
     if (Record.Application.empty())
         return ERROR_PATH_NOT_FOUND;
     std::wstring CommandLine = Wide(CommandLineOf(Record));
@@ -105,16 +123,26 @@ DWORD StartProcess(const StartRecord& Record, ProcessHandle& Process) {
     // A console program gets a console of its own, shown as asked, as the
     // shell gives it one; the interpreter's console is the one the user
     // leaves to end a kept-open run.
+    const DWORD Flags = CREATE_NEW_CONSOLE | (Checked ? CREATE_SUSPENDED : 0);
     DWORD Error = StartTryingAgainAfterInternalError([&]() -> unsigned long {
-        return CreateProcessW(Application.c_str(), &CommandLine[0], nullptr, nullptr, FALSE,
-                              CREATE_NEW_CONSOLE, nullptr,
-                              Directory.empty() ? nullptr : Directory.c_str(), &Startup, &Info)
+        return CreateProcessW(Application.c_str(), &CommandLine[0], nullptr, nullptr, FALSE, Flags,
+                              nullptr, Directory.empty() ? nullptr : Directory.c_str(), &Startup,
+                              &Info)
                    ? ERROR_SUCCESS
                    : GetLastError();
     });
     if (Error == ERROR_SUCCESS) {
         const ThreadHandle Thread(Info.hThread);
         Process.Reset(Info.hProcess);
+        if (Checked) {
+            if (!RunsImageOf(Process.Get(), Checked)) {
+                TerminateProcess(Process.Get(), kNotTheCheckedFile);
+                WaitForSingleObject(Process.Get(), INFINITE);
+                Process = ProcessHandle();
+                return kNotTheCheckedFile;
+            }
+            ResumeThread(Thread.Get());
+        }
         return ERROR_SUCCESS;
     }
     // The working folder is checked first (error 267). When it is the
@@ -143,8 +171,9 @@ void SetStartFailureReporter(StartFailureReporter Reporter) {
     StartFailureReport = Reporter;
 }
 
-StartRecord BuildStartRecord(const ProgramRequest& Request, int WindowsKind) {
-    const std::string Path = Request.Folder + Request.FileName;
+StartRecord BuildStartRecord(const ProgramRequest& Request, int WindowsKind,
+                             const std::string& Program) {
+    const std::string Path = Program.empty() ? Request.Folder + Request.FileName : Program;
     StartRecord Record;
     std::string Prefix = CommandPrefix(WindowsKind, Request.KeepOpen, Request.UseShell);
     if (IsBlank(Prefix)) {
@@ -177,14 +206,62 @@ std::string CommandLineOf(const StartRecord& Record) {
     return Line;
 }
 
+std::string FinalPathOf(HANDLE File) {
+    using FinalPathCall = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    const auto FinalPath = KernelFunction<FinalPathCall>("GetFinalPathNameByHandleW");
+    if (!FinalPath)
+        return {};
+    std::wstring Buffer(MAX_PATH, L'\0');
+    DWORD Length = FinalPath(File, &Buffer[0], static_cast<DWORD>(Buffer.size()), 0);
+    if (Length >= Buffer.size()) {
+        Buffer.resize(Length);
+        Length = FinalPath(File, &Buffer[0], static_cast<DWORD>(Buffer.size()), 0);
+    }
+    if (Length == 0 || Length >= Buffer.size())
+        return {};
+    Buffer.resize(Length);
+    const std::wstring Unc = L"\\\\?\\UNC\\";
+    const std::wstring Long = L"\\\\?\\";
+    if (Buffer.compare(0, Unc.size(), Unc) == 0)
+        return "\\\\" + Utf8(Buffer.substr(Unc.size()));
+    if (Buffer.compare(0, Long.size(), Long) == 0)
+        return Utf8(Buffer.substr(Long.size()));
+    return Utf8(Buffer);
+}
+
+bool RunsImageOf(HANDLE Process, HANDLE File) {
+    using ImageNameCall = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
+    const auto ImageName = KernelFunction<ImageNameCall>("QueryFullProcessImageNameW");
+    if (!ImageName)
+        return true;
+    std::wstring Name(32768, L'\0');
+    auto Length = static_cast<DWORD>(Name.size());
+    if (!ImageName(Process, 0, &Name[0], &Length))
+        return false;
+    Name.resize(Length);
+    const FileHandle Image(CreateFileW(
+        Name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return Image && SameFile(Image.Get(), File);
+}
+
 ProgramResult RunProgram(const ProgramRequest& Request) {
-    const StartRecord Record = BuildStartRecord(Request, static_cast<int>(GetWindowsKind()));
+    // A checked file is started by the path the system gives for the held
+    // handle; where it gives none, by its own path (the file stays held).
+    const std::string Program = Request.Checked ? FinalPathOf(Request.Checked) : std::string();
+    const StartRecord Record =
+        BuildStartRecord(Request, static_cast<int>(GetWindowsKind()), Program);
+    // Only a program started directly can be checked before it runs; the
+    // interpreter is the system's own.
+    const bool Direct =
+        Record.Application == (Program.empty() ? Request.Folder + Request.FileName : Program);
     ProgramResult Result;
     ProcessHandle Process;
-    const DWORD Error = StartProcess(Record, Process);
+    const DWORD Error = StartProcess(Record, Direct ? Request.Checked : nullptr, Process);
     Result.Started = Error == ERROR_SUCCESS;
+    Result.NotTheCheckedFile = Error == kNotTheCheckedFile && Request.Checked != nullptr;
     if (!Result.Started) {
-        if (StartFailureReport)
+        if (StartFailureReport && !Result.NotTheCheckedFile)
             StartFailureReport("Execution error " + IntToText(static_cast<int>(Error), false) +
                                " trying to run " + Request.Folder + Request.FileName + " " +
                                Request.Params);

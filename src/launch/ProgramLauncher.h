@@ -32,6 +32,13 @@ struct ProgramRequest {
     bool KeepOpen = false;
     // Without Wait: hand the started program's process to the caller.
     bool KeepProcess = false;
+    // The file Folder + FileName as it was checked, held open since with
+    // writing and deleting by others refused; null when it was not checked.
+    // The start then names the file by the path the system gives for this
+    // handle (a link on the way, which another program could point
+    // elsewhere, is no longer on it), and a program started directly runs
+    // only once its image is this very file.
+    HANDLE Checked = nullptr;
 };
 
 struct ProgramResult {
@@ -45,6 +52,10 @@ struct ProgramResult {
     // The started program, when it was not waited for and the request asked
     // to keep it: so its caller can watch how its start goes.
     ProcessHandle Process;
+    // The program that the system started was not the checked file: it was
+    // ended before its first instruction, and nothing was shown (the caller
+    // reports it as a refused file).
+    bool NotTheCheckedFile = false;
 };
 
 ProgramResult RunProgram(const ProgramRequest& Request);
@@ -70,7 +81,21 @@ struct StartRecord {
     int Show = 0;
 };
 
-StartRecord BuildStartRecord(const ProgramRequest& Request, int WindowsKind);
+// Program is the path the program is started by; empty for Folder +
+// FileName.
+StartRecord BuildStartRecord(const ProgramRequest& Request, int WindowsKind,
+                             const std::string& Program = {});
+
+// The path the system gives for the open file File, without the "\\?\"
+// that marks a long path ("\\server\share\..." for a network file); no
+// link is on it. Empty where the system cannot tell (before Vista).
+std::string FinalPathOf(HANDLE File);
+
+// True when the process Process, started suspended, runs the image that
+// File has open (same volume and file number); also true where the system
+// cannot name a process's image (before Vista), false when it can but the
+// image cannot be opened.
+bool RunsImageOf(HANDLE Process, HANDLE File);
 
 // The whole command line: Application in quotes, then Parameters, if any,
 // after one blank.

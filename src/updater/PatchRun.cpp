@@ -31,10 +31,27 @@ std::string Outcome(int ExitCode) {
     return ExitCode == 0 ? "Done." : "Failed.";
 }
 
-// Runs one patch and logs its code; false when it could not even start.
-// Visible shows its window and keeps its console open after it.
-bool RunPatch(const std::string& FileName, const std::string& PatchDir, const std::string& HomeDir,
-              bool Visible, int& ExitCode, StatusLog& Log) {
+// How a patch's start went.
+enum class PatchStart {
+    Ran,               // it ran to its end; its code was logged
+    Failed,            // it could not be started (the user has been told why)
+    NotTheCheckedFile, // the system started another file than the one checked
+};
+
+// Why a file that started as another than the one checked was not run.
+constexpr char kNotTheCheckedFile[] =
+    "the program that started was not the file whose signature was checked";
+
+// The held file's handle, or null when nothing was checked.
+HANDLE HeldOrNull(const FileHandle& Held) {
+    return Held ? Held.Get() : nullptr;
+}
+
+// Runs one patch and logs its code. Visible shows its window and keeps its
+// console open after it. Checked is the patch as it was checked, or null.
+PatchStart RunPatch(const std::string& FileName, const std::string& PatchDir,
+                    const std::string& HomeDir, bool Visible, HANDLE Checked, int& ExitCode,
+                    StatusLog& Log) {
     ProgramRequest Patch;
     Patch.FileName = FileName;
     Patch.Params = HomeDir + " -MV";
@@ -42,15 +59,16 @@ bool RunPatch(const std::string& FileName, const std::string& PatchDir, const st
     Patch.Wait = true;
     Patch.ShowNormal = Visible;
     Patch.KeepOpen = Visible;
+    Patch.Checked = Checked;
     const ProgramResult Run = RunProgram(Patch);
     ExitCode = Run.ExitCode;
     if (!Run.Started) {
         Log.WriteStatus("Failed.", true);
-        return false;
+        return Run.NotTheCheckedFile ? PatchStart::NotTheCheckedFile : PatchStart::Failed;
     }
     Log.WriteStatus("(code " + IntToText(ExitCode, false) + ")...", false);
     Log.WriteStatus(Outcome(ExitCode), true);
-    return true;
+    return PatchStart::Ran;
 }
 
 } // namespace
@@ -126,11 +144,19 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Log.WriteStatus("Executing patch " + Shown + "...", false);
         const bool Alt = KeyIsDown(VK_MENU);
         int ExitCode = 0;
-        if (!RunPatch(FileName, PatchDir, HomeDir, Alt, ExitCode, Log)) {
+        const PatchStart Start =
+            RunPatch(FileName, PatchDir, HomeDir, Alt, HeldOrNull(Checked), ExitCode, Log);
+        if (Start != PatchStart::Ran) {
             // It never ran: it stays for a later update, and the later
             // patches must not run without it.
             OtherFiles = true;
-            Outcome.Failed = true;
+            if (Start == PatchStart::NotTheCheckedFile) {
+                Questions.ShowError("The patch " + Entry.Name +
+                                    " was not run: " + kNotTheCheckedFile + ".");
+                Outcome.Refused = true;
+            } else {
+                Outcome.Failed = true;
+            }
             break;
         }
         if (ExitCode != 0) {
@@ -147,7 +173,8 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                 Log.WriteStatus("Re-Executing patch " + Shown + "...", false);
                 // It ran once already: a re-run that cannot start counts as
                 // one more failure.
-                if (!RunPatch(FileName, PatchDir, HomeDir, true, ExitCode, Log))
+                if (RunPatch(FileName, PatchDir, HomeDir, true, HeldOrNull(Checked), ExitCode,
+                             Log) != PatchStart::Ran)
                     ExitCode = ExitCode == 0 ? 1 : ExitCode;
             }
         }
@@ -207,7 +234,14 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Request.Params = "/Q";
         Request.Folder = HomeDir;
         Request.Wait = true;
-        Log.WriteStatus(RunProgram(Request).Started ? "Done." : "Failed.", true);
+        Request.Checked = HeldOrNull(Checked);
+        const ProgramResult Run = RunProgram(Request);
+        Log.WriteStatus(Run.Started ? "Done." : "Failed.", true);
+        if (Run.NotTheCheckedFile) {
+            Questions.ShowError("The conversion program " + Conversion +
+                                " was not run: " + kNotTheCheckedFile + ".");
+            Outcome.Refused = true;
+        }
     }
     return Outcome;
 }

@@ -58,11 +58,11 @@ UnixCommand::UnixCommand(const std::string& ShellCommand) : FStatusFile(NewStatu
     STARTUPINFOA Startup{};
     Startup.cb = sizeof(Startup);
     PROCESS_INFORMATION Info{};
+    // Wine gives no handles for a Linux process, and what it leaves in
+    // their place is not ours to close: closing it once closed the test's
+    // own output.
     FStarted = CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                               nullptr, &Startup, &Info) != 0;
-    // Wine gives no handles for a Linux process; close whatever came.
-    const ThreadHandle Thread(Info.hThread);
-    const ProcessHandle Process(Info.hProcess);
 }
 
 UnixCommand::~UnixCommand() {

@@ -6,6 +6,7 @@
 #include "base/KernelHandles.h"
 #include "forms/Application.h"
 #include "framework/SystemInfo.h"
+#include "framework/UnixCommand.h"
 #include "framework/VersionRecordScope.h"
 #include "support/Fixture.h"
 #include "support/WinDriver.h"
@@ -212,6 +213,60 @@ TEST_F(ProgramLauncherTest, DirectStartGetsTheShowStateFolderAndParameters) {
         EXPECT_EQ(Seen.back().Folder, WorkingFolder);
         EXPECT_EQ(Seen.back().CommandLine, "\"" + Folder + kProbe + "\" C:\\Home\\ -MV");
     }
+}
+
+// A checked file is started by the path the system gives for the handle it
+// was checked through: a link on the way, which another program could point
+// elsewhere after the check, is not on it. The working folder stays the one
+// asked for.
+TEST_F(ProgramLauncherTest, CheckedProgramStartsByItsOwnPathNotThroughALink) {
+    if (!UnderWine())
+        GTEST_SKIP() << "the link is made by the Linux host";
+    const std::string Folder = ProgramFolder("real");
+    const std::string Link = FTemp.Path() + "link";
+    fixture::MakeFolderLink(Folder.substr(0, Folder.size() - 1), Link);
+    const FileHandle Checked(CreateFileA((Link + "\\" + kProbe).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(Checked);
+    SetCodes("4");
+    ProgramRequest Request = WaitedFor(kProbe, "C:\\Home\\ -MV", Link + "\\");
+    Request.Checked = Checked.Get();
+    const ProgramResult Result = RunProgram(Request);
+    EXPECT_TRUE(Result.Started);
+    EXPECT_FALSE(Result.NotTheCheckedFile);
+    EXPECT_EQ(Result.ExitCode, 4);
+    const std::vector<ProbeRun> Seen = Runs();
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].CommandLine, "\"" + Folder + kProbe + "\" C:\\Home\\ -MV");
+    EXPECT_EQ(Seen[0].Folder, Link);
+}
+
+// A program started suspended runs the image of the file it was started
+// from, and of no other file.
+TEST_F(ProgramLauncherTest, SuspendedProgramRunsTheImageOfItsOwnFileOnly) {
+    const std::string Folder = ProgramFolder("image");
+    const std::string Program = Folder + kProbe;
+    ASSERT_TRUE(CopyFileA(Program.c_str(), (Folder + "copy.exe").c_str(), FALSE));
+    std::string CommandLine = "\"" + Program + "\"";
+    STARTUPINFOA Startup = {};
+    Startup.cb = sizeof Startup;
+    PROCESS_INFORMATION Info = {};
+    ASSERT_TRUE(CreateProcessA(Program.c_str(), &CommandLine[0], nullptr, nullptr, FALSE,
+                               CREATE_SUSPENDED, nullptr, Folder.c_str(), &Startup, &Info));
+    const ProcessHandle Process(Info.hProcess);
+    const ThreadHandle Thread(Info.hThread);
+    const auto Open = [](const std::string& Path) {
+        return FileHandle(CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    };
+    const FileHandle Own = Open(Program);
+    const FileHandle Copy = Open(Folder + "copy.exe");
+    EXPECT_TRUE(RunsImageOf(Process.Get(), Own.Get()));
+    EXPECT_FALSE(RunsImageOf(Process.Get(), Copy.Get()));
+    TerminateProcess(Process.Get(), 0);
+    WaitForSingleObject(Process.Get(), INFINITE);
+    // Nothing of it ran.
+    EXPECT_TRUE(Runs().empty());
 }
 
 TEST_F(ProgramLauncherTest, StartFailureIsShownToTheUserAndReturnsZero) {

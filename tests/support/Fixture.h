@@ -7,6 +7,7 @@
 #include "base/KernelHandles.h"
 #include "base/WideText.h"
 #include "files/DirectoryList.h"
+#include "framework/UnixCommand.h"
 
 #include <windows.h>
 
@@ -122,19 +123,10 @@ inline std::string UnixPath(const std::string& WindowsPath) {
     return Result;
 }
 
-// Runs a Linux program (Wine starts ELF files as Unix processes) and waits.
+// Runs a Linux program and waits for its end, through the host's shell,
+// which reports the end in a file. Arguments are quoted for that shell.
 inline void RunUnix(const std::string& Program, const std::string& Arguments) {
-    STARTUPINFOA Startup{};
-    Startup.cb = sizeof(Startup);
-    PROCESS_INFORMATION Process{};
-    std::string CommandLine = "\"" + Program + "\" " + Arguments;
-    const std::string Image = "Z:" + Program;
-    ASSERT_TRUE(CreateProcessA(Image.c_str(), &CommandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &Startup, &Process))
-        << GetLastError();
-    const ProcessHandle Owned(Process.hProcess);
-    const ProcessHandle Thread(Process.hThread);
-    WaitForSingleObject(Owned.Get(), 10000);
+    ASSERT_EQ(RunUnixCommand(Program + " " + Arguments), 0) << Program << " " << Arguments;
 }
 
 // Waits until Path's existence is as wanted; a Unix process may still be
@@ -155,7 +147,7 @@ inline void MakeFolderLink(const std::string& Target, const std::string& Link) {
     const std::string Parent = UnixPath(Link.substr(0, Link.find_last_of('\\')));
     ASSERT_FALSE(UnixTarget.empty() || Parent.empty()) << "not running under Wine";
     const std::string UnixLink = Parent + "/" + Link.substr(Link.find_last_of('\\') + 1);
-    RunUnix("/bin/ln", "-s \"" + UnixTarget + "\" \"" + UnixLink + "\"");
+    RunUnix("/bin/ln", "-s '" + UnixTarget + "' '" + UnixLink + "'");
     ASSERT_TRUE(AwaitExists(Link, true)) << Link;
 }
 
@@ -163,7 +155,7 @@ inline void MakeFolderLink(const std::string& Target, const std::string& Link) {
 inline void RemoveFolderLink(const std::string& Link) {
     const std::string UnixLink = UnixPath(Link);
     if (!UnixLink.empty())
-        RunUnix("/bin/rm", "-f \"" + UnixLink + "\"");
+        RunUnix("/bin/rm", "-f '" + UnixLink + "'");
 }
 
 // Removes Folder with everything in it; links are removed, never followed.
@@ -211,7 +203,7 @@ class TempFolder {
         if (Exists(FPath)) {
             const std::string Unix = UnixPath(FPath);
             if (Unix.find("tovrin-") != std::string::npos)
-                RunUnix("/bin/rm", "-rf \"" + Unix + "\"");
+                RunUnix("/bin/rm", "-rf '" + Unix + "'");
         }
     }
 

@@ -12,6 +12,9 @@
 //   show_window=N         STARTUPINFO wShowWindow
 //   startup_flags=N       STARTUPINFO dwFlags
 //   exit_code=N
+//   marker=...            the text kProbeMarker holds in this image, so a
+//                         test that edits the text in a copy tells which
+//                         copy ran
 //   hold=ok | hold=failed N   with --hold or --hold-shared: whether the file
 //                             could be held, else the system's error code
 // The log is --out, else the file named by TOVRIN_PROBE_OUT, else the
@@ -44,6 +47,17 @@
 #include <vector>
 
 namespace {
+
+// Read from the running image, never from its file: a copy whose text here
+// was replaced says so whatever path it was started by.
+volatile const char kProbeMarker[] = "probe-marker:original";
+
+std::string ProbeMarker() {
+    std::string Text;
+    for (const volatile char* C = kProbeMarker; *C != '\0'; ++C)
+        Text += *C;
+    return Text;
+}
 
 struct Options {
     bool HasExit = false;
@@ -215,6 +229,7 @@ void AppendLog(const std::string& File, DWORD ExitCode, const std::string& More)
          << "show_window=" << Startup.wShowWindow << "\r\n"
          << "startup_flags=" << Startup.dwFlags << "\r\n"
          << "exit_code=" << ExitCode << "\r\n"
+         << "marker=" << ProbeMarker() << "\r\n"
          << More;
     const std::string Block = Text.str();
 

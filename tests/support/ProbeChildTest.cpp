@@ -60,7 +60,7 @@ TEST(ProbeChild, RecordsHowItWasStartedAndExitsAsTold) {
     EXPECT_EQ(ReadAll(Log),
               "[run]\r\ncommand_line=" + CommandLine + "\r\ncommand_line_utf8=" + CommandLine +
                   "\r\nworking_folder=" + Folder + "\r\nshow_window=7\r\nstartup_flags=1\r\n" +
-                  "exit_code=4294967295\r\n");
+                  "exit_code=4294967295\r\nmarker=probe-marker:original\r\n");
 }
 
 TEST(ProbeChild, RenamedCopyTakesOneCodeLinePerRunAndLogsBesideItself) {

@@ -3,7 +3,9 @@
 // what the status window would show and answers given in place of the user.
 #include "updater/PatchRun.h"
 
+#include "framework/UnixCommand.h"
 #include "updater/AnsweringQuestions.h"
+#include "updater/AppliedPatches.h"
 #include "updater/PatchFixture.h"
 #include "updater/RecordingLog.h"
 
@@ -161,6 +163,107 @@ TEST_F(PatchLoop, PatchesRunOldestFirstUntilOneFailsThenTheConversion) {
             << ProbeLog;
         EXPECT_NE(ProbeLog.find("Convert.exe\" /Q\r\n"), std::string::npos) << ProbeLog;
     }
+}
+
+// A shell of the host that points the link Link (a Unix path) at one
+// folder beside it and at the other, in turn and as fast as it can, until
+// the object goes.
+class SwingingLink {
+  public:
+    SwingingLink(const std::string& Folder, const std::string& Link, const std::string& First,
+                 const std::string& Second)
+        : FStop(Folder + "stop-swinging"),
+          FSwing("cd '" + UnixPath(Folder) + "' && while [ ! -e stop-swinging ]; do ln -sfn " +
+                 First + " next && mv -T next " + Link + "; ln -sfn " + Second +
+                 " next && mv -T next " + Link + "; done") {}
+    SwingingLink(const SwingingLink&) = delete;
+    SwingingLink& operator=(const SwingingLink&) = delete;
+    ~SwingingLink() {
+        WriteFile(FStop, "");
+        int Status = 0;
+        WaitFor([&] { return FSwing.Ended(Status); }, 30000);
+    }
+    bool Started() const { return FSwing.Started(); }
+
+  private:
+    std::string FStop;
+    UnixCommand FSwing;
+};
+
+// Another program points the patch folder, a link, at a folder with the
+// maker's signed patch and at one with an unsigned patch (the same name, a
+// copy of the signature) in turn. The patch that runs is always the file
+// that was checked: over many runs the unsigned one never runs, and every
+// run that does not run the signed one refuses the patch for its
+// signature.
+TEST_F(PatchLoop, TheCheckedPatchIsThePatchThatRunsWhileALinkSwingsItsFolder) {
+    if (!UnderWine())
+        GTEST_SKIP() << "the link is made and swung by the Linux host";
+    MakeKey("maker");
+    UseKey("maker");
+    RemoveAll(FPatches);
+    const std::string Signed = FHome + "signed\\", Unsigned = FHome + "unsigned\\";
+    CreateDirectoryA(Signed.c_str(), nullptr);
+    CreateDirectoryA(Unsigned.c_str(), nullptr);
+    // The unsigned patch is the probe with another marker: its log tells it.
+    const std::string Original = "probe-marker:original", Swapped = "probe-marker:swapped!";
+    const std::string Image = ReadFile(BesideProgram("probe_child.exe"));
+    std::string Other = Image;
+    ASSERT_NE(Other.find(Original), std::string::npos);
+    Other.replace(Other.find(Original), Original.size(), Swapped);
+    WriteFile(FCodes + "signed.exe", Image);
+    WriteFile(FCodes + "unsigned.exe", Other);
+    Sign(FCodes + "signed.exe", "maker", FCodes + "signed.sig");
+    // What a run takes away (through the link, from either folder) comes
+    // back before the next; another file keeps each folder from going.
+    const auto Refill = [&] {
+        for (const std::string& Folder : {Signed, Unsigned}) {
+            const std::string Patch = Folder + "01Patch1.exe";
+            CopyFileA((FCodes + (Folder == Signed ? "signed.exe" : "unsigned.exe")).c_str(),
+                      Patch.c_str(), TRUE);
+            CopyFileA((FCodes + "signed.sig").c_str(), (Patch + ".sig").c_str(), TRUE);
+            WriteFile(Folder + "readme.txt", "not a patch");
+        }
+        // The same signed patch runs again on every try.
+        DeleteFileA((FHome + kAppliedPatchesFile).c_str());
+    };
+    Refill();
+    const std::string LinkName = FPatches.substr(FHome.size(), FPatches.size() - FHome.size() - 1);
+    const SwingingLink Swing(FHome, LinkName, "signed", "unsigned");
+    ASSERT_TRUE(Swing.Started());
+    ASSERT_TRUE(WaitFor([&] { return Exists(FPatches + "01Patch1.exe"); }, 30000));
+
+    const std::string Refusal = "Error: The patch " + FPatches + "01Patch1.exe was not run: ";
+    int Ran = 0, Refused = 0;
+    for (int Try = 0; Try < 200; ++Try) {
+        SCOPED_TRACE("try " + std::to_string(Try));
+        Refill();
+        RecordingLog Log;
+        AnsweringQuestions Questions({});
+        const PatchOutcome Outcome = RunPatches(FPatches, FHome, Log, Questions);
+        if (Questions.Asked.empty()) {
+            EXPECT_NE(Log.Text().find("Checking patch 01Patch1...Done.\r\n"
+                                      "Executing patch 01Patch1...(code 0)...Done.\r\n"),
+                      std::string::npos)
+                << Log.Text();
+            ++Ran;
+        } else {
+            ASSERT_EQ(Questions.Asked.size(), 1u);
+            const std::string& Asked = Questions.Asked[0];
+            EXPECT_TRUE(
+                Asked == Refusal + "its signature in 01Patch1.exe.sig does not match it." ||
+                Asked == Refusal + "the program that started was not the file whose signature was "
+                                   "checked.")
+                << Asked;
+            EXPECT_TRUE(Outcome.Refused);
+            ++Refused;
+        }
+    }
+    const std::string Runs = Probe();
+    EXPECT_EQ(Runs.find("marker=" + Swapped), std::string::npos) << Runs;
+    // Both folders were seen: the link did swing under the runs.
+    EXPECT_GT(Ran, 0);
+    EXPECT_GT(Refused, 0);
 }
 
 } // namespace
