@@ -28,18 +28,28 @@ void ClearStalePrevious(const HandOverFiles& Files) {
 
 namespace {
 
-// Handles the windows' messages until Deadline (a tick count) or until
-// Object, when given, is signalled; true in the latter case.
-bool PumpMessagesUntil(DWORD Deadline, HANDLE Object) {
+// How a pump ended.
+enum class PumpEnd {
+    Deadline,
+    Signalled, // Object was signalled
+    Stopped,   // GoOn said no
+};
+
+// Handles the windows' messages until Deadline (a tick count), until
+// Object, when given, is signalled, or until GoOn, when given and asked
+// after the messages, says no.
+PumpEnd PumpMessagesUntil(DWORD Deadline, HANDLE Object, const std::function<bool()>& GoOn = {}) {
     for (;;) {
         const DWORD Left = Deadline - GetTickCount();
         if (static_cast<LONG>(Left) <= 0)
-            return false;
+            return PumpEnd::Deadline;
         const DWORD Woke = MsgWaitForMultipleObjectsEx(Object ? 1 : 0, Object ? &Object : nullptr,
                                                        Left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (Object && Woke == WAIT_OBJECT_0)
-            return true;
+            return PumpEnd::Signalled;
         Application().ProcessMessages();
+        if (GoOn && !GoOn())
+            return PumpEnd::Stopped;
     }
 }
 
@@ -127,12 +137,16 @@ DWORD MoveSigned(const TPatchKey* Key, const std::string& From, const std::strin
 } // namespace
 
 bool WaitForOldVersionToEnd(HANDLE OldVersion, const std::string& Exe, unsigned Patience,
-                            const std::function<bool(const MoveRefusal&)>& KeepTrying) {
+                            const std::function<bool(const MoveRefusal&)>& KeepTrying,
+                            const std::function<bool()>& GoOn) {
     if (!OldVersion)
         return true;
     for (;;) {
-        if (PumpMessagesUntil(GetTickCount() + Patience, OldVersion))
+        const PumpEnd End = PumpMessagesUntil(GetTickCount() + Patience, OldVersion, GoOn);
+        if (End == PumpEnd::Signalled)
             return true;
+        if (End == PumpEnd::Stopped)
+            return false;
         // To the user this is the same as a file still held.
         if (!KeepTrying({Exe, ERROR_SHARING_VIOLATION, true}))
             return false;
@@ -162,7 +176,7 @@ bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
         if (Held && OldVersion) {
             // Nothing else is likely to let go of the file: the next try
             // comes when the old version ends, or when patience runs out.
-            if (PumpMessagesUntil(WaitingSince + Patience, OldVersion))
+            if (PumpMessagesUntil(WaitingSince + Patience, OldVersion) == PumpEnd::Signalled)
                 OldVersion = nullptr; // it stays signalled: waiting again would spin
             continue;
         }

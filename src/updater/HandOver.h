@@ -49,10 +49,12 @@ bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
 
 // Waits until OldVersion, the old version's process, has ended: a running
 // executable can be moved, so a move that succeeds proves nothing. KeepTrying
-// is asked, as for a held file, after each Patience milliseconds. False when
-// it gave up. No process (null) has nothing to wait for.
+// is asked, as for a held file, after each Patience milliseconds; GoOn (when
+// given) each time the wait has handled the application's messages. False
+// when either said no. No process (null) has nothing to wait for.
 bool WaitForOldVersionToEnd(HANDLE OldVersion, const std::string& Exe, unsigned Patience,
-                            const std::function<bool(const MoveRefusal&)>& KeepTrying);
+                            const std::function<bool(const MoveRefusal&)>& KeepTrying,
+                            const std::function<bool()>& GoOn = {});
 
 // How putting an executable back went.
 struct PutBackResult {

@@ -82,6 +82,7 @@ class RecordingStatusLog : public StatusLog {
 
     void WriteStatus(const std::string& Text, bool EndLine) override;
     void WriteNote(const std::string& Text) override;
+    bool TakeCloseRequest() override { return FInner.TakeCloseRequest(); }
 
   private:
     StatusLog& FInner;

@@ -16,4 +16,7 @@ class StatusLog {
     // Something support should read that the window does not show (why a
     // step failed); only a record keeps it.
     virtual void WriteNote(const std::string& Text) { static_cast<void>(Text); }
+    // True when the user has asked to close the window since the last call;
+    // the request is taken back, so the window stays.
+    virtual bool TakeCloseRequest() { return false; }
 };

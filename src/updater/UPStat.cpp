@@ -72,6 +72,13 @@ void TStatusForm::WriteStatus(const std::string& Text, bool EndLine) {
     Application().ProcessMessages();
 }
 
+bool TStatusForm::TakeCloseRequest() {
+    if (ModalResult() != mrCancel)
+        return false;
+    SetModalResult(mrNone);
+    return true;
+}
+
 void TStatusForm::RunUpdate() {
     // Every run leaves its record for support to read, whatever it did.
     const RunRecord Record(DefaultRecordFolder());

@@ -18,6 +18,9 @@ class TStatusForm : public TForm, public StatusLog {
     // Appends Text to the log (with a line end when EndLine) and lets the
     // window repaint at once.
     void WriteStatus(const std::string& Text, bool EndLine) override;
+    // Closing the window while the run goes on ends its modal showing once
+    // the run is over; a request taken here is withdrawn.
+    bool TakeCloseRequest() override;
     // The whole update or uninstall run for the program's arguments, with
     // this window as its log (UpdateRun.h).
     void RunUpdate();

@@ -164,15 +164,31 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     const auto KeepTrying = KeepTryingWith(Questions);
 
     Log.WriteStatus("Waiting for running version to close...", false);
+    // While nothing has been changed, closing the status window may end the
+    // wait, which could otherwise last for ever (a window of another
+    // program with the title, say).
+    bool Stopped = false;
+    const std::function<bool()> GoOn = [&Log, &Questions, &Stopped] {
+        if (Log.TakeCloseRequest() &&
+            Questions.AskChoice("Stop waiting? Nothing has been changed yet.",
+                                "*Keep Waiting,Stop") == 2)
+            Stopped = true;
+        return !Stopped;
+    };
     // A blank caption would match every window that has none.
-    const ProcessHandle OldVersion =
-        IsBlank(Args.MainWinTitle) ? ProcessHandle() : WaitWhileWindowOpen(Args.MainWinTitle);
+    WindowWaitEnd Window;
+    if (!IsBlank(Args.MainWinTitle))
+        Window = WaitWhileWindowOpen(Args.MainWinTitle, GoOn);
     const HandOverFiles Files = HandOverFilesFor(Args.HomeDir, Args.MainExeName);
     // The old version has closed only once its process has ended: with its
     // window gone it may still be writing its files, and a running
     // executable can be moved.
-    if (!WaitForOldVersionToEnd(OldVersion.Get(), Files.Exe, Options.MovePatienceMs, KeepTrying)) {
+    if (Stopped || !WaitForOldVersionToEnd(Window.Owner.Get(), Files.Exe, Options.MovePatienceMs,
+                                           KeepTrying, GoOn)) {
         Log.WriteStatus("Failed.", true);
+        if (Stopped)
+            Log.WriteNote(
+                "The user stopped the wait for the running version; nothing was changed.");
         return Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitGaveUp);
     }
     Log.WriteStatus("Done.", true);
@@ -213,7 +229,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
 
     Log.WriteStatus("Waiting for running version to terminate...", false);
     ClearStalePrevious(Files);
-    if (!MoveExecutableAside(Files, Options.MovePatienceMs, KeepTrying, OldVersion.Get())) {
+    if (!MoveExecutableAside(Files, Options.MovePatienceMs, KeepTrying, Window.Owner.Get())) {
         // Nothing was touched: no patch runs and nothing is started, and
         // there is nothing to go back to.
         Log.WriteStatus("Failed.", true);

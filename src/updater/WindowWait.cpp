@@ -68,7 +68,7 @@ HWND FindApplicationWindow(const std::string& Title) {
     return nullptr;
 }
 
-ProcessHandle WaitWhileWindowOpen(const std::string& Title) {
+WindowWaitEnd WaitWhileWindowOpen(const std::string& Title, const std::function<bool()>& GoOn) {
     OwnerWatch Watch;
     const std::wstring Caption = Wide(Title);
     for (;;) {
@@ -76,7 +76,7 @@ ProcessHandle WaitWhileWindowOpen(const std::string& Title) {
                                 ? Watch.Window
                                 : FindApplicationWindow(Title);
         if (!Window)
-            return std::move(Watch.Process);
+            return {std::move(Watch.Process), false};
         if (Window != Watch.Window) {
             DWORD ProcessId = 0;
             if (!GetWindowThreadProcessId(Window, &ProcessId))
@@ -99,5 +99,7 @@ ProcessHandle WaitWhileWindowOpen(const std::string& Title) {
         if (Process && Woke == WAIT_OBJECT_0)
             Watch.Ended = true;
         Application().ProcessMessages();
+        if (GoOn && !GoOn())
+            return {std::move(Watch.Process), true};
     }
 }

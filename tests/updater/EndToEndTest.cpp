@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -47,11 +48,12 @@ class EndToEnd : public testing::Test {
         return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
-    // Starts Tovrin.exe and waits for both windows and the run's first line.
-    Windows Start() {
-        FTovrin = Process::Start(BesideProgram("Tovrin.exe"), Quote("App.exe") + " " +
-                                                                  Quote("\xABRESTART\xBB") + " " +
-                                                                  Quote(FHome) + " " + FTitle);
+    // Starts Tovrin.exe in Mode (a keyword or the patch folder) and waits
+    // for both windows and the run's first line.
+    Windows Start(const std::string& Mode = "\xABRESTART\xBB") {
+        FTovrin =
+            Process::Start(BesideProgram("Tovrin.exe"), Quote("App.exe") + " " + Quote(Mode) + " " +
+                                                            Quote(FHome) + " " + FTitle);
         Windows Found;
         WindowFilter Status;
         Status.Caption = "Self-Update Status";
@@ -152,6 +154,8 @@ TEST_F(EndToEnd, MaximisedMainWindowWithTheStatusWindowModalOverIt) {
 
 // Alt held at the run's end keeps the status window open, unless the user
 // closed it during the run: then it closes when the run ends.
+// Once files move (here while a patch runs), closing the status window ends
+// it with the run.
 TEST_F(EndToEnd, ClosingTheStatusWindowDuringTheRunEndsItWithTheRun) {
     const struct {
         const char* Way;
@@ -165,12 +169,25 @@ TEST_F(EndToEnd, ClosingTheStatusWindowDuringTheRunEndsItWithTheRun) {
              PressKeyWith(VK_MENU, VK_F4);
          }},
     };
+    const std::string Patches = FHome + "patches\\";
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Way);
         if (!FRunningApp.Running())
             StartRunningApp();
-        Windows Found = Start();
+        // A patch that takes its time: its code file lies beside it.
+        CreateDirectoryA(Patches.c_str(), nullptr);
+        ASSERT_TRUE(CopyFileA(BesideProgram("probe_child.exe").c_str(),
+                              (Patches + "01Patch1.exe").c_str(), FALSE));
+        std::ofstream(Patches + "01Patch1.exe.code") << "0 3000\n";
+        Windows Found = Start(Patches);
         ASSERT_NE(Found.Status, nullptr);
+        LetTheRunGoOn();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return TextOf(Found.Memo).find("Executing patch 01Patch1...") != std::string::npos;
+            },
+            30000))
+            << TextOf(Found.Memo);
         Case.Close(Found);
         // Looked at once the close has been handled: a message sent to the
         // window is handled when its thread next looks for messages, before
@@ -183,9 +200,44 @@ TEST_F(EndToEnd, ClosingTheStatusWindowDuringTheRunEndsItWithTheRun) {
         EXPECT_TRUE(IsWindowVisible(Found.Status));
         SetForegroundWindow(Found.Status);
         KeyDown(VK_MENU);
-        LetTheRunGoOn();
         ExpectEndsCleanly();
         KeyUp(VK_MENU);
+    }
+}
+
+// While the run waits for the application and nothing has been changed,
+// closing the status window asks whether to stop. "Stop" ends the run as
+// given up: the application goes on running and nothing is started;
+// "Keep Waiting" keeps the window and the wait.
+TEST_F(EndToEnd, ClosingTheStatusWindowWhileWaitingAsksWhetherToStop) {
+    for (const char* Answer : {"Stop", "Keep Waiting"}) {
+        SCOPED_TRACE(Answer);
+        if (!FRunningApp.Running())
+            StartRunningApp();
+        Windows Found = Start();
+        ASSERT_NE(Found.Status, nullptr);
+        PostMessageA(Found.Status, WM_SYSCOMMAND, SC_CLOSE, 0);
+        HWND Dialog =
+            WaitForWindow({"Tamsel Self-Updater - Confirm", "", FTovrin.Id(), true}, 30000);
+        ASSERT_NE(Dialog, nullptr);
+        const std::string Question = ViewOf(Dialog).Message;
+        ClickButton(Dialog, Answer);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(Dialog); }, 10000));
+        EXPECT_NE(Question.find("Stop waiting? Nothing has been changed yet."), std::string::npos)
+            << Question;
+        if (std::string(Answer) == "Stop") {
+            DWORD ExitCode = 1234;
+            ASSERT_TRUE(FTovrin.WaitForExit(30000, ExitCode));
+            EXPECT_EQ(ExitCode, 2u); // gave up
+            EXPECT_TRUE(WindowsOfProcess(FTovrin.Id()).empty());
+            EXPECT_TRUE(FRunningApp.Running());
+            EXPECT_FALSE(Exists(FHome + "App.exe.log"));
+        } else {
+            EXPECT_TRUE(IsWindowVisible(Found.Status));
+            EXPECT_EQ(TextOf(Found.Memo), kWaitingLog);
+            LetTheRunGoOn();
+            ExpectEndsCleanly();
+        }
     }
 }
 

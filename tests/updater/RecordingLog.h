@@ -42,10 +42,21 @@ class RecordingLog : public StatusLog {
         const std::lock_guard<std::mutex> Lock(FMutex);
         return FPieces;
     }
+    // The user closes the status window (from another thread); the run sees
+    // it the next time its wait wakes.
+    void RequestClose() {
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        FCloseRequested = true;
+    }
+    bool TakeCloseRequest() override {
+        const std::lock_guard<std::mutex> Lock(FMutex);
+        return std::exchange(FCloseRequested, false);
+    }
 
   private:
     mutable std::mutex FMutex;
     std::string FText;
     std::vector<Piece> FPieces;
     std::vector<std::string> FNotes;
+    bool FCloseRequested = false;
 };

@@ -100,6 +100,71 @@ class UpdateRunInProcess : public PatchFixture {
     FreeSpaceQuery FFreeSpace; // the room on a drive; empty: the system's figure
 };
 
+// While another program's window has the title, closing the status window
+// asks whether to stop waiting. "Stop" ends the run as given up with nothing
+// changed; "Keep Waiting" waits on, and the run goes on once the window
+// has gone.
+TEST_F(UpdateRunInProcess, ClosingTheStatusWindowWhileWaitingAsksWhetherToStop) {
+    const struct {
+        const char* Answer;
+        int ExitCode;
+        std::string Log;
+    } Cases[] = {
+        {"Stop", tovrin::exitGaveUp, "Waiting for running version to close...Failed.\r\n"},
+        {"Keep Waiting", tovrin::exitDone,
+         std::string(kSavedHandOver) + "Reading patch list...Done.\r\n"
+                                       "Executing patch 01Patch1...(code 0)...Done.\r\n"
+                                       "Cleaning up...Done.\r\n"
+                                       "Launching new version...\r\n"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Answer);
+        FLog.Clear();
+        CreateDirectoryA(FPatches.c_str(), nullptr);
+        AddPatch("01Patch1.exe", {"0"}, 1);
+        // Another program's window with the title, which stays until closed.
+        Process Other =
+            Process::Start(BesideProgram("probe_child.exe"),
+                           Quote("--window=" + FTitle) + " --out=" + Quote(FHome + "other.log"));
+        ASSERT_NE(WaitForWindow({FTitle, "", Other.Id(), false}, 20000), nullptr);
+        DialogAnswerer Question("Tamsel Self-Updater - Confirm", C.Answer, kMessageForm);
+        std::thread User([&] {
+            WaitFor([&] { return !FLog.Text().empty(); }, 20000);
+            FLog.RequestClose();
+            // Once the question is answered, the window goes (or stays, for
+            // "Stop", until the test closes it).
+            if (Question.Wait() && std::string(C.Answer) == "Keep Waiting")
+                for (HWND Window : TopWindows({FTitle, "", Other.Id(), false}))
+                    PostClose(Window);
+        });
+        Run(FPatches);
+        User.join();
+        EXPECT_NE(Question.Message().find("Stop waiting? Nothing has been changed yet."),
+                  std::string::npos)
+            << Question.Message();
+        EXPECT_EQ(FExitCode, C.ExitCode);
+        EXPECT_EQ(FLog.Text(), C.Log);
+        if (C.ExitCode == tovrin::exitGaveUp) {
+            EXPECT_EQ(FLog.Notes(), std::vector<std::string>{"The user stopped the wait for the "
+                                                             "running version; nothing was "
+                                                             "changed."});
+            EXPECT_TRUE(Exists(FPatches + "01Patch1.exe"));
+            EXPECT_FALSE(Exists(SavedFolder(FHome)));
+            EXPECT_EQ(Probe(), "<missing>");
+            EXPECT_EQ(ReadFile(Exe()), Version("1"));
+        } else {
+            EXPECT_FALSE(Exists(FPatches));
+            ASSERT_TRUE(RelaunchedCount(1));
+            CloseRelaunched();
+        }
+        if (Other.Running())
+            Other.Terminate();
+        RemoveAll(FPatches);
+        DeleteFileA((FHome + "probe.log").c_str());
+        DeleteFileA((FHome + "starts.log").c_str());
+    }
+}
+
 TEST_F(UpdateRunInProcess, RestartWritesEachStepInTwoPiecesAndRelaunches) {
     EXPECT_EQ(Run(kRestartUtf8), RunEnd::CloseUnlessAltHeld);
     EXPECT_EQ(FExitCode, tovrin::exitDone);
