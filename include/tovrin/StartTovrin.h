@@ -36,6 +36,18 @@ enum class Mode {
     Uninstall // ask, then remove the home folder, the shortcuts and the registration
 };
 
+// Whether someone is there to answer Tovrin's questions. Unattended runs
+// answer each question with its safe answer, show no message and keep
+// every answer in Tovrin's record (see docs/INTEGRATION.md).
+enum class Quiet {
+    None,      // every question and message waits for the user
+    Silent,    // /SILENT: the windows show, nothing waits for anyone
+    VerySilent // /VERYSILENT: no window and no sound at all
+};
+
+// The longest wait an unattended run can be given, in seconds: a day.
+const int kLongestWaitSeconds = 86400;
+
 struct StartRequest {
     std::string TovrinExe; // full path of Tovrin.exe
     Mode RunMode = Mode::Restart;
@@ -44,6 +56,11 @@ struct StartRequest {
     std::string PatchDir; // the folder holding the patch programs (Patches only)
     std::string HomeDir;  // the application's home folder
     std::string MainWinTitle; // the exact caption of the application's main window
+    Quiet Unattended = Quiet::None;
+    // With Silent or VerySilent: how long Tovrin waits for the application's
+    // window and process and for its executable before it gives up
+    // (exitGaveUp), 0 to kLongestWaitSeconds; -1: Tovrin's default of 300.
+    int WaitSeconds = -1;
 };
 
 // A mode's keyword is its word between the angle quotes U+00AB and U+00BB.
@@ -152,10 +169,25 @@ inline std::string CommandLine(const StartRequest& Request) {
     }
     if (detail::IsBlankChar(Title[0]) || detail::IsBlankChar(Title[Title.size() - 1]))
         return std::string();
+    // A wait is for an unattended run only: a user decides for himself.
+    if (Request.WaitSeconds < -1 || Request.WaitSeconds > kLongestWaitSeconds ||
+        (Request.WaitSeconds >= 0 && Request.Unattended == Quiet::None))
+        return std::string();
 
     std::string Line;
-    for (const std::string* Argument : Arguments)
+    for (const std::string* Argument : Arguments) {
         Line += (Line.empty() ? "\"" : " \"") + *Argument + "\"";
+        // The options come right after the program, before the four
+        // arguments.
+        if (Argument == &Request.TovrinExe) {
+            if (Request.Unattended == Quiet::Silent)
+                Line += " /SILENT";
+            else if (Request.Unattended == Quiet::VerySilent)
+                Line += " /VERYSILENT";
+            if (Request.WaitSeconds >= 0)
+                Line += " /WAIT=" + std::to_string(Request.WaitSeconds);
+        }
+    }
     return Line;
 }
 

@@ -3,6 +3,8 @@
 #include "dialogs/MessageDialog.h"
 #include "dialogs/Sounds.h"
 
+#include <utility>
+
 namespace {
 
 constexpr char kDontShowCaption[] = "Do not show this warning again.";
@@ -24,9 +26,30 @@ MessageDialogRequest WithOk(const std::string& Msg, TMsgDlgType DlgType) {
     return Request;
 }
 
+// Set once at start-up, before any message, by a program that runs
+// unattended.
+MessageDiversion& Diversion() {
+    static MessageDiversion Instance;
+    return Instance;
+}
+
+// Whether Msg went to the diversion instead of the screen.
+bool Diverted(const char* Kind, const std::string& Msg) {
+    if (!Diversion())
+        return false;
+    Diversion()(Kind, Msg);
+    return true;
+}
+
 } // namespace
 
+void DivertMessages(MessageDiversion NewDiversion) {
+    Diversion() = std::move(NewDiversion);
+}
+
 bool ShowInformation(const std::string& Msg, bool KeepWrapping, int X, int Y) {
+    if (Diverted("Information", Msg))
+        return true;
     InfoBeep();
     MessageDialogRequest Request = WithOk(Msg, mtInformation);
     Request.X = X;
@@ -36,11 +59,15 @@ bool ShowInformation(const std::string& Msg, bool KeepWrapping, int X, int Y) {
 }
 
 void ShowError(const std::string& Msg) {
+    if (Diverted("Error", Msg))
+        return;
     ErrorBeep();
     ShowMessageDialog(WithOk(Msg, mtError));
 }
 
 void ShowSevereError(const std::string& Msg) {
+    if (Diverted("Severe error", Msg))
+        return;
     SevereBeep();
     ShowMessageDialog(WithOk(Msg, mtError));
 }

@@ -242,6 +242,8 @@ void TForm::SetVisible(bool Value) {
         ShowWindow(Handle(), SW_HIDE);
         return;
     }
+    if (FUnseen)
+        return;
     if (!FShown) {
         FShown = true;
         PlaceForShow();

@@ -114,6 +114,10 @@ class TForm : public TControl {
 
     // Shows the form, the first time at its start position and state.
     void SetVisible(bool Value) override;
+    // An unseen form goes through its showing, a modal one with its loop
+    // included, and never appears on screen: for runs that nobody watches.
+    bool Unseen() const { return FUnseen; }
+    void SetUnseen(bool Value) { FUnseen = Value; }
     TForm* AsForm() const override { return const_cast<TForm*>(this); }
 
     // Closing: a modal form ends its modal showing with mrCancel; another
@@ -157,6 +161,7 @@ class TForm : public TControl {
     TControl* FActiveControl = nullptr;
     bool FCreated = false;
     bool FShown = false;
+    bool FUnseen = false;
     bool FModal = false;
     int FModalResult = mrNone;
 };

@@ -2,9 +2,12 @@
 #include "dialogs/MessageShortcuts.h"
 #include "forms/Application.h"
 #include "forms/SystemDll.h"
+#include "framework/ParamStr.h"
 #include "launch/ProgramLauncher.h"
 #include "updater/RunRecord.h"
 #include "updater/UPMain.h"
+#include "updater/UnattendedQuestions.h"
+#include "updater/UpdateArgs.h"
 
 #include <windows.h>
 
@@ -39,15 +42,27 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                          "rsaenh.dll", "bcrypt.dll"});
     Application().Initialize();
     Application().SetTitle("Tamsel Self-Updater");
+    // Who answers is known before the first window or message: a run that
+    // nobody attends shows no message, the framework's own included, and
+    // the record keeps each one.
+    const Attendance Attended = ParseUpdateArgs(ParamList()).Attended;
+    if (Attended != Attendance::Attended)
+        DivertMessages([](const std::string& Kind, const std::string& Message) {
+            RunRecord(DefaultRecordFolder()).AddEntry(Kind + ": " + Unattended(Message));
+        });
     // The launcher shows no dialog of its own: the user reads its start
     // failures in the information box supplied here, and support in the
-    // run's record.
-    SetStartFailureReporter([](const std::string& Message) {
-        RunRecord(DefaultRecordFolder()).AddInformation(Message);
-        ShowInformation(Message, true, -1, -1);
-    });
+    // run's record. Unattended, the box itself goes to the record.
+    if (Attended == Attendance::Attended)
+        SetStartFailureReporter([](const std::string& Message) {
+            RunRecord(DefaultRecordFolder()).AddInformation(Message);
+            ShowInformation(Message, true, -1, -1);
+        });
+    else
+        SetStartFailureReporter(
+            [](const std::string& Message) { ShowInformation(Message, true, -1, -1); });
     try {
-        Application().CreateForm<TMainForm>();
+        Application().CreateForm<TMainForm>(Attended);
     } catch (...) {
         // The main window could not be made (the system refused a window):
         // the user is told why instead of the program vanishing, and no

@@ -32,7 +32,8 @@ TFormDesign MainFormDesign() {
 
 } // namespace
 
-TMainForm::TMainForm(TComponent* Owner) : TForm(Owner, MainFormDesign()) {
+TMainForm::TMainForm(TComponent* Owner, Attendance Attended) : TForm(Owner, MainFormDesign()) {
+    SetUnseen(Attended == Attendance::VerySilent);
     Backdrop = Own<TBackDrop>(this);
     Backdrop->SetName("Backdrop");
     Backdrop->SetDesignBounds(0, 0, 393, 343);
@@ -91,6 +92,7 @@ void TMainForm::FormClose(TComponent*, TCloseAction&) {
 
 void TMainForm::OpenStatusWindow() {
     auto Status = NewForm<TStatusForm>(this);
+    Status->SetUnseen(Unseen());
     Status->ShowModal();
     Status.reset();
     Close();

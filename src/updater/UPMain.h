@@ -4,13 +4,16 @@
 // moment and ends the program when that window has closed.
 
 #include "forms/Form.h"
+#include "updater/UpdateArgs.h"
 
 class TBackDrop;
 class TImage;
 
 class TMainForm : public TForm {
   public:
-    explicit TMainForm(TComponent* Owner);
+    // A run nobody watches (/VERYSILENT) shows neither this window nor the
+    // status window, and goes through them as ever.
+    explicit TMainForm(TComponent* Owner, Attendance Attended = Attendance::Attended);
     ~TMainForm() override;
 
     void FormCreate(TComponent* Sender);

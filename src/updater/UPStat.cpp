@@ -8,6 +8,7 @@
 #include "framework/ParamStr.h"
 #include "updater/RunQueries.h"
 #include "updater/RunRecord.h"
+#include "updater/UnattendedQuestions.h"
 #include "updater/UpdateRun.h"
 
 TStatusForm* StatusForm = nullptr;
@@ -83,16 +84,25 @@ void TStatusForm::RunUpdate() {
     // Every run leaves its record for support to read, whatever it did.
     const RunRecord Record(DefaultRecordFolder());
     Record.AddCommandLine(Utf8(GetCommandLineW()));
+    const UpdateArgs Args = ParseUpdateArgs(ParamList());
+    const bool Attended = Args.Attended == Attendance::Attended;
     DialogQuestions Dialogs;
-    RecordingQuestions Questions(Dialogs, Record);
-    const UpdateRunOptions Options = RunOptionsFromEnvironment();
+    RecordingQuestions AskTheUser(Dialogs, Record);
+    UnattendedQuestions AnswerSafely(Record);
+    RunQuestions& Questions = Attended ? static_cast<RunQuestions&>(AskTheUser)
+                                       : static_cast<RunQuestions&>(AnswerSafely);
+    UpdateRunOptions Options = RunOptionsFromEnvironment();
+    if (!Attended)
+        Options.WaitLimitMs = Args.WaitSeconds * 1000;
     RunOutcome Outcome;
     {
         RecordingStatusLog Log(*this, Record);
-        Outcome = PerformUpdate(ParseUpdateArgs(ParamList()), Log, Questions, Options);
+        Outcome = PerformUpdate(Args, Log, Questions, Options);
     }
-    // Alt held down keeps the log on screen until the user closes it.
-    const bool KeepLog = Outcome.End == RunEnd::CloseUnlessAltHeld && KeyIsDown(VK_MENU);
+    // Alt held down keeps the log on screen until the user closes it; in a
+    // run nobody attends, nobody would close it.
+    const bool KeepLog =
+        Attended && Outcome.End == RunEnd::CloseUnlessAltHeld && KeyIsDown(VK_MENU);
     if (!KeepLog) {
         // Gone from the screen as ever; the process stays, unseen, while the
         // new version's start is checked.

@@ -6,6 +6,7 @@
 #include "updater/ExeNames.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -22,7 +23,8 @@ std::string WithFinalBackslash(const std::string& Folder) {
     return Folder + "\\";
 }
 
-const char kUsage[] = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}";
+const char kUsage[] = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}\r"
+                      "Options before MainExeName:  /SILENT  /VERYSILENT  /WAIT=seconds";
 
 bool IsKeyword(const std::string& Argument) {
     return Argument == kPoked || Argument == kRestart || Argument == kUninstall;
@@ -56,6 +58,56 @@ std::string NotFullPath(const std::string& Name, const std::string& Given) {
            " must be a full path, such as C:\\Program Files\\App\\, not \"" + Given + "\".";
 }
 
+// Whole seconds from 0 to tovrin::kLongestWaitSeconds, digits only; false
+// for anything else.
+bool ReadSeconds(const std::string& Text, unsigned& Seconds) {
+    if (Text.empty() || Text.size() > 5 ||
+        !std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; }))
+        return false;
+    Seconds = static_cast<unsigned>(std::stoul(Text));
+    return Seconds <= static_cast<unsigned>(tovrin::kLongestWaitSeconds);
+}
+
+// Reads the options at the head of Arguments (after the program's name)
+// into Args; the position of the first argument that is none. A mistake
+// goes to Args.UsageError.
+size_t ReadOptions(const std::vector<std::string>& Arguments, UpdateArgs& Args) {
+    size_t Next = 1;
+    bool WaitGiven = false;
+    for (; Next < Arguments.size() && !Arguments[Next].empty() && Arguments[Next][0] == '/';
+         ++Next) {
+        const std::string& Option = Arguments[Next];
+        const std::string Upper = UpperAscii(Option);
+        Attendance Wanted = Args.Attended;
+        if (Upper == "/SILENT") {
+            Wanted = Attendance::Silent;
+        } else if (Upper == "/VERYSILENT") {
+            Wanted = Attendance::VerySilent;
+        } else if (Upper.compare(0, 6, "/WAIT=") == 0) {
+            if (!ReadSeconds(Option.substr(6), Args.WaitSeconds)) {
+                Args.UsageError = WithReason("/WAIT needs whole seconds from 0 to " +
+                                             std::to_string(tovrin::kLongestWaitSeconds) +
+                                             ", such as /WAIT=300, not \"" + Option + "\".");
+                return Next;
+            }
+            WaitGiven = true;
+            continue;
+        } else {
+            Args.UsageError = WithReason("\"" + Option + "\" is no option.");
+            return Next;
+        }
+        if (Args.Attended != Attendance::Attended && Args.Attended != Wanted) {
+            Args.UsageError = WithReason("/SILENT and /VERYSILENT cannot be given together.");
+            return Next;
+        }
+        Args.Attended = Wanted;
+    }
+    // Someone who answers the questions decides how long to wait.
+    if (WaitGiven && Args.Attended == Attendance::Attended)
+        Args.UsageError = WithReason("/WAIT goes with /SILENT or /VERYSILENT.");
+    return Next;
+}
+
 } // namespace
 
 std::string JoinParams(const std::vector<std::string>& Arguments, const std::string& Separator,
@@ -66,8 +118,18 @@ std::string JoinParams(const std::vector<std::string>& Arguments, const std::str
     return Joined;
 }
 
-UpdateArgs ParseUpdateArgs(const std::vector<std::string>& Arguments) {
+UpdateArgs ParseUpdateArgs(const std::vector<std::string>& AllArguments) {
     UpdateArgs Args;
+    const size_t FirstArgument = ReadOptions(AllArguments, Args);
+    if (!Args.UsageError.empty())
+        return Args;
+    // The four arguments and on, with the program's name before them as
+    // ever.
+    std::vector<std::string> Arguments;
+    if (!AllArguments.empty()) {
+        Arguments.push_back(AllArguments[0]);
+        Arguments.insert(Arguments.end(), AllArguments.begin() + FirstArgument, AllArguments.end());
+    }
     if (Arguments.size() < 5) {
         Args.UsageError = kUsage;
         return Args;

@@ -1,6 +1,9 @@
 #pragma once
 // The update run's arguments, read once from the command line:
-//   Tovrin  MainExeName  PatchDir  HomeDir  MainWinTitle...
+//   Tovrin  [/SILENT | /VERYSILENT]  [/WAIT=seconds]  MainExeName  PatchDir  HomeDir
+//   MainWinTitle...
+// Options come first and begin with "/", case ignored; a MainExeName never
+// does, being relative to the home folder.
 
 #include <string>
 #include <vector>
@@ -16,6 +19,18 @@ enum class UpdateMode {
     Uninstall, // «UNINSTALL» as both names, with a title that is not blank
 };
 
+// Whether someone is there to answer the run's questions.
+enum class Attendance {
+    Attended,   // every question and message waits for the user
+    Silent,     // /SILENT: the windows show, nothing waits for anyone
+    VerySilent, // /VERYSILENT: no window and no sound at all
+};
+
+// How long an unattended run waits for the application's window and
+// process and for a held executable, unless /WAIT says otherwise.
+// The longest is tovrin::kLongestWaitSeconds.
+constexpr unsigned kUnattendedWaitSeconds = 300;
+
 struct UpdateArgs {
     std::string MainExeName; // the executable, relative to HomeDir
     std::string PatchDir;    // the patch folder, or the keyword as given
@@ -24,6 +39,9 @@ struct UpdateArgs {
     // control characters.
     std::string MainWinTitle;
     UpdateMode Mode = UpdateMode::Patches;
+    Attendance Attended = Attendance::Attended;
+    // The bound of the waits of an unattended run; unused when attended.
+    unsigned WaitSeconds = kUnattendedWaitSeconds;
     // What the user is shown instead of a run when the arguments cannot be
     // used; empty when they can.
     std::string UsageError;

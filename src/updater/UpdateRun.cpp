@@ -17,10 +17,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -124,6 +126,10 @@ bool SettleEarlierState(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Qu
     return true;
 }
 
+std::string SecondsText(unsigned Seconds) {
+    return Seconds == 1 ? "1 second" : std::to_string(Seconds) + " seconds";
+}
+
 // A log nobody reads: the window has gone when the start is checked.
 class NoLog : public StatusLog {
   public:
@@ -161,14 +167,41 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     }
     if (Args.Mode == UpdateMode::Uninstall)
         return Ended(RunEnd::Close, RunUninstall(Args.HomeDir, Args.MainWinTitle, Questions));
-    const auto KeepTrying = KeepTryingWith(Questions);
+    // With a wait limit the waits below end by themselves once it has
+    // passed; before that, questions about waiting are asked as ever.
+    const DWORD WaitStart = GetTickCount();
+    bool TimedOut = false;
+    const auto WaitIsOver = [&Options, WaitStart, &TimedOut] {
+        if (Options.WaitLimitMs && GetTickCount() - WaitStart >= *Options.WaitLimitMs)
+            TimedOut = true;
+        return TimedOut;
+    };
+    const auto Ask = KeepTryingWith(Questions);
+    const std::function<bool(const MoveRefusal&)> KeepTrying =
+        [&Ask, &WaitIsOver](const MoveRefusal& Refusal) { return !WaitIsOver() && Ask(Refusal); };
+    // The wait limit cuts the patience short, so the give-up comes when the
+    // limit ends rather than at the next question after it.
+    const auto Patience = [&Options, WaitStart] {
+        if (!Options.WaitLimitMs)
+            return Options.MovePatienceMs;
+        const DWORD Waited = GetTickCount() - WaitStart;
+        const unsigned Left = Waited < *Options.WaitLimitMs ? *Options.WaitLimitMs - Waited : 1;
+        return std::min(Options.MovePatienceMs, std::max(Left, 1u));
+    };
+    const auto GaveUp = [&Log, &Options, &TimedOut] {
+        if (TimedOut)
+            Log.WriteNote("The wait for the running version ended after " +
+                          SecondsText(*Options.WaitLimitMs / 1000) + "; nothing was changed.");
+    };
 
     Log.WriteStatus("Waiting for running version to close...", false);
     // While nothing has been changed, closing the status window may end the
     // wait, which could otherwise last for ever (a window of another
     // program with the title, say).
     bool Stopped = false;
-    const std::function<bool()> GoOn = [&Log, &Questions, &Stopped] {
+    const std::function<bool()> GoOn = [&Log, &Questions, &Stopped, &WaitIsOver] {
+        if (WaitIsOver())
+            return false;
         if (Log.TakeCloseRequest() &&
             Questions.AskChoice("Stop waiting? Nothing has been changed yet.",
                                 "*Keep Waiting,Stop") == 2)
@@ -183,12 +216,13 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     // The old version has closed only once its process has ended: with its
     // window gone it may still be writing its files, and a running
     // executable can be moved.
-    if (Stopped || !WaitForOldVersionToEnd(Window.Owner.Get(), Files.Exe, Options.MovePatienceMs,
-                                           KeepTrying, GoOn)) {
+    if (Stopped || TimedOut ||
+        !WaitForOldVersionToEnd(Window.Owner.Get(), Files.Exe, Patience(), KeepTrying, GoOn)) {
         Log.WriteStatus("Failed.", true);
         if (Stopped)
             Log.WriteNote(
                 "The user stopped the wait for the running version; nothing was changed.");
+        GaveUp();
         return Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitGaveUp);
     }
     Log.WriteStatus("Done.", true);
@@ -229,10 +263,11 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
 
     Log.WriteStatus("Waiting for running version to terminate...", false);
     ClearStalePrevious(Files);
-    if (!MoveExecutableAside(Files, Options.MovePatienceMs, KeepTrying, Window.Owner.Get())) {
+    if (!MoveExecutableAside(Files, Patience(), KeepTrying, Window.Owner.Get())) {
         // Nothing was touched: no patch runs and nothing is started, and
         // there is nothing to go back to.
         Log.WriteStatus("Failed.", true);
+        GaveUp();
         if (Outcome.WayBack && !Earlier)
             DiscardSavedState(*Outcome.WayBack);
         Outcome.WayBack.reset();

@@ -28,6 +28,11 @@ struct UpdateRunOptions {
     unsigned HandOverPauseMs = 2000;
     // The room on a drive for the saved state; empty: the system's figure.
     FreeSpaceQuery FreeSpace;
+    // How long the run may wait, all told, for the application's window and
+    // process and for a held executable before it gives up, nothing
+    // touched; none: as long as the user chooses to wait. Unattended runs
+    // have no one to choose.
+    std::optional<unsigned> WaitLimitMs;
 };
 
 // The options of this process: TOVRIN_MOVE_PATIENCE_MS,

@@ -3,6 +3,7 @@
 // UTF-8 as it was given, the keywords' angle quotes as U+00AB and U+00BB.
 #include "text/CommandLine.h"
 #include "tovrin/StartTovrin.h"
+#include "updater/UpdateArgs.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,65 @@ TEST(StartTovrinCommandLine, RequestsThatCannotBeWrittenGiveNoLine) {
     EXPECT_EQ(SplitCommandLine(tovrin::CommandLine(Uninstall)),
               (Args{kTovrin, "\xC2\xABUNINSTALL\xC2\xBB", "\xC2\xABUNINSTALL\xC2\xBB", "C:\\S\\",
                     "Sample"}));
+}
+
+TEST(StartTovrinCommandLine, UnattendedRunsWriteTheirOptionsBeforeTheArguments) {
+    using tovrin::Mode;
+    using tovrin::Quiet;
+    const struct {
+        const char* Name;
+        Quiet Unattended;
+        int WaitSeconds;
+        const char* Options; // as written after the program's name
+        Attendance Attended; // as Tovrin reads them
+        unsigned TovrinWaits;
+    } Cases[] = {
+        {"attended", Quiet::None, -1, "", Attendance::Attended, kUnattendedWaitSeconds},
+        {"silent", Quiet::Silent, -1, " /SILENT", Attendance::Silent, kUnattendedWaitSeconds},
+        {"very silent", Quiet::VerySilent, -1, " /VERYSILENT", Attendance::VerySilent,
+         kUnattendedWaitSeconds},
+        {"silent with a wait", Quiet::Silent, 45, " /SILENT /WAIT=45", Attendance::Silent, 45},
+        {"very silent, giving up at once", Quiet::VerySilent, 0, " /VERYSILENT /WAIT=0",
+         Attendance::VerySilent, 0},
+        {"the longest wait", Quiet::Silent, tovrin::kLongestWaitSeconds, " /SILENT /WAIT=86400",
+         Attendance::Silent, 86400},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        tovrin::StartRequest Start =
+            Request(Mode::Patches, "C:\\S\\Patches\\", "C:\\S\\", "Sample");
+        Start.Unattended = C.Unattended;
+        Start.WaitSeconds = C.WaitSeconds;
+        const std::string Line = tovrin::CommandLine(Start);
+        EXPECT_EQ(Line, std::string("\"C:\\Apps\\Tovrin.exe\"") + C.Options +
+                            " \"App.exe\" \"C:\\S\\Patches\\\" \"C:\\S\\\" \"Sample\"");
+        const UpdateArgs Read = ParseUpdateArgs(SplitCommandLine(Line));
+        EXPECT_EQ(Read.UsageError, "");
+        EXPECT_EQ(Read.Attended, C.Attended);
+        EXPECT_EQ(Read.WaitSeconds, C.TovrinWaits);
+        EXPECT_EQ(Read.MainExeName, "App.exe");
+        EXPECT_EQ(Read.MainWinTitle, "Sample");
+    }
+}
+
+TEST(StartTovrinCommandLine, WaitsThatCannotBeWrittenGiveNoLine) {
+    using tovrin::Quiet;
+    const struct {
+        const char* Name;
+        Quiet Unattended;
+        int WaitSeconds;
+    } Cases[] = {
+        {"a wait for an attended run", Quiet::None, 10},
+        {"a wait below -1", Quiet::Silent, -2},
+        {"a wait beyond a day", Quiet::VerySilent, tovrin::kLongestWaitSeconds + 1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        tovrin::StartRequest Start = Request(tovrin::Mode::Restart, "", "C:\\S\\", "Sample");
+        Start.Unattended = C.Unattended;
+        Start.WaitSeconds = C.WaitSeconds;
+        EXPECT_EQ(tovrin::CommandLine(Start), "");
+    }
 }
 
 } // namespace

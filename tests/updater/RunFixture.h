@@ -8,6 +8,7 @@
 #include "support/Fixture.h"
 #include "support/WinDriver.h"
 #include "tovrin/StartTovrin.h"
+#include "updater/RunRecord.h"
 
 #include <windows.h>
 
@@ -344,6 +345,51 @@ class RunFixture : public testing::Test {
             PostClose(Dialog);
         WaitFor([&] { return !IsWindow(Dialog); }, 10000);
         return Texts;
+    }
+
+    // The entries of the record that Tovrin's run wrote, each without its
+    // stamp and ended by "\n", from its command line on: a process id may
+    // have served an earlier run too.
+    static std::string RecordOfRun(const Process& Tovrin) {
+        const std::string Tag = "[" + std::to_string(Tovrin.Id()) + "] ";
+        const std::string Record = ReadFile(DefaultRecordFolder() + "Tovrin.log");
+        std::string Entries;
+        for (size_t At = Record.rfind(Tag + "Command line: "); At != std::string::npos;
+             At = Record.find(Tag, At)) {
+            At += Tag.size();
+            Entries += Record.substr(At, Record.find("\r\n", At) - At) + "\n";
+        }
+        return Entries;
+    }
+
+    // Waits for the end of a run that nobody attends and gives its exit
+    // code. The moment a window that would wait for someone appears (a
+    // message or question of Tovrin's, or with NoWindowAtAll any visible
+    // top-level window of Tovrin's), the test fails and Tovrin is ended:
+    // nobody would answer it.
+    static DWORD ExitCodeOfUnattendedRun(Process& Tovrin, bool NoWindowAtAll) {
+        DWORD Code = 99;
+        std::string Seen;
+        const bool Ended = WaitFor(
+            [&] {
+                if (Tovrin.WaitForExit(0, Code))
+                    return true;
+                for (HWND Window : TopWindows({"", "", Tovrin.Id(), true})) {
+                    const std::string Class = ClassOf(Window);
+                    if (NoWindowAtAll || Class == "TMessageForm" || Class == "#32770") {
+                        Seen = Class + " \"" + CaptionOf(Window) + "\"";
+                        return true;
+                    }
+                }
+                return false;
+            },
+            60000);
+        if (!Seen.empty()) {
+            ADD_FAILURE() << "Tovrin showed " << Seen;
+            Tovrin.Terminate();
+        }
+        EXPECT_TRUE(Ended) << "the run did not end";
+        return Code;
     }
 
     // Tovrin's exit code tells how the run ended (tovrin::ExitCode).

@@ -18,7 +18,8 @@ using namespace WinDriver;
 namespace {
 
 const char kTitle[] = "Tamsel Self-Updater";
-const char kUsage[] = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}";
+const char kUsage[] = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}\r"
+                      "Options before MainExeName:  /SILENT  /VERYSILENT  /WAIT=seconds";
 
 struct Box {
     HWND Window = nullptr;

@@ -146,6 +146,38 @@ TEST_F(UninstallTest, OkRemovesFolderShortcutsAndRegistration) {
     EXPECT_TRUE(KeyExists("")); // the list of installed programs itself stays
 }
 
+// The switch is the consent: the uninstall goes through without a question
+// or message on screen, and the record keeps both.
+TEST_F(UninstallTest, UnattendedUninstallRemovesEverythingAndRecordsTheConsent) {
+    const struct {
+        const char* Option;
+        bool NoWindowAtAll;
+    } Cases[] = {{"/SILENT", false}, {"/VERYSILENT", true}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Option);
+        const std::string Title = "Sample Product " + std::to_string(GetCurrentProcessId());
+        Register(Title, "Sample Nick " + std::to_string(GetCurrentProcessId()));
+        CreateDirectoryA(FHome.c_str(), nullptr);
+        WriteFile(FHome + "records.dat", "data");
+
+        Process Tovrin = Process::Start(BesideProgram("Tovrin.exe"),
+                                        std::string(C.Option) + " " + Quote(kUninstall) + " " +
+                                            Quote(kUninstall) + " " + Quote(FHome) + " " + Title);
+        EXPECT_EQ(ExitCodeOfUnattendedRun(Tovrin, C.NoWindowAtAll),
+                  static_cast<DWORD>(tovrin::exitDone));
+        ExpectLeft(Title, false, false, false);
+        const std::string Record = RecordOfRun(Tovrin);
+        EXPECT_NE(Record.find("Are you sure you want to UN-INSTALL " + Title +
+                              "? [Ok, Cancel] -> Ok (unattended)\n"),
+                  std::string::npos)
+            << Record;
+        EXPECT_NE(Record.find("Information: " + Title +
+                              " has been removed from your computer. (unattended)\n"),
+                  std::string::npos)
+            << Record;
+    }
+}
+
 TEST_F(UninstallTest, CancelAndTheCloseBoxRemoveNothing) {
     const std::string Title = "Kept Product " + std::to_string(GetCurrentProcessId());
     Register(Title, "Kept Nick " + std::to_string(GetCurrentProcessId()));

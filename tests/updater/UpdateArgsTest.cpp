@@ -10,7 +10,8 @@
 
 namespace {
 
-const std::string kUsage = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}";
+const std::string kUsage = "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}\r"
+                           "Options before MainExeName:  /SILENT  /VERYSILENT  /WAIT=seconds";
 
 UpdateArgs Parse(const std::string& CommandLine) {
     return ParseUpdateArgs(SplitCommandLine(CommandLine));
@@ -118,6 +119,81 @@ TEST(UpdateArgs, ArgumentsThatCannotBeUsedGiveTheUsage) {
              "are \xC2\xABRESTART\xC2\xBB, \xC2\xABPOKED\xC2\xBB and \xC2\xABUNINSTALL\xC2\xBB."},
         {"Tovrin.exe App.exe <<RESTART>> C:\\Home\\ Sample",
          kUsage + PatchNotFull + "<<RESTART>>\"."},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.CommandLine);
+        EXPECT_EQ(Parse(C.CommandLine).UsageError, C.Usage);
+    }
+}
+
+TEST(UpdateArgs, OptionsBeforeTheArgumentsSayWhoAnswersAndHowLongToWait) {
+    const char* const Rest = " App.exe C:\\Home\\Patches\\ C:\\Home\\ Sample App";
+    const struct {
+        const char* Options;
+        Attendance Attended;
+        unsigned WaitSeconds;
+    } Cases[] = {
+        {"", Attendance::Attended, kUnattendedWaitSeconds},
+        {" /SILENT", Attendance::Silent, kUnattendedWaitSeconds},
+        {" /VERYSILENT", Attendance::VerySilent, kUnattendedWaitSeconds},
+        // Case does not matter, and the order of the options neither.
+        {" /silent", Attendance::Silent, kUnattendedWaitSeconds},
+        {" /VerySilent /wait=20", Attendance::VerySilent, 20},
+        {" /WAIT=0 /SILENT", Attendance::Silent, 0},
+        {" /SILENT /WAIT=86400", Attendance::Silent, 86400},
+        {" \"/SILENT\" /SILENT", Attendance::Silent, kUnattendedWaitSeconds},
+    };
+    for (const auto& C : Cases) {
+        const std::string CommandLine = std::string("Tovrin.exe") + C.Options + Rest;
+        SCOPED_TRACE(CommandLine);
+        const UpdateArgs Args = Parse(CommandLine);
+        EXPECT_EQ(Args.UsageError, "");
+        EXPECT_EQ(Args.Attended, C.Attended);
+        EXPECT_EQ(Args.WaitSeconds, C.WaitSeconds);
+        // The four arguments are read as without options.
+        EXPECT_EQ(Args.MainExeName, "App.exe");
+        EXPECT_EQ(Args.PatchDir, "C:\\Home\\Patches\\");
+        EXPECT_EQ(Args.HomeDir, "C:\\Home\\");
+        EXPECT_EQ(Args.MainWinTitle, "Sample App");
+        EXPECT_EQ(Args.Mode, UpdateMode::Patches);
+    }
+}
+
+TEST(UpdateArgs, OptionsThatCannotBeUsedGiveTheUsage) {
+    const std::string NoSeconds = kUsage + "\r\r/WAIT needs whole seconds from 0 to 86400, such as "
+                                           "/WAIT=300, not \"";
+    const struct {
+        const char* CommandLine;
+        std::string Usage;
+    } Cases[] = {
+        {"Tovrin.exe /QUIET App.exe C:\\P\\ C:\\H\\ App", kUsage + "\r\r\"/QUIET\" is no option."},
+        {"Tovrin.exe /SILENT /S App.exe C:\\P\\ C:\\H\\ App", kUsage + "\r\r\"/S\" is no option."},
+        // A name that begins with "/" is never an executable in the home
+        // folder.
+        {"Tovrin.exe /App.exe C:\\P\\ C:\\H\\ App", kUsage + "\r\r\"/App.exe\" is no option."},
+        // Fewer than four arguments after the options.
+        {"Tovrin.exe /SILENT", kUsage},
+        {"Tovrin.exe /VERYSILENT App.exe C:\\P\\ C:\\H\\", kUsage},
+        {"Tovrin.exe /SILENT /WAIT=5 App.exe C:\\P\\", kUsage},
+        // /WAIT without a number of seconds.
+        {"Tovrin.exe /SILENT /WAIT App.exe C:\\P\\ C:\\H\\ App",
+         kUsage + "\r\r\"/WAIT\" is no option."},
+        {"Tovrin.exe /SILENT /WAIT= App.exe C:\\P\\ C:\\H\\ App", NoSeconds + "/WAIT=\"."},
+        {"Tovrin.exe /SILENT /WAIT=ten App.exe C:\\P\\ C:\\H\\ App", NoSeconds + "/WAIT=ten\"."},
+        {"Tovrin.exe /SILENT /WAIT=-5 App.exe C:\\P\\ C:\\H\\ App", NoSeconds + "/WAIT=-5\"."},
+        {"Tovrin.exe /SILENT /WAIT=1.5 App.exe C:\\P\\ C:\\H\\ App", NoSeconds + "/WAIT=1.5\"."},
+        {"Tovrin.exe /SILENT /WAIT=86401 App.exe C:\\P\\ C:\\H\\ App",
+         NoSeconds + "/WAIT=86401\"."},
+        {"Tovrin.exe /SILENT /WAIT=99999999999 App.exe C:\\P\\ C:\\H\\ App",
+         NoSeconds + "/WAIT=99999999999\"."},
+        // Who answers is said once.
+        {"Tovrin.exe /SILENT /VERYSILENT App.exe C:\\P\\ C:\\H\\ App",
+         kUsage + "\r\r/SILENT and /VERYSILENT cannot be given together."},
+        {"Tovrin.exe /WAIT=10 App.exe C:\\P\\ C:\\H\\ App",
+         kUsage + "\r\r/WAIT goes with /SILENT or /VERYSILENT."},
+        // The arguments after the options are checked as ever.
+        {"Tovrin.exe /SILENT ..\\App.exe C:\\P\\ C:\\H\\ App",
+         kUsage + "\r\rMainExeName must name a file inside HomeDir, not \"..\\App.exe\"."},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.CommandLine);

@@ -278,7 +278,8 @@ TEST_F(UpdateRunInProcess, PokedPutsTheBuildInPlaceAndStartsIt) {
 
 TEST_F(UpdateRunInProcess, ArgumentsThatCannotBeUsedShowTheUsageAndTouchNothing) {
     const std::string Usage =
-        "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}";
+        "Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}\r"
+        "Options before MainExeName:  /SILENT  /VERYSILENT  /WAIT=seconds";
     const struct {
         const char* Name;
         std::vector<std::string> Arguments;

@@ -397,7 +397,8 @@ TEST_F(UpdateRunTest, ExecutableNameOutsideTheHomeFolderShowsTheUsageAndTouchesN
                            Quote(Name) + " " + Quote(kRestart) + " " + Quote(FHome) + " " + FTitle);
         const std::string Message = AnswerDialog(Tovrin, "Tamsel Self-Updater - Error", "OK");
         EXPECT_NE(
-            Message.find("Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}"
+            Message.find("Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}\r"
+                         "Options before MainExeName:  /SILENT  /VERYSILENT  /WAIT=seconds"
                          "\r\rMainExeName must name a file inside HomeDir, not \"" +
                          Name + "\"."),
             std::string::npos)
@@ -526,7 +527,8 @@ TEST_F(UpdateRunTest, EveryRunLeavesItsRecord) {
          "Run ended: done, exit code 0\n"},
         {"usage", Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome), tovrin::exitUsage,
          "Tamsel Self-Updater - Error",
-         "Error: Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle}\n"
+         "Error: Usage:  Tovrin  {MainExeName}  {PatchDir}  {HomeDir}  {MainWinTitle} / "
+         "Options before MainExeName:  /SILENT  /VERYSILENT  /WAIT=seconds\n"
          "Run ended: the command line could not be used, exit code 1\n"},
         // An application that cannot be started has not started, and support
         // reads why.
@@ -547,16 +549,7 @@ TEST_F(UpdateRunTest, EveryRunLeavesItsRecord) {
         if (*C.Box)
             AnswerDialog(Tovrin, C.Box, "OK");
         ExpectExitCode(Tovrin, C.ExitCode);
-        const std::string Tag = "[" + std::to_string(Tovrin.Id()) + "] ";
-        const std::string Record = ReadFile(DefaultRecordFolder() + "Tovrin.log");
-        std::string Entries;
-        // From this run's first line: a process id may have served an earlier
-        // run too.
-        for (size_t At = Record.rfind(Tag + "Command line: "); At != std::string::npos;
-             At = Record.find(Tag, At)) {
-            At += Tag.size();
-            Entries += Record.substr(At, Record.find("\r\n", At) - At) + "\n";
-        }
+        const std::string Entries = RecordOfRun(Tovrin);
         const std::string CommandLine = "Command line: ";
         ASSERT_EQ(Entries.compare(0, CommandLine.size(), CommandLine), 0) << Entries;
         // The record is UTF-8, whatever the system's code page.
