@@ -18,8 +18,8 @@ namespace {
 std::string RecordIn(const std::string& Folder) {
     const std::string Record = ReadFile(Folder + "Tovrin.log");
     std::string Entries;
-    for (size_t At = Record.find("] "); At != std::string::npos; At = Record.find("] ", At)) {
-        At += 2;
+    for (size_t Line = 0; Line < Record.size(); Line = Record.find("\r\n", Line) + 2) {
+        const size_t At = Record.find("] ", Line) + 2;
         Entries += Record.substr(At, Record.find("\r\n", At) - At) + "\n";
     }
     return Entries;
