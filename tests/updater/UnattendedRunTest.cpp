@@ -9,6 +9,8 @@
 #include "updater/PatchFixture.h"
 #include "updater/RunRecord.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <string>
 
 namespace {
@@ -112,6 +114,25 @@ class UnattendedRun : public PatchFixture {
         CreateDirectoryA(FPatches.c_str(), nullptr);
     }
 };
+
+// The watcher itself: it fails the test at a message box of an attended
+// run, and at the main window of a /SILENT run when no window may show.
+TEST_F(UnattendedRun, TheWatcherFailsAtTheFirstWindowThatMayNotShow) {
+    const struct {
+        const char* Options;
+        bool NoWindowAtAll;
+        const char* Seen;
+    } Cases[] = {{"", false, "TMessageForm"}, {"/SILENT", true, "Tovrin showed"}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Options);
+        // Three arguments: the usage message.
+        Process Tovrin = Process::Start(BesideProgram("Tovrin.exe"),
+                                        std::string(C.Options) + " " + Quote("App.exe") + " " +
+                                            Quote(kRestart) + " " + Quote(FHome));
+        EXPECT_NONFATAL_FAILURE(ExitCodeOfUnattendedRun(Tovrin, C.NoWindowAtAll), C.Seen);
+        EXPECT_FALSE(Tovrin.Running());
+    }
+}
 
 // A patch fails after the update has put version 2 in place: the update is
 // undone, version 1 starts again.

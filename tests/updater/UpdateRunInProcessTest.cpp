@@ -10,6 +10,8 @@
 #include "tovrin/StartTovrin.h"
 #include "updater/PatchFixture.h"
 #include "updater/RecordingLog.h"
+#include "updater/RunRecord.h"
+#include "updater/UnattendedQuestions.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,8 +40,12 @@ class UpdateRunInProcess : public PatchFixture {
         Application().SetTitle("Tamsel Self-Updater");
     }
 
-    // The run on the arguments that follow the program's name.
-    RunEnd Run(const std::vector<std::string>& Arguments, unsigned PatienceMs = 30000) {
+    // The run on the arguments that follow the program's name, its
+    // questions answered by Questions (by default the message dialogs).
+    RunEnd Run(const std::vector<std::string>& Arguments, unsigned PatienceMs = 30000,
+               RunQuestions* Questions = nullptr) {
+        if (!Questions)
+            Questions = &FQuestions;
         std::vector<std::string> CommandLine = {"Tovrin.exe"};
         CommandLine.insert(CommandLine.end(), Arguments.begin(), Arguments.end());
         UpdateRunOptions Options;
@@ -48,8 +54,8 @@ class UpdateRunInProcess : public PatchFixture {
         Options.StartCheckMs = 5000;
         // The pause changes nothing these tests look at.
         Options.HandOverPauseMs = 100;
-        RunOutcome Outcome = PerformUpdate(ParseUpdateArgs(CommandLine), FLog, FQuestions, Options);
-        FExitCode = CheckNewVersion(Outcome, FQuestions, Options);
+        RunOutcome Outcome = PerformUpdate(ParseUpdateArgs(CommandLine), FLog, *Questions, Options);
+        FExitCode = CheckNewVersion(Outcome, *Questions, Options);
         return Outcome.End;
     }
     // The run as the calling application asks for it, with Mode (a keyword
@@ -747,6 +753,28 @@ TEST_F(UpdateRunInProcess, WithoutRoomToSaveNoUndoIsOffered) {
     EXPECT_EQ(FExitCode, tovrin::exitPatchFailed);
     EXPECT_FALSE(Exists(FPatches + "01Patch1.exe"));
     EXPECT_FALSE(Exists(SavedFolder(FHome)));
+    ASSERT_TRUE(RelaunchedCount(1));
+}
+
+// Nobody attends and there is no way back: the failed patch is answered
+// with "Cancel", and the run goes on as after the user's Cancel.
+TEST_F(UpdateRunInProcess, WithoutAWayBackAnUnattendedRunCancelsAFailedPatch) {
+    FFreeSpace = [](const std::string&) { return std::optional<std::uint64_t>(0); };
+    AddPatch("01Patch1.exe", {"5"}, 2);
+    AddPatch("02Patch2.exe", {"0"}, 1);
+    const std::string RecordFolder = FTemp.Path() + "record\\";
+    UnattendedQuestions Questions{RunRecord(RecordFolder)};
+    Run({"App.exe", FPatches, FHome, FTitle}, 30000, &Questions);
+    EXPECT_EQ(FExitCode, tovrin::exitPatchFailed);
+    EXPECT_NE(FLog.Text().find("Executing patch 01Patch1...(code 5)...Failed.\r\n"),
+              std::string::npos)
+        << FLog.Text();
+    // Cancel leaves the later patches for the next update.
+    EXPECT_TRUE(Exists(FPatches + "02Patch2.exe"));
+    const std::string Record = ReadFile(RecordFolder + "Tovrin.log");
+    EXPECT_NE(Record.find("failed with error code 5. [Cancel, Show Me] -> Cancel (unattended)"),
+              std::string::npos)
+        << Record;
     ASSERT_TRUE(RelaunchedCount(1));
 }
 

@@ -383,6 +383,40 @@ TEST_F(ImmovableExecutable, TryingAgainOnceTheCauseIsGoneFinishesTheRun) {
     EXPECT_FALSE(Exists(Companion(".prv")));
 }
 
+// Nobody attends: the run tries again until /WAIT has passed, then gives up
+// with every file as it was, and no question waits on the screen.
+TEST_F(ImmovableExecutable, AnUnattendedRunTriesAgainUntilTheWaitEnds) {
+    const struct {
+        const char* Option;
+        bool NoWindowAtAll;
+    } Cases[] = {{"/SILENT", false}, {"/VERYSILENT", true}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Option);
+        WriteFile(Companion(".ppk"), Version("2"));
+        Process Tovrin = Process::Start(BesideProgram("Tovrin.exe"),
+                                        std::string(C.Option) + " /WAIT=2 " + Quote("App.exe") +
+                                            " " + Quote(FHome + "patches\\") + " " + Quote(FHome) +
+                                            " " + Quote(FTitle));
+        EXPECT_EQ(ExitCodeOfUnattendedRun(Tovrin, C.NoWindowAtAll),
+                  static_cast<DWORD>(tovrin::exitGaveUp));
+        EXPECT_EQ(ReadFile(Companion(".ppk")), Version("2"));
+        EXPECT_FALSE(Exists(Companion(".prv")));
+        EXPECT_EQ(Starts(), "<missing>");
+        const std::string Record = RecordOfRun(Tovrin);
+        // Asked twice a second, recorded once.
+        const std::string Answer = "[Try Again, Give Up] -> Try Again (unattended)\n";
+        const size_t First = Record.find(Answer);
+        EXPECT_NE(First, std::string::npos) << Record;
+        EXPECT_EQ(Record.find(Answer, First + 1), std::string::npos) << Record;
+        EXPECT_NE(Record.find("Note: The wait for the running version ended after 2 seconds; "
+                              "nothing was changed.\n"),
+                  std::string::npos)
+            << Record;
+    }
+    FLocked->Release();
+    EXPECT_EQ(ReadFile(Exe()), Version("1"));
+}
+
 // The executable is moved and started: a name that leaves the home folder
 // would move and start another program's file.
 TEST_F(UpdateRunTest, ExecutableNameOutsideTheHomeFolderShowsTheUsageAndTouchesNothing) {
