@@ -46,10 +46,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // nobody attends shows no message, the framework's own included, and
     // the record keeps each one.
     const Attendance Attended = ParseUpdateArgs(ParamList()).Attended;
-    if (Attended != Attendance::Attended)
+    if (Attended != Attendance::Attended) {
         DivertMessages([](const std::string& Kind, const std::string& Message) {
             RunRecord(DefaultRecordFolder()).AddEntry(Kind + ": " + Unattended(Message));
         });
+        // An error that reaches the message loop, in place of its box.
+        Application().SetOnException([](TComponent*, const std::exception& Error) {
+            RunRecord(DefaultRecordFolder()).AddError(Unattended(Error.what()));
+        });
+    }
     // The launcher shows no dialog of its own: the user reads its start
     // failures in the information box supplied here, and support in the
     // run's record. Unattended, the box itself goes to the record.

@@ -328,6 +328,29 @@ TEST_F(MessageShortcutsTest, EachShortcutSoundsThenShowsItsDialog) {
     }
 }
 
+// A program that nobody attends diverts its messages: none is shown, none
+// sounds, and the diversion gets each with its kind.
+TEST_F(MessageShortcutsTest, DivertedMessagesNeitherShowNorSound) {
+    std::vector<std::string> Diverted;
+    DivertMessages([&Diverted](const std::string& Kind, const std::string& Msg) {
+        Diverted.push_back(Kind + ": " + Msg);
+    });
+    SoundRecorder Sounds;
+    DialogCreation Dialog;
+    EXPECT_TRUE(ShowInformation(kMessage, true, -1, -1));
+    ShowError(kMessage);
+    ShowSevereError("Programmer Error: Multiple IdleFire events!");
+    DivertMessages({});
+    EXPECT_EQ(Diverted, (std::vector<std::string>{
+                            std::string("Information: ") + kMessage,
+                            std::string("Error: ") + kMessage,
+                            "Severe error: Programmer Error: Multiple IdleFire events!",
+                        }));
+    EXPECT_FALSE(Dialog.Seen);
+    EXPECT_TRUE(Sounds.Tones.empty());
+    EXPECT_TRUE(Sounds.SystemSounds.empty());
+}
+
 TEST(Sounds, PatternsLastTheSumOfTheirTones) {
     const struct {
         const char* Name;

@@ -48,6 +48,9 @@ struct Mode {
     const char* KeywordText;
     Delivery Delivered;
     KillFrom From;
+    // Before the four arguments, for the run and the repair after it:
+    // "/VERYSILENT" answers the questions by itself.
+    const char* Options = "";
 };
 
 using Contents = std::map<std::string, std::string>;
@@ -168,6 +171,10 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
         {"poked", true, "\xABPOKED\xBB", Poked, KillFrom::Start},
         {"saving", false, "", Saving, KillFrom::SavingBegins},
         {"undo", false, "", Undo, KillFrom::UndoAnswered},
+        // Nobody answers: the failed patch is undone, and an undo cut off
+        // is finished, without a question.
+        {"undo, very silent", false, "", Undo, KillFrom::Start, "/VERYSILENT"},
+        {"patch, very silent", false, "", Replacement, KillFrom::Start, "/VERYSILENT"},
     };
     constexpr int kModeCount = sizeof Modes / sizeof Modes[0];
     std::mt19937 Random(12345);
@@ -211,7 +218,8 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
         const Contents Before = Snapshot(Home, "starts.log");
         int Seen = 0;
 
-        const std::string Args = Quote("App.exe") + " " +
+        const std::string Options = *Mode.Options ? Mode.Options + std::string(" ") : "";
+        const std::string Args = Options + Quote("App.exe") + " " +
                                  Quote(Mode.Keyword ? Mode.KeywordText : PatchDir) + " " +
                                  Quote(Home) + " " + Title;
         {
@@ -260,9 +268,10 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
         const std::optional<SavedState> Found = FindSavedState(Home);
         const bool UndoUnderWay = Found && Found->Phase == SavedPhase::Restoring;
         Process Repair =
-            Process::Start(TovrinExe, Quote("App.exe") + " " + Quote("\xABRESTART\xBB") + " " +
-                                          Quote(Home) + " No Window Has This Caption");
-        // An undo that the kill cut off is finished: the user is asked first.
+            Process::Start(TovrinExe, Options + Quote("App.exe") + " " + Quote("\xABRESTART\xBB") +
+                                          " " + Quote(Home) + " No Window Has This Caption");
+        // An undo that the kill cut off is finished: the user is asked first,
+        // unless nobody attends.
         HWND Finish = nullptr;
         WaitFor(
             [&] {
@@ -270,8 +279,9 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
                 return Finish || !Repair.Running();
             },
             60000, 1);
-        EXPECT_EQ(Finish != nullptr, UndoUnderWay)
-            << "the question to finish an undo comes when, and only when, one is under way";
+        EXPECT_EQ(Finish != nullptr, UndoUnderWay && Options.empty())
+            << "the question to finish an undo comes when, and only when, one is under way "
+               "and someone attends";
         if (Finish) {
             EXPECT_TRUE(Press(Finish, "Finish Undo"));
         }
