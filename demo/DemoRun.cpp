@@ -124,16 +124,18 @@ struct Questioner {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: DemoRun HOME MODE [ANSWER]\n");
+        std::fprintf(stderr, "usage: DemoRun HOME MODE [ANSWER | /SILENT]\n");
         return 2;
     }
+    // /SILENT: nobody answers; Tovrin answers its questions itself.
+    const bool Silent = argc > 3 && std::string(argv[3]) == "/SILENT";
     const std::string Home = argv[1];
     const std::string Mode = argv[2];
     const std::string Starts = Home + "starts.log";
     const std::string Title = "Tamsel Sample Application";
     const bool Patches = Mode != "RESTART" && Mode != "POKED";
     Questioner Questions;
-    Questions.Answer = argc > 3 ? argv[3] : "";
+    Questions.Answer = argc > 3 && !Silent ? argv[3] : "";
 
     // The sample application opens its window, asks Tovrin to update it
     // and closes, as a real calling application does.
@@ -142,8 +144,12 @@ int main(int argc, char** argv) {
         std::printf("It asks Tovrin to run the patches of %s and closes.\n", Mode.c_str());
     else
         std::printf("It asks Tovrin for a %s run and closes.\n", Mode.c_str());
+    if (Silent)
+        std::printf("Nobody is there to answer: it asks for a /SILENT run.\n");
     // The sample application reads its options without escape characters.
-    Process Updater = Process::Start(Home + "App.exe", "--update=\"" + Mode + "\" --linger=500");
+    Process Updater =
+        Process::Start(Home + "App.exe", "--update=\"" + Mode + "\" --linger=500" +
+                                             std::string(Silent ? " --quiet=SILENT" : ""));
 
     // The window may be on screen before its memo is.
     HWND Status = nullptr;
@@ -173,33 +179,44 @@ int main(int argc, char** argv) {
             Log = Now;
         return Log.find(Text) != std::string::npos;
     };
-    // Alt keeps the log on screen; it is pressed on the status window, whose
-    // queue the run reads it from, once no patch can see it: in patch mode
-    // after the patches, else at once.
-    const std::string HoldAfter = Patches ? "Cleaning up...Done." : "";
-    // Reading the log sends the window a message, which waits out the pause.
-    const bool Reached = HoldAfter.empty() || WaitFor([&] { return LogHas(HoldAfter); }, 120000);
-    SetForegroundWindow(Status);
-    WaitFor([&] { return GetForegroundWindow() == Status || !IsWindow(Status); }, 5000);
-    KeyDown(VK_MENU);
-    // The new version, or after an undo the previous one.
-    const bool Ended = Reached && WaitFor([&] { return LogHas("Launching "); }, 60000);
-    // Tovrin reads the key right after the launch, then watches the new
-    // version start (and puts the previous one back when it fails and the
-    // user says so) before its record says how the run ended.
-    WaitFor(
-        [&] {
-            LogHas({});
-            return LastRunOfRecord().find("Run ended: ") != std::string::npos;
-        },
-        60000);
+    const auto RunEnded = [&] {
+        LogHas({});
+        return LastRunOfRecord().find("Run ended: ") != std::string::npos;
+    };
+    bool Ended = false;
+    if (Silent) {
+        // Nothing to hold or answer: Alt keeps no log of an unattended run
+        // on screen, so the log is followed while it shows, and the record
+        // tells the rest.
+        Ended = WaitFor(RunEnded, 180000);
+    } else {
+        // Alt keeps the log on screen; it is pressed on the status window,
+        // whose queue the run reads it from, once no patch can see it: in
+        // patch mode after the patches, else at once.
+        const std::string HoldAfter = Patches ? "Cleaning up...Done." : "";
+        // Reading the log sends the window a message, which waits out the
+        // pause.
+        const bool Reached =
+            HoldAfter.empty() || WaitFor([&] { return LogHas(HoldAfter); }, 120000);
+        SetForegroundWindow(Status);
+        WaitFor([&] { return GetForegroundWindow() == Status || !IsWindow(Status); }, 5000);
+        KeyDown(VK_MENU);
+        // The new version, or after an undo the previous one.
+        Ended = Reached && WaitFor([&] { return LogHas("Launching "); }, 60000);
+        // Tovrin reads the key right after the launch, then watches the new
+        // version start (and puts the previous one back when it fails and
+        // the user says so) before its record says how the run ended.
+        WaitFor(RunEnded, 60000);
+    }
     WaitFor([] { return false; }, 300);
     LogHas({});
 
     std::printf("\n--- Self-Update Status ---\n%s--------------------------\n", Log.c_str());
     SaveScreen(Home + "screen.bmp");
-    KeyUp(VK_MENU);
-    PostClose(Status);
+    if (!Silent) {
+        KeyUp(VK_MENU);
+        PostClose(Status);
+    }
     DWORD Code = 0;
     Updater.WaitForExit(20000, Code);
     DWORD TovrinCode = 0;
@@ -213,7 +230,9 @@ int main(int argc, char** argv) {
                 LastRunOfRecord().c_str());
     for (HWND Window : TopWindows({Title, "", 0, false}))
         PostClose(Window);
+    if (Silent && Questions.Asked > 0)
+        std::fprintf(stderr, "Tovrin asked a question in a /SILENT run\n");
     if (!Ended)
         std::fprintf(stderr, "Tovrin's run did not reach \"Launching new version...\"\n");
-    return Ended ? 0 : 1;
+    return Ended && !(Silent && Questions.Asked > 0) ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // A sample calling application for Tovrin: the program a real Tamsel
 // application stands for in the demo and the tests.
 //
-//   SampleApp.exe [--title=Caption] [--update=Mode] [--linger=ms] [--hidden]
+//   SampleApp.exe [--title=Caption] [--update=Mode] [--quiet=SILENT|VERYSILENT]
+//                 [--linger=ms] [--hidden]
 //
 // It shows a main window with its caption (from --title, else Title= in
 // Sample.ini beside it, else "Tamsel Sample Application") and records every
@@ -12,7 +13,7 @@
 // application does, and closes itself; --linger keeps the process (and so
 // its executable) alive that long after its window has gone, whether it
 // closed itself or the user closed it, as an application that goes on
-// saving does.
+// saving does. --quiet asks for a run that nobody attends.
 //
 // Versions are told apart by a trailer appended to copies of the file:
 // "\nSAMPLE-VERSION:<text>\n" at its end. Without one the version is "1". A
@@ -136,7 +137,7 @@ std::string TitleFrom(const std::string& Args, const std::string& Home) {
 // does: Mode is RESTART, POKED, UNINSTALL or a patch folder. Gives 0 once
 // Tovrin runs, else the reason it could not be started.
 DWORD AskTovrin(const std::string& Home, const std::string& ExeName, const std::string& Mode,
-                const std::string& Title) {
+                const std::string& Title, const std::string& Quiet) {
     wchar_t Named[MAX_PATH] = {};
     const DWORD Length = GetEnvironmentVariableW(L"TOVRIN_EXE", Named, MAX_PATH);
     tovrin::StartRequest Request;
@@ -149,6 +150,9 @@ DWORD AskTovrin(const std::string& Home, const std::string& ExeName, const std::
     Request.PatchDir = Mode;
     Request.HomeDir = Home;
     Request.MainWinTitle = Title;
+    Request.Unattended = Quiet == "SILENT"       ? tovrin::Quiet::Silent
+                         : Quiet == "VERYSILENT" ? tovrin::Quiet::VerySilent
+                                                 : tovrin::Quiet::None;
     return tovrin::StartTovrin(Request).Error;
 }
 
@@ -218,7 +222,7 @@ int WINAPI WinMain(HINSTANCE Instance, HINSTANCE, LPSTR, int) {
     const int Linger = atoi(Option(Args, "linger").c_str());
     const std::string Mode = Option(Args, "update");
     if (!Mode.empty()) {
-        const DWORD Error = AskTovrin(Home, NameOf(Exe), Mode, Title);
+        const DWORD Error = AskTovrin(Home, NameOf(Exe), Mode, Title, Option(Args, "quiet"));
         if (Error != ERROR_SUCCESS)
             AppendLine(Home + "starts.log",
                        "could not start Tovrin: error " + std::to_string(Error));

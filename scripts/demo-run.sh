@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 bin=build/win64/bin
 home_unix=$PWD/build/win64/demo-home
 mode=${DEMO_MODE:-patches}
+demo_mode=$mode
 
 rm -rf "$home_unix"
 mkdir -p "$home_unix"
@@ -17,12 +18,14 @@ home_win="Z:${home_unix//\//\\}\\"
 
 # The last patch: version 1.2, a version that fails at start (BROKEN, put
 # back after it failed), or a patch that stops half-way (UNDO, the series
-# undone from the question).
+# undone from the question; UNATTENDED, undone by Tovrin itself).
 answer=
 case $mode in
   patches) last=1.2 ;;
   BROKEN) last=1.2-broken answer="Put Back" ;;
   UNDO) last=1.2-failing answer="Undo Update" ;;
+  # Nobody answers: Tovrin undoes the series by itself (/SILENT).
+  UNATTENDED) last=1.2-failing answer="/SILENT" ;;
 esac
 if [[ -n ${last:-} ]]; then
   mode=patches
@@ -47,7 +50,12 @@ echo
 if [[ -f $home_unix/screen.bmp ]]; then
   mkdir -p build/demo
   convert "$home_unix/screen.bmp" build/demo/demo-screen.png
-  echo "Screenshot of the status window at the end of the run: build/demo/demo-screen.png"
+  if [[ $demo_mode == UNATTENDED ]]; then
+    # An unattended run keeps no window open for anyone to read.
+    echo "Screenshot of the screen at the end of the run: build/demo/demo-screen.png"
+  else
+    echo "Screenshot of the status window at the end of the run: build/demo/demo-screen.png"
+  fi
 fi
 if [[ $mode == patches ]]; then
   echo "Home folder now: $(cd "$home_unix" && ls | grep -v -e '^screen.bmp$' | tr '\n' ' ')"
