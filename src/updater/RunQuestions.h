@@ -6,6 +6,9 @@
 
 #include <string>
 
+// The buttons of ConfirmStop's dialog, "Ok" first, as a record names them.
+constexpr char kConfirmStopButtons[] = "Ok,*Cancel";
+
 class RunQuestions {
   public:
     virtual ~RunQuestions() = default;
@@ -13,7 +16,7 @@ class RunQuestions {
     // counted from 1 in list order, or 0 when the dialog was closed
     // otherwise.
     virtual int AskChoice(const std::string& Message, const std::string& Buttons) = 0;
-    // True only when the user chose "Ok".
+    // True only when the user chose "Ok" (of kConfirmStopButtons).
     virtual bool ConfirmStop(const std::string& Message) = 0;
     virtual void ShowError(const std::string& Message) = 0;
     virtual void ShowInformation(const std::string& Message) = 0;

@@ -244,8 +244,7 @@ int RecordingQuestions::AskChoice(const std::string& Message, const std::string&
 
 bool RecordingQuestions::ConfirmStop(const std::string& Message) {
     const bool Confirmed = FInner.ConfirmStop(Message);
-    // The confirmation's buttons, "Ok" first.
-    FRecord.AddQuestion(Message, "Ok,*Cancel", Confirmed ? 1 : 2);
+    FRecord.AddQuestion(Message, kConfirmStopButtons, Confirmed ? 1 : 2);
     return Confirmed;
 }
 

@@ -53,9 +53,7 @@ int UnattendedQuestions::AskChoice(const std::string& Message, const std::string
 }
 
 bool UnattendedQuestions::ConfirmStop(const std::string& Message) {
-    // The confirmation's buttons, "Ok" first, as RecordingQuestions records
-    // them.
-    FRecord.AddEntry(Unattended(QuestionText(Message, "Ok,*Cancel", 1)));
+    FRecord.AddEntry(Unattended(QuestionText(Message, kConfirmStopButtons, 1)));
     return true;
 }
 

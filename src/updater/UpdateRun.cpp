@@ -169,9 +169,11 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         return Ended(RunEnd::Close, RunUninstall(Args.HomeDir, Args.MainWinTitle, Questions));
     // With a wait limit the waits below end by themselves once it has
     // passed; before that, questions about waiting are asked as ever.
-    const DWORD WaitStart = GetTickCount();
+    // Moved on by the time the run spends between the waits, settling an
+    // earlier state and saving this one: that is no waiting.
+    DWORD WaitStart = GetTickCount();
     bool TimedOut = false;
-    const auto WaitIsOver = [&Options, WaitStart, &TimedOut] {
+    const auto WaitIsOver = [&Options, &WaitStart, &TimedOut] {
         if (Options.WaitLimitMs && GetTickCount() - WaitStart >= *Options.WaitLimitMs)
             TimedOut = true;
         return TimedOut;
@@ -181,12 +183,13 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         [&Ask, &WaitIsOver](const MoveRefusal& Refusal) { return !WaitIsOver() && Ask(Refusal); };
     // The wait limit cuts the patience short, so the give-up comes when the
     // limit ends rather than at the next question after it.
-    const auto Patience = [&Options, WaitStart] {
+    const auto Patience = [&Options, &WaitStart] {
         if (!Options.WaitLimitMs)
             return Options.MovePatienceMs;
         const DWORD Waited = GetTickCount() - WaitStart;
+        // At least a millisecond: the next question then gives up.
         const unsigned Left = Waited < *Options.WaitLimitMs ? *Options.WaitLimitMs - Waited : 1;
-        return std::min(Options.MovePatienceMs, std::max(Left, 1u));
+        return std::min(Options.MovePatienceMs, Left);
     };
     const auto GaveUp = [&Log, &Options, &TimedOut] {
         if (TimedOut)
@@ -227,6 +230,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     }
     Log.WriteStatus("Done.", true);
 
+    const DWORD BetweenWaitsFrom = GetTickCount();
     const std::function<void()> Pump = [] { Application().ProcessMessages(); };
     RunOutcome Outcome = Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitDone);
     std::optional<SavedState> Earlier;
@@ -261,6 +265,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         }
     }
 
+    WaitStart += GetTickCount() - BetweenWaitsFrom;
     Log.WriteStatus("Waiting for running version to terminate...", false);
     ClearStalePrevious(Files);
     if (!MoveExecutableAside(Files, Patience(), KeepTrying, Window.Owner.Get())) {

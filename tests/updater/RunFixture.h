@@ -126,6 +126,15 @@ inline std::string SavedFolder(const std::string& Home) {
     return Home.substr(0, Home.size() - 1) + ".tovrin-saved";
 }
 
+// The two ways of running unattended, and whether any window of Tovrin's
+// may show (ExitCodeOfUnattendedRun).
+struct UnattendedSwitch {
+    const char* Option;
+    bool NoWindowAtAll;
+};
+inline constexpr UnattendedSwitch kUnattendedSwitches[] = {{"/SILENT", false},
+                                                           {"/VERYSILENT", true}};
+
 // A home folder holding the sample application as App.exe, with versions of
 // it told apart by a trailer.
 class RunFixture : public testing::Test {

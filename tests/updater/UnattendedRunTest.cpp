@@ -77,13 +77,6 @@ TEST(UnattendedQuestions, EveryAnswerAndMessageIsRecordedOnceAndMarked) {
               "Information: Sample has been removed from your computer. (unattended)\n");
 }
 
-// The two ways of running unattended, as a deployment script would write
-// them.
-const struct Quietly {
-    const char* Option;
-    bool NoWindowAtAll;
-} kQuietly[] = {{"/SILENT", false}, {"/VERYSILENT", true}};
-
 class UnattendedRun : public PatchFixture {
   protected:
     // Tovrin with Options before the four arguments.
@@ -137,7 +130,7 @@ TEST_F(UnattendedRun, TheWatcherFailsAtTheFirstWindowThatMayNotShow) {
 // A patch fails after the update has put version 2 in place: the update is
 // undone, version 1 starts again.
 TEST_F(UnattendedRun, AFailedPatchIsUndone) {
-    for (const Quietly& Q : kQuietly) {
+    for (const UnattendedSwitch& Q : kUnattendedSwitches) {
         SCOPED_TRACE(Q.Option);
         StartAfresh();
         WriteFile(Companion(".ppk"), Version("2"));
@@ -163,7 +156,7 @@ TEST_F(UnattendedRun, AFailedPatchIsUndone) {
 // The new version ends at once with an error: the previous one is put back
 // and started.
 TEST_F(UnattendedRun, ANewVersionThatBreaksAtStartIsPutBack) {
-    for (const Quietly& Q : kQuietly) {
+    for (const UnattendedSwitch& Q : kUnattendedSwitches) {
         SCOPED_TRACE(Q.Option);
         StartAfresh();
         WriteFile(Companion(".ppk"), Version("2-broken"));
@@ -186,7 +179,7 @@ TEST_F(UnattendedRun, ANewVersionThatBreaksAtStartIsPutBack) {
 // The old version never lets go of its executable: the run keeps trying
 // until /WAIT has passed, then gives up with every file as it was.
 TEST_F(UnattendedRun, AHeldExecutableIsGivenUpWhenTheWaitEnds) {
-    for (const Quietly& Q : kQuietly) {
+    for (const UnattendedSwitch& Q : kUnattendedSwitches) {
         SCOPED_TRACE(Q.Option);
         StartAfresh();
         WriteFile(Companion(".ppk"), Version("2"));
@@ -224,7 +217,7 @@ TEST_F(UnattendedRun, AHeldExecutableIsGivenUpWhenTheWaitEnds) {
 // The application's window never closes: the run gives up when /WAIT has
 // passed, with nothing touched and the application left running.
 TEST_F(UnattendedRun, AWindowThatStaysOpenIsGivenUpWhenTheWaitEnds) {
-    for (const Quietly& Q : kQuietly) {
+    for (const UnattendedSwitch& Q : kUnattendedSwitches) {
         SCOPED_TRACE(Q.Option);
         StartAfresh();
         FRunningApp = Process::Start(BesideProgram("probe_child.exe"),
@@ -252,7 +245,7 @@ TEST_F(UnattendedRun, AWindowThatStaysOpenIsGivenUpWhenTheWaitEnds) {
 // The application cannot be started: the launcher's message goes to the
 // record, not to the screen.
 TEST_F(UnattendedRun, AStartFailureIsRecordedNotShown) {
-    for (const Quietly& Q : kQuietly) {
+    for (const UnattendedSwitch& Q : kUnattendedSwitches) {
         SCOPED_TRACE(Q.Option);
         StartAfresh();
         Process Tovrin = StartQuietly(Q.Option, kRestart, "Missing.exe");
@@ -269,7 +262,7 @@ TEST_F(UnattendedRun, AStartFailureIsRecordedNotShown) {
 // Arguments that cannot be used: the usage message goes to the record and
 // nothing is touched.
 TEST_F(UnattendedRun, TheUsageMessageIsRecordedNotShown) {
-    for (const Quietly& Q : kQuietly) {
+    for (const UnattendedSwitch& Q : kUnattendedSwitches) {
         SCOPED_TRACE(Q.Option);
         StartAfresh();
         Process Tovrin = Process::Start(BesideProgram("Tovrin.exe"),

@@ -149,11 +149,7 @@ TEST_F(UninstallTest, OkRemovesFolderShortcutsAndRegistration) {
 // The switch is the consent: the uninstall goes through without a question
 // or message on screen, and the record keeps both.
 TEST_F(UninstallTest, UnattendedUninstallRemovesEverythingAndRecordsTheConsent) {
-    const struct {
-        const char* Option;
-        bool NoWindowAtAll;
-    } Cases[] = {{"/SILENT", false}, {"/VERYSILENT", true}};
-    for (const auto& C : Cases) {
+    for (const UnattendedSwitch& C : kUnattendedSwitches) {
         SCOPED_TRACE(C.Option);
         const std::string Title = "Sample Product " + std::to_string(GetCurrentProcessId());
         Register(Title, "Sample Nick " + std::to_string(GetCurrentProcessId()));

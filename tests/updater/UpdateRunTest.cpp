@@ -386,11 +386,7 @@ TEST_F(ImmovableExecutable, TryingAgainOnceTheCauseIsGoneFinishesTheRun) {
 // Nobody attends: the run tries again until /WAIT has passed, then gives up
 // with every file as it was, and no question waits on the screen.
 TEST_F(ImmovableExecutable, AnUnattendedRunTriesAgainUntilTheWaitEnds) {
-    const struct {
-        const char* Option;
-        bool NoWindowAtAll;
-    } Cases[] = {{"/SILENT", false}, {"/VERYSILENT", true}};
-    for (const auto& C : Cases) {
+    for (const UnattendedSwitch& C : kUnattendedSwitches) {
         SCOPED_TRACE(C.Option);
         WriteFile(Companion(".ppk"), Version("2"));
         Process Tovrin = Process::Start(BesideProgram("Tovrin.exe"),
