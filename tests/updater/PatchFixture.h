@@ -7,6 +7,7 @@
 
 #include "base/KernelHandles.h"
 #include "framework/UnixCommand.h"
+#include "wayback/SavedState.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -114,6 +115,28 @@ class PatchFixture : public RunFixture {
                         int DaysAgo, const std::string& Key) {
         AddPatch(Name, Codes, DaysAgo);
         Sign(FPatches + Name, Key, FPatches + Name + ".sig");
+    }
+
+    // An update saved version 1, put version 2 in place and added a file;
+    // its undo was cut off by a held file, and the user wrote a file since.
+    // When the state was saved; empty when the undo could not be left so.
+    std::string LeaveAnUnfinishedUndo() {
+        WriteFile(Exe(), Version("1"));
+        DeleteFileA((FHome + "starts.log").c_str());
+        DeleteFileA((FHome + "written later.txt").c_str());
+        const SaveOutcome Saved = SaveHomeFolder(FHome, SaveOptions());
+        EXPECT_TRUE(Saved.Saved) << Saved.Problem;
+        WriteFile(Exe(), Version("2"));
+        WriteFile(FHome + "added by the run.txt", "run");
+        {
+            const FileHandle Held(
+                CreateFileA(Exe().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            EXPECT_TRUE(Held);
+            if (!Saved.Saved || !Held || RestoreHomeFolder(Saved.State).Restored)
+                return "";
+        }
+        WriteFile(FHome + "written later.txt", "mine");
+        return SavedAtText(Saved.State);
     }
 
     std::string FPatches;

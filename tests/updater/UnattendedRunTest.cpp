@@ -8,6 +8,7 @@
 #include "base/KernelHandles.h"
 #include "updater/PatchFixture.h"
 #include "updater/RunRecord.h"
+#include "wayback/SavedState.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -150,6 +151,59 @@ TEST_F(UnattendedRun, AFailedPatchIsUndone) {
         EXPECT_TRUE(WaitFor(
             [&] { return Starts().find("version=1 args=\r\n") != std::string::npos; }, 20000))
             << Starts();
+    }
+}
+
+// Without a way back (two names that differ only in case keep the home
+// folder from being saved) the failed patch is answered with Cancel: the
+// later patch stays for the next update.
+TEST_F(UnattendedRun, AFailedPatchWithoutAWayBackIsCancelled) {
+    if (!UnderWine())
+        GTEST_SKIP() << "the twin names are made from Linux";
+    ASSERT_EQ(
+        RunUnixCommand("cd '" + UnixPath(FHome) + "' && echo a > Twin.txt && echo b > twin.txt"),
+        0);
+    for (const UnattendedSwitch& Q : kUnattendedSwitches) {
+        SCOPED_TRACE(Q.Option);
+        StartAfresh();
+        AddPatch("01Patch1.exe", {"3"}, 2);
+        AddPatch("02Patch2.exe", {"0"}, 1);
+        Process Tovrin = StartQuietly(Q.Option, FPatches);
+        EXPECT_EQ(ExitCodeOfUnattendedRun(Tovrin, Q.NoWindowAtAll),
+                  static_cast<DWORD>(tovrin::exitPatchFailed));
+        EXPECT_TRUE(Exists(FPatches + "02Patch2.exe"));
+        const std::string Record = RecordOfRun(Tovrin);
+        EXPECT_NE(Record.find("Status: Saving the current version...Failed.\n"), std::string::npos)
+            << Record;
+        EXPECT_NE(LineWith(Record, "failed with error code 3.")
+                      .find("[Cancel, Show Me] -> Cancel (unattended)"),
+                  std::string::npos)
+            << Record;
+        ASSERT_TRUE(RelaunchedCount(1));
+    }
+}
+
+// An undo that an earlier run began and did not finish is finished without
+// asking; what the user wrote since stays.
+TEST_F(UnattendedRun, AnUnfinishedUndoIsFinished) {
+    for (const UnattendedSwitch& Q : kUnattendedSwitches) {
+        SCOPED_TRACE(Q.Option);
+        StartAfresh();
+        const std::string SavedAt = LeaveAnUnfinishedUndo();
+        ASSERT_FALSE(SavedAt.empty());
+        Process Tovrin = StartQuietly(Q.Option, kRestart);
+        EXPECT_EQ(ExitCodeOfUnattendedRun(Tovrin, Q.NoWindowAtAll),
+                  static_cast<DWORD>(tovrin::exitDone));
+        EXPECT_EQ(ReadFile(Exe()), Version("1"));
+        EXPECT_FALSE(Exists(FHome + "added by the run.txt"));
+        EXPECT_EQ(ReadFile(FHome + "written later.txt"), "mine");
+        EXPECT_FALSE(FindSavedState(FHome));
+        const std::string Record = RecordOfRun(Tovrin);
+        EXPECT_NE(LineWith(Record, "putting back the version saved on " + SavedAt)
+                      .find("[Finish Undo, Keep Current Files] -> Finish Undo (unattended)"),
+                  std::string::npos)
+            << Record;
+        ASSERT_TRUE(RelaunchedCount(1));
     }
 }
 

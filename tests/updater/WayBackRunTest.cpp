@@ -9,8 +9,6 @@
 #include "updater/AnsweringQuestions.h"
 #include "updater/PatchFixture.h"
 #include "updater/RecordingLog.h"
-#include "updater/RunRecord.h"
-#include "updater/UnattendedQuestions.h"
 #include "wayback/SavedState.h"
 
 #include <string>
@@ -50,28 +48,6 @@ class WayBackRun : public PatchFixture {
     int Run(const std::string& Mode, RunQuestions& Questions) {
         RunOutcome Outcome = RunCutOffAtTheStartCheck(Mode, Questions);
         return CheckNewVersion(Outcome, Questions, Options());
-    }
-
-    // An update saved version 1, put version 2 in place and added a file;
-    // its undo was cut off by a held file, and the user wrote a file since.
-    // When the state was saved; empty when the undo could not be left so.
-    std::string LeaveAnUnfinishedUndo() {
-        WriteFile(Exe(), Version("1"));
-        DeleteFileA((FHome + "starts.log").c_str());
-        DeleteFileA((FHome + "written later.txt").c_str());
-        const SaveOutcome Saved = SaveHomeFolder(FHome, SaveOptions());
-        EXPECT_TRUE(Saved.Saved) << Saved.Problem;
-        WriteFile(Exe(), Version("2"));
-        WriteFile(FHome + "added by the run.txt", "run");
-        {
-            const FileHandle Held(
-                CreateFileA(Exe().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-            EXPECT_TRUE(Held);
-            if (!Saved.Saved || !Held || RestoreHomeFolder(Saved.State).Restored)
-                return "";
-        }
-        WriteFile(FHome + "written later.txt", "mine");
-        return SavedAtText(Saved.State);
     }
 
     RecordingLog FLog;
@@ -174,29 +150,6 @@ TEST_F(WayBackRun, AnUnfinishedUndoIsFinishedOnlyWhenTheUserSaysSo) {
         ASSERT_TRUE(RelaunchedCount(1));
         CloseRelaunched();
     }
-}
-
-// Nobody is there to ask: the undo is finished, as the record says.
-TEST_F(WayBackRun, AnUnfinishedUndoIsFinishedInARunNobodyAttends) {
-    const std::string SavedAt = LeaveAnUnfinishedUndo();
-    ASSERT_FALSE(SavedAt.empty());
-    const std::string RecordFolder = FTemp.Path() + "record\\";
-    UnattendedQuestions Questions{RunRecord(RecordFolder)};
-    EXPECT_EQ(Run(kRestartUtf8, Questions), tovrin::exitDone);
-    EXPECT_EQ(ReadFile(Exe()), Version("1"));
-    EXPECT_FALSE(Exists(FHome + "added by the run.txt"));
-    EXPECT_EQ(ReadFile(FHome + "written later.txt"), "mine");
-    EXPECT_FALSE(FindSavedState(FHome));
-    const std::string Record = ReadFile(RecordFolder + "Tovrin.log");
-    EXPECT_NE(Record.find("Question: An earlier undo of an update did not finish. Finish it now, "
-                          "putting back the version saved on " +
-                          SavedAt +
-                          "? / Files changed since then go back too; files made since then "
-                          "stay. [Finish Undo, Keep Current Files] -> Finish Undo (unattended)"),
-              std::string::npos)
-        << Record;
-    ASSERT_TRUE(RelaunchedCount(1));
-    CloseRelaunched();
 }
 
 // After an uninstall nothing of the way back is left, so a new installation
