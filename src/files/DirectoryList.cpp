@@ -3,6 +3,7 @@
 #include "base/KernelHandles.h"
 #include "base/WideText.h"
 #include "files/FileStamp.h"
+#include "files/PumpThrottle.h"
 
 #include <windows.h>
 
@@ -40,16 +41,9 @@ std::vector<ListingEntry> Search(const std::string& Path, std::uint32_t Mask, bo
     WIN32_FIND_DATAW Found;
     FindHandle Search(FindFirstFileW(Wide(Path).c_str(), &Found));
     bool More = static_cast<bool>(Search);
-    // Every 10 ms rather than per entry: looking at an empty queue costs more
-    // than reading an entry (about 26 us under Wine), and a hundred passes a
-    // second keep the windows just as responsive.
-    const DWORD PumpEveryMs = 10;
-    DWORD PumpedAt = GetTickCount() - PumpEveryMs;
+    PumpThrottle Throttle(Pump);
     while (More) {
-        if (Pump && GetTickCount() - PumpedAt >= PumpEveryMs) {
-            Pump();
-            PumpedAt = GetTickCount();
-        }
+        Throttle.Tick();
         const bool IsDir = (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (Admitted(Found, Mask) && !(IsDir && IsDotEntry(Found.cFileName)) &&
             !(DirsOnly && !IsDir)) {

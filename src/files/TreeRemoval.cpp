@@ -4,6 +4,7 @@
 #include "base/KernelHandles.h"
 #include "base/WideText.h"
 #include "files/DirectoryList.h"
+#include "files/PumpThrottle.h"
 #include "text/DateText.h"
 
 #include <windows.h>
@@ -188,25 +189,11 @@ template <typename Info> void AddEntries(const char* Buffer, std::vector<FolderE
     }
 }
 
-// Calls the caller's pump now and then, so that the program's windows stay
-// responsive during a long removal.
-struct MessagePump {
-    const std::function<void()>& Pump;
-    DWORD PumpedAt = GetTickCount();
-
-    void Now() {
-        if (Pump && GetTickCount() - PumpedAt >= 10) {
-            Pump();
-            PumpedAt = GetTickCount();
-        }
-    }
-};
-
 struct NativeWalk {
     NativeCalls Calls;
     const RemovalOptions& Options;
     RemovalReport& Report;
-    MessagePump Pump;
+    PumpThrottle Pump;
 };
 
 // The entries of the open folder, in the system's order, without "." and
@@ -216,7 +203,7 @@ std::vector<FolderEntry> ListOpenFolder(NativeWalk& Walk, HANDLE Folder) {
     std::vector<LONGLONG> Buffer(8192); // 64 KB, aligned for the records
     FILE_INFORMATION_CLASS Class = FileIdBothDirectoryInformation;
     for (bool First = true;; First = false) {
-        Walk.Pump.Now();
+        Walk.Pump.Tick();
         IO_STATUS_BLOCK Io = {};
         const NTSTATUS Status = Walk.Calls.List(
             Folder, nullptr, nullptr, nullptr, &Io, Buffer.data(),
@@ -372,7 +359,7 @@ void EmptyOpenFolder(NativeWalk& Walk, HANDLE Folder, const std::string& Path) {
     for (const FolderEntry& Entry : Entries) {
         if (IsDirectory(Entry.Attributes))
             continue;
-        Walk.Pump.Now();
+        Walk.Pump.Tick();
         const OpenEntry File = OpenInside(Walk.Calls, Folder, Entry.Name, FILE_NON_DIRECTORY_FILE,
                                           {kDeleteAccess, DELETE});
         const DWORD Error =
@@ -427,7 +414,7 @@ void RemoveTreeOpened(const NativeCalls& Calls, const std::string& Root,
             Report.Error = 0;
         return;
     }
-    NativeWalk Walk{Calls, Options, Report, {Options.Pump}};
+    NativeWalk Walk{Calls, Options, Report, PumpThrottle(Options.Pump)};
     EmptyOpenFolder(Walk, Top.Get(), Root);
     const DWORD Error = DeleteEmptiedFolder(Walk, Top.Get(), Access, Refused);
     Report.Error = IsGone(Error) ? 0 : Error;

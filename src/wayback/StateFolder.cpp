@@ -11,7 +11,6 @@ namespace {
 
 // Large pieces: fewer calls per byte, and the disk reads and writes long runs.
 constexpr DWORD kPieceSize = 1 << 20;
-constexpr DWORD kPumpEveryMs = 10;
 // No journal of ours comes near this; a larger file is not read at all.
 constexpr LONGLONG kLargestJournal = 1LL << 30;
 
@@ -44,16 +43,6 @@ bool IsPlainFile(HANDLE File, const std::string& Path) {
 }
 
 } // namespace
-
-Work::Work(const std::function<void()>& Pump)
-    : Pump(Pump), PumpedAt(GetTickCount() - kPumpEveryMs) {}
-
-void Work::KeepAlive() {
-    if (Pump && GetTickCount() - PumpedAt >= kPumpEveryMs) {
-        Pump();
-        PumpedAt = GetTickCount();
-    }
-}
 
 char* Work::Piece(std::size_t Size) {
     if (Buffer.size() < Size)
@@ -215,7 +204,7 @@ DWORD DeleteEvenReadOnly(const std::string& Path) {
 
 void RemoveNoting(const std::string& Path, std::vector<std::string>& Problems, Work& Job) {
     RemovalOptions Options;
-    Options.Pump = Job.Pump;
+    Options.Pump = Job.Throttle.Pump();
     Options.Hidden = HiddenFolders::Go;
     RemovalReport Report;
     if (RemoveEntry(WithoutSlash(Path), Report, Options))

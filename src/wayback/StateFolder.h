@@ -3,6 +3,7 @@
 // a saved state's folder, its journal on disk, and the file steps they are
 // made of. For this layer's own files only.
 
+#include "files/PumpThrottle.h"
 #include "wayback/Journal.h"
 
 #include <windows.h>
@@ -25,18 +26,15 @@ constexpr char kRestoringSuffix[] = ".tovrin-restoring";
 constexpr char kPartSuffix[] = ".tovrin-part";
 
 // What the steps of one save, restore or removal share: the caller's pump,
-// called at once and then when 10 ms have passed since the last call
-// (looking at an empty message queue costs more than copying a small file),
-// and one buffer for every copy (a fresh megabyte for each file costs Wine
-// more than copying the file).
+// throttled, and one buffer for every copy (a fresh megabyte for each file
+// costs Wine more than copying the file).
 struct Work {
-    explicit Work(const std::function<void()>& Pump);
+    explicit Work(const std::function<void()>& Pump) : Throttle(Pump) {}
 
-    const std::function<void()>& Pump;
-    DWORD PumpedAt;
+    PumpThrottle Throttle;
     std::vector<char> Buffer;
 
-    void KeepAlive();
+    void KeepAlive() { Throttle.Tick(); }
     char* Piece(std::size_t Size);
 };
 

@@ -25,6 +25,7 @@ class PatchFixture : public RunFixture {
         // their records live elsewhere.
         SetEnvironmentVariableA("TOVRIN_PROBE_CODES", FCodes.c_str());
         SetEnvironmentVariableA("TOVRIN_PROBE_OUT", (FHome + "probe.log").c_str());
+        GetSystemTimeAsFileTime(&FNow);
     }
     void TearDown() override {
         SetEnvironmentVariableA("TOVRIN_PROBE_CODES", nullptr);
@@ -48,12 +49,12 @@ class PatchFixture : public RunFixture {
         SetAge(Path, DaysAgo, Seconds);
     }
 
-    static void SetAge(const std::string& Path, int DaysAgo, int Seconds) {
-        FILETIME Now;
-        GetSystemTimeAsFileTime(&Now);
+    // Counted from the test's start, not from each call: two files of the
+    // same age made either side of a two-second step would otherwise differ.
+    void SetAge(const std::string& Path, int DaysAgo, int Seconds) const {
         ULARGE_INTEGER T;
-        T.LowPart = Now.dwLowDateTime;
-        T.HighPart = Now.dwHighDateTime;
+        T.LowPart = FNow.dwLowDateTime;
+        T.HighPart = FNow.dwHighDateTime;
         T.QuadPart -= (static_cast<ULONGLONG>(DaysAgo) * 86400ULL - Seconds) * 10000000ULL;
         // Whole two-second steps, as listings see them.
         T.QuadPart -= T.QuadPart % 20000000ULL;
@@ -141,4 +142,5 @@ class PatchFixture : public RunFixture {
 
     std::string FPatches;
     std::string FCodes;
+    FILETIME FNow{}; // when the test began
 };
