@@ -3,6 +3,7 @@
 #include "base/FileSystem.h"
 #include "base/KernelHandles.h"
 #include "base/WideText.h"
+#include "files/ComparablePath.h"
 #include "files/DirectoryList.h"
 #include "files/PumpThrottle.h"
 #include "text/DateText.h"
@@ -420,48 +421,9 @@ void RemoveTreeOpened(const NativeCalls& Calls, const std::string& Root,
     Report.Error = IsGone(Error) ? 0 : Error;
 }
 
-// Path in a form that compares equal for every spelling of one folder:
-// full, long, upper-case, backslashes only, no trailing backslash, and no
-// trailing dots or blanks in its parts, which the system ignores. Empty when
-// the system cannot make it a full path.
-std::string ComparableForm(const std::string& Path) {
-    std::wstring Given = Wide(Path);
-    std::replace(Given.begin(), Given.end(), L'/', L'\\');
-    wchar_t Full[MAX_PATH];
-    DWORD Length = GetFullPathNameW(Given.c_str(), MAX_PATH, Full, nullptr);
-    if (Length == 0 || Length >= MAX_PATH)
-        return {};
-    Given.assign(Full, Length);
-    wchar_t Longer[MAX_PATH];
-    Length = GetLongPathNameW(Given.c_str(), Longer, MAX_PATH);
-    if (Length > 0 && Length < MAX_PATH)
-        Given.assign(Longer, Length);
-    // Upper-cased as the system compares names, letters of every script.
-    if (!Given.empty())
-        CharUpperBuffW(&Given[0], static_cast<DWORD>(Given.size()));
-    const std::string Comparable = Utf8(Given);
-
-    std::string Result;
-    std::size_t Start = 0;
-    while (Start <= Comparable.size()) {
-        std::size_t End = Comparable.find('\\', Start);
-        if (End == std::string::npos)
-            End = Comparable.size();
-        std::string Part = Comparable.substr(Start, End - Start);
-        Part.erase(Part.find_last_not_of(". ") + 1);
-        if (!Result.empty() || Start > 0)
-            Result += '\\';
-        Result += Part;
-        Start = End + 1;
-    }
-    while (Result.size() > 1 && Result.back() == '\\')
-        Result.pop_back();
-    return Result;
-}
-
 std::string KnownFolder(int Id) {
     const std::string Path = ShellFolderPath(Id);
-    return Path.empty() ? std::string() : ComparableForm(Path);
+    return Path.empty() ? std::string() : ComparablePath(Path);
 }
 
 // The folder that holds every user's profile folder: the one above the
@@ -514,7 +476,7 @@ std::vector<std::string> SystemFolders(const std::string& Profiles) {
         char Path[MAX_PATH];
         const UINT Length = Query(Path, MAX_PATH);
         if (Length > 0 && Length < MAX_PATH)
-            Folders.push_back(ComparableForm(Path));
+            Folders.push_back(ComparablePath(Path));
     }
     Folders.push_back(Profiles);
     Folders.erase(std::remove(Folders.begin(), Folders.end(), std::string()), Folders.end());
@@ -550,7 +512,7 @@ HomeFolderVerdict CheckHomeFolder(const std::string& Folder) {
     if (Folder.find_first_of("*?<>\"") != std::string::npos)
         return HomeFolderVerdict::Wildcards;
 
-    const std::string Path = ComparableForm(Folder);
+    const std::string Path = ComparablePath(Folder);
     if (Path.empty())
         return HomeFolderVerdict::Unresolved;
     if (Drive && Path.size() <= 2)

@@ -10,13 +10,6 @@
 #include <algorithm>
 #include <vector>
 
-unsigned long MoveDurably(const std::string& From, const std::string& To, MoveTarget Target) {
-    const DWORD Flags =
-        MOVEFILE_WRITE_THROUGH | (Target == MoveTarget::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    return MoveFileExW(Wide(From).c_str(), Wide(To).c_str(), Flags) ? ERROR_SUCCESS
-                                                                    : GetLastError();
-}
-
 void ClearStalePrevious(const HandOverFiles& Files) {
     if (!FileExists(Files.Prv))
         return;

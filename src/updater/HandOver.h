@@ -3,6 +3,7 @@
 // the executable under a name the next run recognises, so a run stopped at
 // any moment never loses the application.
 
+#include "files/DurableMove.h"
 #include "updater/ExeNames.h"
 #include "updater/PatchSignature.h"
 
@@ -10,19 +11,6 @@
 
 #include <functional>
 #include <string>
-
-// How a move treats a file that already has the new name.
-enum class MoveTarget {
-    MustBeFree, // that file stays and the move fails
-    Replace,    // that file goes in the same step as the new one arrives
-};
-
-// Every move of the hand-over goes through here, so one place keeps its
-// rules: the new name is on disk before the call returns (a move still in
-// the cache could be lost when the application is relaunched or the power
-// fails), and nothing is deleted before its replacement is in place. The
-// system's error code, read at once; ERROR_SUCCESS when moved.
-unsigned long MoveDurably(const std::string& From, const std::string& To, MoveTarget Target);
 
 // A stale previous executable goes; when the executable itself is missing,
 // an earlier run was stopped after moving it aside and the previous one is

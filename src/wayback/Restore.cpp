@@ -73,7 +73,8 @@ void ListAdded(const std::string& Home, const std::string& Rel, const SavedIndex
         Job.KeepAlive();
         const std::string ItemRel = Join(Rel, Item.Name);
         const bool Folderish = (Item.Attr & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsLink(Item.Attr);
-        const auto Known = Saved ? Saved->find(Upper(ItemRel)) : SavedIndex::const_iterator();
+        const auto Known =
+            Saved ? Saved->find(UpperAsSystem(ItemRel)) : SavedIndex::const_iterator();
         if (Saved && Known != Saved->end()) {
             const EntryKind Kind = Known->second->Kind;
             if (Kind == EntryKind::PatchFolder)
@@ -98,7 +99,7 @@ std::vector<JournalRemoval> FixRemovals(const std::string& Home, const Journal& 
     if (Saved.WholeFolder) {
         SavedIndex Index;
         for (const JournalEntry& Item : Saved.Entries)
-            Index[Upper(Item.Rel)] = &Item;
+            Index[UpperAsSystem(Item.Rel)] = &Item;
         ListAdded(Home, "", &Index, Removals, Problems, Job);
         return Removals;
     }
@@ -179,11 +180,11 @@ bool AlreadyBack(const JournalEntry& Item, const std::string& Target, Work& Job)
 // Puts one saved file back in its place. A saved copy that is gone was put
 // back by an earlier try that was cut off.
 void PutFileBack(const std::string& Copies, const std::string& Home, const JournalEntry& Item,
-                 bool& OtherDrive, std::vector<std::string>& Problems, Work& Job) {
+                 MoveRoute& Route, std::vector<std::string>& Problems, Work& Job) {
     const std::string Saved = Copies + Item.Rel;
     const std::string Target = Home + Item.Rel;
     // Tried first: nearly always it is all there is to do.
-    const DWORD Error = PutOver(Saved, Target, Item.Attributes, kRestoringSuffix, OtherDrive, Job);
+    const DWORD Error = PutOver(Saved, Target, Item.Attributes, kRestoringSuffix, Route, Job);
     if (Error == ERROR_SUCCESS)
         return;
     if (GetFileAttributesW(Wide(Saved).c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -246,7 +247,7 @@ void PutPatchesBack(const std::string& Place, const std::string& PatchDir,
         Problems.push_back(Reason(PatchDir, Failed));
         return;
     }
-    bool OtherDrive = false;
+    MoveRoute Route = MoveRoute::TryRename;
     for (const ListedItem& Item : Found) {
         Job.KeepAlive();
         if (Item.Attr & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
@@ -258,7 +259,7 @@ void PutPatchesBack(const std::string& Place, const std::string& PatchDir,
         }
         const std::string Target = WithSlash(PatchDir) + Item.Name;
         const DWORD Moved =
-            PutOver(Kept + Item.Name, Target, Item.Attr, kRestoringSuffix, OtherDrive, Job);
+            PutOver(Kept + Item.Name, Target, Item.Attr, kRestoringSuffix, Route, Job);
         if (Moved != ERROR_SUCCESS)
             Problems.push_back(Reason(Target, Moved));
     }
@@ -320,14 +321,14 @@ RestoreOutcome RestoreHomeFolder(const SavedState& State, const RestoreOptions& 
             }
     MakeSavedFolders(Home, *Saved, Problems);
     const std::string Copies = State.Folder + kHomeCopy;
-    bool OtherDrive = false;
+    MoveRoute Route = MoveRoute::TryRename;
     for (const JournalEntry& Item : Saved->Entries) {
         if (Item.Kind != EntryKind::File)
             continue;
         Job.KeepAlive();
         if (IsLink(AttributesOf(ParentOf(Home + Item.Rel))))
             continue; // named by MakeSavedFolders
-        PutFileBack(Copies, Home, Item, OtherDrive, Problems, Job);
+        PutFileBack(Copies, Home, Item, Route, Problems, Job);
     }
     // Before the folders' times: the patch folder may lie inside the home
     // folder, and making it again changes the times of the one above. Kept

@@ -52,7 +52,7 @@ bool SurveyFolder(Survey& Found, const std::string& Rel, Work& Job) {
     }
     std::set<std::string> Names;
     for (const ListedItem& Item : Items) {
-        if (!Names.insert(Upper(Item.Name)).second) {
+        if (!Names.insert(UpperAsSystem(Item.Name)).second) {
             Found.Problem = Folder + Item.Name +
                             ": two names in this folder differ only in case, and one copy "
                             "cannot keep both.";
@@ -298,12 +298,12 @@ unsigned long KeepPatch(const SavedState& State, const std::string& PatchPath,
     const std::string Name = PatchPath.substr(PatchPath.find_last_of('\\') + 1);
     const std::function<void()> NoPump;
     Work Job{NoPump};
-    bool OtherDrive = false;
+    MoveRoute Route = MoveRoute::TryRename;
     auto KeepOne = [&](const std::string& From, const std::string& To) {
         const DWORD Attributes = GetFileAttributesW(Wide(From).c_str());
         if (Attributes == INVALID_FILE_ATTRIBUTES)
             return GetLastError();
-        return PutOver(From, To, Attributes, kPartSuffix, OtherDrive, Job);
+        return PutOver(From, To, Attributes, kPartSuffix, Route, Job);
     };
     if (const DWORD Error = KeepOne(PatchPath, Kept + Name))
         return Error;

@@ -20,9 +20,10 @@ namespace {
 bool HoldsOnlyOurs(const std::string& Folder) {
     DWORD Error = ERROR_SUCCESS;
     for (const ListedItem& Found : ListFolder(Folder, Error)) {
-        const std::string Name = Upper(Found.Name);
-        if (Name != Upper(kJournalNext) && Name != Upper(kJournalGone) &&
-            Name != Upper(WithoutSlash(kHomeCopy)) && Name != Upper(WithoutSlash(kPatchCopy)))
+        const std::string Name = UpperAsSystem(Found.Name);
+        if (Name != UpperAsSystem(kJournalNext) && Name != UpperAsSystem(kJournalGone) &&
+            Name != UpperAsSystem(WithoutSlash(kHomeCopy)) &&
+            Name != UpperAsSystem(WithoutSlash(kPatchCopy)))
             return false;
     }
     return Error == ERROR_SUCCESS;
@@ -173,7 +174,8 @@ unsigned long MarkRelaunched(SavedState& State) {
 
 bool DiscardSavedState(const SavedState& State, const std::function<void()>& Pump) {
     const std::string Journal = State.Folder + kJournalName;
-    if (FileExists(Journal) && MoveOver(Journal, State.Folder + kJournalGone) != ERROR_SUCCESS)
+    if (FileExists(Journal) && MoveDurably(Journal, State.Folder + kJournalGone,
+                                           MoveTarget::ReplaceEvenReadOnly) != ERROR_SUCCESS)
         return false;
     Work Job{Pump};
     std::vector<std::string> Problems;
@@ -198,7 +200,8 @@ void DiscardAllSavedStates(const std::string& HomeDir, std::vector<std::string>&
         if (Saved && Comparable(Saved->HomeDir) != Comparable(HomeDir))
             continue;
         if (Saved) {
-            if (const DWORD Error = MoveOver(Place + kJournalName, Place + kJournalGone)) {
+            if (const DWORD Error = MoveDurably(Place + kJournalName, Place + kJournalGone,
+                                                MoveTarget::ReplaceEvenReadOnly)) {
                 Left.push_back(Reason(Place + kJournalName, Error));
                 continue;
             }

@@ -5,6 +5,7 @@
 #include "base/Sha256.h"
 #include "base/SystemError.h"
 #include "base/WideText.h"
+#include "files/ComparablePath.h"
 #include "files/TreeRemoval.h"
 
 namespace {
@@ -18,10 +19,6 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_TEMPORARY;
-
-DWORD LastErrorOr(BOOL Done) {
-    return Done ? ERROR_SUCCESS : GetLastError();
-}
 
 // Opens a file to be read as itself: a link is opened as the link, and
 // refused by the caller.
@@ -50,16 +47,9 @@ char* Work::Piece(std::size_t Size) {
     return Buffer.data();
 }
 
-std::string Upper(const std::string& Text) {
-    std::wstring Letters = Wide(Text);
-    if (!Letters.empty())
-        CharUpperBuffW(&Letters[0], static_cast<DWORD>(Letters.size()));
-    return Utf8(Letters);
-}
-
 bool EndsWithNoCase(const std::string& Name, const std::string& Suffix) {
-    const std::string Tail = Upper(Suffix);
-    const std::string Whole = Upper(Name);
+    const std::string Tail = UpperAsSystem(Suffix);
+    const std::string Whole = UpperAsSystem(Name);
     return Whole.size() > Tail.size() &&
            Whole.compare(Whole.size() - Tail.size(), Tail.size(), Tail) == 0;
 }
@@ -77,16 +67,8 @@ std::string WithSlash(std::string Path) {
 }
 
 std::string Comparable(const std::string& Path) {
-    std::string Given = Path;
-    for (char& C : Given)
-        if (C == '/')
-            C = '\\';
-    const std::wstring Wanted = Wide(Given);
-    const std::string Full =
-        Utf8(TextOfGrowingBuffer<wchar_t>([&](wchar_t* Buffer, std::size_t Size) {
-            return GetFullPathNameW(Wanted.c_str(), static_cast<DWORD>(Size), Buffer, nullptr);
-        }));
-    return Upper(WithSlash(Full.empty() ? Given : Full));
+    const std::string Resolved = ComparablePath(Path);
+    return WithSlash(Resolved.empty() ? UpperAsSystem(Path) : Resolved);
 }
 
 bool IsWithin(const std::string& Inner, const std::string& Outer) {
@@ -216,22 +198,6 @@ void RemoveNoting(const std::string& Path, std::vector<std::string>& Problems, W
             Reason(WithoutSlash(Path), Report.Error ? Report.Error : ERROR_ACCESS_DENIED));
 }
 
-DWORD MoveOver(const std::string& From, const std::string& To) {
-    const DWORD Flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    DWORD Error = LastErrorOr(MoveFileExW(Wide(From).c_str(), Wide(To).c_str(), Flags));
-    if (Error == ERROR_ACCESS_DENIED) {
-        const DWORD Attributes = GetFileAttributesW(Wide(To).c_str());
-        if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY) &&
-            !IsDirectory(Attributes)) {
-            SetFileAttributesW(Wide(To).c_str(), Attributes & ~FILE_ATTRIBUTE_READONLY);
-            Error = LastErrorOr(MoveFileExW(Wide(From).c_str(), Wide(To).c_str(), Flags));
-            if (Error != ERROR_SUCCESS)
-                SetFileAttributesW(Wide(To).c_str(), Attributes);
-        }
-    }
-    return Error;
-}
-
 // Only calls that cost little are made per file: Wine answers
 // GetFileInformationByHandle with a lookup of the file's name that costs
 // more than copying a 100 kB file, so a link is told by the listing's
@@ -324,12 +290,12 @@ DWORD DigestOf(const std::string& Path, std::string& Sha256Text, std::uint64_t& 
 }
 
 DWORD PutOver(const std::string& From, const std::string& To, DWORD Attributes, const char* Suffix,
-              bool& OtherDrive, Work& Job) {
-    if (!OtherDrive) {
-        const DWORD Error = MoveOver(From, To);
+              MoveRoute& Route, Work& Job) {
+    if (Route == MoveRoute::TryRename) {
+        const DWORD Error = MoveDurably(From, To, MoveTarget::ReplaceEvenReadOnly);
         if (Error != ERROR_NOT_SAME_DEVICE)
             return Error;
-        OtherDrive = true;
+        Route = MoveRoute::CopyAcross;
     }
     const std::string Temporary = To + Suffix;
     // A temporary copy that a cut-off run left behind.
@@ -340,7 +306,7 @@ DWORD PutOver(const std::string& From, const std::string& To, DWORD Attributes, 
             DeleteEvenReadOnly(Temporary);
         return Copied.Error;
     }
-    if (const DWORD Error = MoveOver(Temporary, To)) {
+    if (const DWORD Error = MoveDurably(Temporary, To, MoveTarget::ReplaceEvenReadOnly)) {
         DeleteEvenReadOnly(Temporary);
         return Error;
     }
@@ -394,5 +360,5 @@ DWORD WriteJournal(const std::string& Folder, const Journal& Saved) {
         if (!FlushFileBuffers(File.Get()))
             return GetLastError();
     }
-    return MoveOver(Next, Folder + kJournalName);
+    return MoveDurably(Next, Folder + kJournalName, MoveTarget::ReplaceEvenReadOnly);
 }

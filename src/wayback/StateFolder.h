@@ -3,6 +3,8 @@
 // a saved state's folder, its journal on disk, and the file steps they are
 // made of. For this layer's own files only.
 
+#include "files/ComparablePath.h"
+#include "files/DurableMove.h"
 #include "files/PumpThrottle.h"
 #include "wayback/Journal.h"
 
@@ -47,8 +49,6 @@ std::string Comparable(const std::string& Path);
 bool IsWithin(const std::string& Inner, const std::string& Outer);
 std::string Join(const std::string& Rel, const std::string& Name);
 std::string ParentOf(const std::string& Path);
-// Upper-cased as the system compares names, letters of every script.
-std::string Upper(const std::string& Text);
 bool EndsWithNoCase(const std::string& Name, const std::string& Suffix);
 
 std::string Reason(const std::string& Path, DWORD Error);
@@ -83,11 +83,6 @@ DWORD DeleteEvenReadOnly(const std::string& Path);
 // to Problems.
 void RemoveNoting(const std::string& Path, std::vector<std::string>& Problems, Work& Job);
 
-// Moves From over To in one step that is on disk before the call returns.
-// A read-only To is replaced anyway, and keeps its attribute when the move
-// fails.
-DWORD MoveOver(const std::string& From, const std::string& To);
-
 // What one exact copy copied: the source's times as they were before it
 // was read, and its size and SHA-256 as read.
 struct CopiedFile {
@@ -112,13 +107,16 @@ CopiedFile CopyExactly(const std::string& From, const std::string& To, DWORD Att
 DWORD DigestOf(const std::string& Path, std::string& Sha256, std::uint64_t& Size, Work& Job,
                std::uint64_t AccessedToKeep = 0);
 
+// How the moves of one series reach their places: by rename, or, once a
+// move has met another drive, straight by copy, as no rename can reach there.
+enum class MoveRoute { TryRename, CopyAcross };
+
 // Moves From (with Attributes) over To. Where no rename reaches, on another
 // drive, From is copied beside To under a temporary name that then
 // replaces To in one rename, and From goes last, so a kill at any moment
-// leaves it to be copied again. Once a move has met another drive,
-// OtherDrive says so and later moves go straight to the copy.
+// leaves it to be copied again. Route is the series' and learns the drive.
 DWORD PutOver(const std::string& From, const std::string& To, DWORD Attributes, const char* Suffix,
-              bool& OtherDrive, Work& Job);
+              MoveRoute& Route, Work& Job);
 
 // The journal of the saved state in Folder; nothing when there is none, or
 // when it cannot be believed (Problem says why, empty when there is none).
