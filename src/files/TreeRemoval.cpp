@@ -26,14 +26,6 @@ namespace {
 constexpr std::uint32_t kAllFiles =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-// The system's error code of the second try, read at once; 0 on success.
-DWORD DeleteWithRetry(const std::string& Path) {
-    if (DeleteFileW(Wide(Path).c_str()))
-        return ERROR_SUCCESS;
-    SetFileAttributesW(Wide(Path).c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileW(Wide(Path).c_str()) ? ERROR_SUCCESS : GetLastError();
-}
-
 bool IsGone(DWORD Error) {
     return Error == ERROR_SUCCESS || Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
 }
@@ -56,7 +48,7 @@ bool DeleteFilesNoting(const std::string& Folder, const std::string& Mask, doubl
     for (const ListingEntry& Entry : ListDirectory(Request)) {
         if (OlderThan != 0 && !(DosDateTimeToDateTime(Entry.Time) < OlderThan))
             break;
-        const DWORD Error = DeleteWithRetry(Folder + Entry.Name);
+        const DWORD Error = DeleteEvenReadOnly(Folder + Entry.Name);
         if (!IsGone(Error)) {
             AllGone = false;
             if (Report)
@@ -493,6 +485,20 @@ bool IsDriveLetter(char C) {
 
 } // namespace
 
+unsigned long DeleteEvenReadOnly(const std::string& Path) {
+    if (DeleteFileW(Wide(Path).c_str()))
+        return ERROR_SUCCESS;
+    const DWORD Attributes = GetFileAttributesW(Wide(Path).c_str());
+    if (Attributes == INVALID_FILE_ATTRIBUTES)
+        return ERROR_SUCCESS;
+    SetFileAttributesW(Wide(Path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(Wide(Path).c_str()))
+        return ERROR_SUCCESS;
+    const DWORD Error = GetLastError();
+    SetFileAttributesW(Wide(Path).c_str(), Attributes);
+    return Error;
+}
+
 bool DeleteFiles(const std::string& Folder, const std::string& Mask, double OlderThan) {
     return DeleteFilesNoting(Folder, Mask, OlderThan, nullptr, {});
 }
@@ -596,7 +602,7 @@ bool RemoveEntry(const std::string& Path, RemovalReport& Report, const RemovalOp
     } else {
         const DWORD Attributes = GetFileAttributesW(Wide(Root).c_str());
         if (Attributes != INVALID_FILE_ATTRIBUTES && !IsDirectory(Attributes))
-            Report.Error = DeleteWithRetry(Root);
+            Report.Error = DeleteEvenReadOnly(Root);
         else if (Attributes != INVALID_FILE_ATTRIBUTES)
             RemoveTreeByPath(Root + "\\", true, Options, Report);
     }

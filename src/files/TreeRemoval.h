@@ -14,6 +14,12 @@
 // tried. True when nothing resisted.
 bool DeleteFiles(const std::string& Folder, const std::string& Mask, double OlderThan);
 
+// Deletes the file Path, clearing a read-only, hidden or system attribute
+// and trying once more when the first try fails; a file that still stays
+// keeps its attributes. The system's error code of the last try, read at
+// once; ERROR_SUCCESS when deleted or not there.
+unsigned long DeleteEvenReadOnly(const std::string& Path);
+
 // Why a folder may not be given to RemoveTree.
 enum class HomeFolderVerdict {
     Removable,

@@ -3,6 +3,7 @@
 #include "base/FileSystem.h"
 #include "base/KernelHandles.h"
 #include "base/WideText.h"
+#include "files/MakeFolders.h"
 #include "tovrin/StartTovrin.h"
 #include "updater/RecordText.h"
 
@@ -62,15 +63,6 @@ bool SizeOf(HANDLE File, std::uint64_t& Size) {
         return false;
     Size = static_cast<std::uint64_t>(Found.QuadPart);
     return true;
-}
-
-// Makes every missing folder of Folder (ending in "\"), outermost first; a
-// level that exists or cannot be made is passed over.
-void MakeFolders(const std::string& Folder) {
-    for (std::size_t Slash = Folder.find('\\'); Slash != std::string::npos;
-         Slash = Folder.find('\\', Slash + 1))
-        if (Slash > 0)
-            CreateDirectoryW(Wide(Folder.substr(0, Slash)).c_str(), nullptr);
 }
 
 // This run's turn at the record while it lives.

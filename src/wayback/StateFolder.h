@@ -5,7 +5,9 @@
 
 #include "files/ComparablePath.h"
 #include "files/DurableMove.h"
-#include "files/PumpThrottle.h"
+#include "files/ExactCopy.h"
+#include "files/MakeFolders.h"
+#include "files/TreeRemoval.h"
 #include "wayback/Journal.h"
 
 #include <windows.h>
@@ -27,18 +29,8 @@ constexpr char kRestoringSuffix[] = ".tovrin-restoring";
 // The same for a patch kept from another drive.
 constexpr char kPartSuffix[] = ".tovrin-part";
 
-// What the steps of one save, restore or removal share: the caller's pump,
-// throttled, and one buffer for every copy (a fresh megabyte for each file
-// costs Wine more than copying the file).
-struct Work {
-    explicit Work(const std::function<void()>& Pump) : Throttle(Pump) {}
-
-    PumpThrottle Throttle;
-    std::vector<char> Buffer;
-
-    void KeepAlive() { Throttle.Tick(); }
-    char* Piece(std::size_t Size);
-};
+// What the steps of one save, restore or removal share.
+using Work = CopyWork;
 
 std::string WithSlash(std::string Path);
 // Without its final backslashes, except a drive's root ("C:\").
@@ -55,10 +47,6 @@ std::string Reason(const std::string& Path, DWORD Error);
 bool IsDirectory(DWORD Attributes);
 bool IsLink(DWORD Attributes);
 DWORD AttributesOf(const std::string& Path);
-std::uint64_t Ticks(const FILETIME& Time);
-FILETIME FileTimeOf(std::uint64_t Value);
-// The attributes SetFileAttributes can give back; never 0.
-DWORD SettableOf(DWORD Attributes);
 
 // An entry of a folder as a listing finds it.
 struct ListedItem {
@@ -75,37 +63,10 @@ struct ListedItem {
 // there is empty.
 std::vector<ListedItem> ListFolder(const std::string& Folder, DWORD& Error);
 
-// Makes Folder and the folders above it that are missing.
-DWORD MakeFolders(const std::string& Folder);
-DWORD DeleteEvenReadOnly(const std::string& Path);
 // Removes whatever Path names (a file, a link, a folder with all it holds,
 // hidden ones too), never following a link; each path that resisted goes
 // to Problems.
 void RemoveNoting(const std::string& Path, std::vector<std::string>& Problems, Work& Job);
-
-// What one exact copy copied: the source's times as they were before it
-// was read, and its size and SHA-256 as read.
-struct CopiedFile {
-    DWORD Error = ERROR_SUCCESS;
-    std::string FailedPath; // the file that failed: the source or the copy
-    std::uint64_t Created = 0;
-    std::uint64_t Accessed = 0;
-    std::uint64_t Written = 0;
-    std::uint64_t Size = 0;
-    std::string Sha256;
-};
-
-// Copies From to a new file To in large pieces, with From's times and the
-// given attributes. A link is never followed: From must be a file of its
-// own.
-CopiedFile CopyExactly(const std::string& From, const std::string& To, DWORD Attributes, Work& Job);
-
-// The SHA-256 and size of Path, read without following a link; the
-// system's error code when it cannot be read, ERROR_INVALID_DATA for a link.
-// AccessedToKeep, when not 0, is the last-access time the file gets back
-// once it has been read.
-DWORD DigestOf(const std::string& Path, std::string& Sha256, std::uint64_t& Size, Work& Job,
-               std::uint64_t AccessedToKeep = 0);
 
 // How the moves of one series reach their places: by rename, or, once a
 // move has met another drive, straight by copy, as no rename can reach there.

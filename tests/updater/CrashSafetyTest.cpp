@@ -1,11 +1,16 @@
 // Tovrin.exe killed at random moments of its runs in every mode: during the
-// hand-over's moves, while it saves the home folder's state, and while it
-// puts that state back after the user asked to undo a failed series. One
-// more «RESTART» run must then leave every file of the home folder either as
-// it was before the run or as the run left it (never lost, never half put
-// back), and where the home folder is not as before, a complete saved state
-// of it. TOVRIN_CRASH_KILLS sets the number of kills (the soak runs 1000);
-// the figures are printed at the end.
+// hand-over's moves, while it saves the home folder's state, while it
+// checks the saved copies and puts that state back after the user asked to
+// undo a failed series, and once it has marked the saved state as its own
+// and relaunched the new version. One more «RESTART» run must then leave
+// every file of the home folder either as it was before the run or as the
+// run left it (never lost, never half put back), where the home folder is
+// not as before, a complete saved state of it, and no saved state of a run
+// that relaunched. At least half of each mode's kills must land before the
+// run ends and in the step the mode is for, or the test proves nothing:
+// each mode's kill moments are spread over its range, one part of it each.
+// TOVRIN_CRASH_KILLS sets the number of kills (the soak runs 1000); the
+// figures are printed at the end.
 #include "updater/RunFixture.h"
 #include "wayback/SavedState.h"
 
@@ -14,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -26,11 +32,13 @@ using namespace WinDriver;
 
 namespace {
 
-// The moment a kill is counted from.
+// The moment a kill is counted from, and the step the kills are for.
 enum class KillFrom {
-    Start,        // Tovrin's start
-    SavingBegins, // the saved state's folder appears
-    UndoAnswered, // the user has pressed "Undo Update"
+    HandOverBegins, // the old version is gone: the moves up to the relaunch
+    SavingBegins,   // the saved state's folder appears: the save
+    UndoAnswered,   // the user has pressed "Undo Update": the copy check and the restore
+    PatchFailed,    // a patch failed with nobody to ask: the undo that follows
+    Relaunched, // the saved state is marked as the run's, the new version started: the start check
 };
 
 // What a round's home folder holds before Tovrin runs.
@@ -57,7 +65,7 @@ using Contents = std::map<std::string, std::string>;
 
 int KillCount() {
     const char* Setting = std::getenv("TOVRIN_CRASH_KILLS");
-    return Setting ? std::atoi(Setting) : 24;
+    return Setting ? std::atoi(Setting) : 32;
 }
 
 int Relaunches(const std::string& Home) {
@@ -128,12 +136,12 @@ Contents WithoutPatches(const Contents& Now) {
     return Left;
 }
 
-// The paths whose content is neither Before's nor Left's; a missing file
-// counts as a content of its own.
+// The paths whose content is neither Before's nor Left's (nor Also's, when
+// given); a missing file counts as a content of its own.
 std::vector<std::string> MixedPaths(const Contents& Now, const Contents& Before,
-                                    const Contents& Left) {
+                                    const Contents& Left, const Contents* Also = nullptr) {
     std::map<std::string, bool> Paths;
-    for (const Contents* Side : {&Now, &Before, &Left})
+    for (const Contents* Side : {&Now, &Before, &Left, Also ? Also : &Left})
         for (const auto& Entry : *Side)
             Paths[Entry.first] = true;
     const auto ContentOf = [](const Contents& Side, const std::string& Path) {
@@ -143,10 +151,92 @@ std::vector<std::string> MixedPaths(const Contents& Now, const Contents& Before,
     std::vector<std::string> Mixed;
     for (const auto& Path : Paths) {
         const std::string Content = ContentOf(Now, Path.first);
-        if (Content != ContentOf(Before, Path.first) && Content != ContentOf(Left, Path.first))
+        if (Content != ContentOf(Before, Path.first) && Content != ContentOf(Left, Path.first) &&
+            (!Also || Content != ContentOf(*Also, Path.first)))
             Mixed.push_back(Path.first);
     }
     return Mixed;
+}
+
+// How long Tovrin's record is now; 0 when there is none.
+std::uint64_t RecordSize() {
+    WIN32_FILE_ATTRIBUTE_DATA Data;
+    if (!GetFileAttributesExW(Wide(DefaultRecordFolder() + "Tovrin.log").c_str(),
+                              GetFileExInfoStandard, &Data))
+        return 0;
+    return (static_cast<std::uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
+}
+
+// What the process Id wrote to Tovrin's record from Offset on, its entries
+// one after the other. The record moved aside at its size limit in between
+// is read on from Offset, then the new one from its start.
+std::string RecordOf(DWORD Id, std::uint64_t Offset) {
+    const std::string Folder = DefaultRecordFolder();
+    auto From = [](const std::string& Path, std::uint64_t At) {
+        const FileHandle File(CreateFileW(Wide(Path).c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+        std::string Text;
+        LARGE_INTEGER Move;
+        Move.QuadPart = static_cast<LONGLONG>(At);
+        if (!File || !SetFilePointerEx(File.Get(), Move, nullptr, FILE_BEGIN))
+            return Text;
+        char Piece[65536];
+        DWORD Read = 0;
+        while (::ReadFile(File.Get(), Piece, sizeof Piece, &Read, nullptr) && Read > 0)
+            Text.append(Piece, Read);
+        return Text;
+    };
+    const std::string Text = RecordSize() >= Offset ? From(Folder + "Tovrin.log", Offset)
+                                                    : From(Folder + "Tovrin.old.log", Offset) +
+                                                          From(Folder + "Tovrin.log", 0);
+    const std::string Tag = "[" + std::to_string(Id) + "] ";
+    std::string Entries;
+    for (std::size_t At = Text.find(Tag); At != std::string::npos; At = Text.find(Tag, At)) {
+        At += Tag.size();
+        Entries += Text.substr(At, Text.find("\r\n", At) - At) + "\n";
+    }
+    return Entries;
+}
+
+bool Has(const std::string& Record, const char* Text) {
+    return Record.find(Text) != std::string::npos;
+}
+
+// Whether the record a killed run left shows the kill in the step its mode
+// is for. Status lines reach the record once they end, so a step under way
+// shows as the lines before it without the step's own.
+bool KilledInStep(KillFrom From, const std::string& Record) {
+    if (Has(Record, "Run ended"))
+        return false;
+    switch (From) {
+    case KillFrom::HandOverBegins:
+        return !Has(Record, "Launching new version...");
+    case KillFrom::SavingBegins:
+        return !Has(Record, "Saving the current version...Done.") &&
+               !Has(Record, "Saving the current version...Failed.");
+    case KillFrom::UndoAnswered:
+    case KillFrom::PatchFailed:
+        return !Has(Record, "Undoing the update...Done.") &&
+               !Has(Record, "Undoing the update...Failed.");
+    case KillFrom::Relaunched:
+        return true;
+    }
+    return false;
+}
+
+// The record's line that shows the moment a kill is counted from has come.
+const char* MomentLine(KillFrom From) {
+    switch (From) {
+    case KillFrom::HandOverBegins:
+        return "Waiting for running version to close...Done.";
+    case KillFrom::PatchFailed:
+        return "Executing patch 02Patch2...";
+    case KillFrom::Relaunched:
+        return "Launching new version...";
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -166,29 +256,37 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
     Saving.Data = Saving.Patch = true;
     Undo.Data = Undo.Patch = Undo.FailingPatch = true;
     const Mode Modes[] = {
-        {"restart", true, "\xABRESTART\xBB", {}, KillFrom::Start},
-        {"patch with replacement", false, "", Replacement, KillFrom::Start},
-        {"poked", true, "\xABPOKED\xBB", Poked, KillFrom::Start},
+        {"restart", true, "\xABRESTART\xBB", {}, KillFrom::HandOverBegins},
+        {"patch with replacement", false, "", Replacement, KillFrom::HandOverBegins},
+        {"poked", true, "\xABPOKED\xBB", Poked, KillFrom::HandOverBegins},
         {"saving", false, "", Saving, KillFrom::SavingBegins},
         {"undo", false, "", Undo, KillFrom::UndoAnswered},
+        {"relaunch", false, "", Saving, KillFrom::Relaunched},
         // Nobody answers: the failed patch is undone, and an undo cut off
         // is finished, without a question.
-        {"undo, very silent", false, "", Undo, KillFrom::Start, "/VERYSILENT"},
-        {"patch, very silent", false, "", Replacement, KillFrom::Start, "/VERYSILENT"},
+        {"undo, very silent", false, "", Undo, KillFrom::PatchFailed, "/VERYSILENT"},
+        {"patch, very silent", false, "", Replacement, KillFrom::HandOverBegins, "/VERYSILENT"},
     };
     constexpr int kModeCount = sizeof Modes / sizeof Modes[0];
     std::mt19937 Random(12345);
-    std::map<std::string, int> Kills, Losses, Mixed;
-    // Each mode's first round is not killed: it gives the time from the
-    // mode's moment to the end of what it watches, and so the kill range,
-    // and what the run leaves.
+    std::map<std::string, int> Kills, InStep, Restoring, Losses, Mixed;
+    // A mode's kill rounds, each killing in its own part of the mode's range.
+    auto KillRounds = [](int ModeIndex) {
+        return KillCount() > ModeIndex ? (KillCount() - ModeIndex + kModeCount - 1) / kModeCount
+                                       : 0;
+    };
+    // The first two rounds of each mode are not killed: they give the time
+    // from the mode's moment to the end of what it watches, and so the kill
+    // range (the shorter of the two: a first run is slower), and what the
+    // run leaves.
+    constexpr int kCalibrations = 2 * kModeCount;
     std::map<std::string, int> RangeMs;
     std::map<std::string, Contents> LeftBy;
     const std::string TovrinExe = BesideProgram("Tovrin.exe");
 
-    for (int I = 0; I < KillCount() + kModeCount; ++I) {
+    for (int I = 0; I < KillCount() + kCalibrations; ++I) {
         const Mode& Mode = Modes[I % kModeCount];
-        const bool Calibrating = I < kModeCount;
+        const bool Calibrating = I < kCalibrations;
         SCOPED_TRACE(std::string("round ") + std::to_string(I) + " (" + Mode.Name + ")");
         // A fresh home folder for each round. A relaunched copy that outlived
         // the last round would hold its executable.
@@ -222,12 +320,21 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
         const std::string Args = Options + Quote("App.exe") + " " +
                                  Quote(Mode.Keyword ? Mode.KeywordText : PatchDir) + " " +
                                  Quote(Home) + " " + Title;
+        const std::uint64_t RecordStart = RecordSize();
+        std::string KilledRecord; // what a run that was killed left in the record
+        bool Killed = false;
         {
             Process Tovrin = Process::Start(TovrinExe, Args);
+            const auto Recorded = [&](const char* Line) {
+                return Has(RecordOf(Tovrin.Id(), RecordStart), Line);
+            };
             bool Ready = true;
             if (Mode.From == KillFrom::SavingBegins)
                 Ready = WaitFor([&] { return Exists(SavedFolder(Home)); }, 60000, 1);
-            else if (Mode.From == KillFrom::UndoAnswered) {
+            else if (const char* Line = MomentLine(Mode.From)) {
+                WaitFor([&] { return Recorded(Line) || !Tovrin.Running(); }, 60000, 1);
+                Ready = Recorded(Line);
+            } else if (Mode.From == KillFrom::UndoAnswered) {
                 const HWND Question =
                     WaitForWindow({"Tamsel Self-Updater - Confirm", "", Tovrin.Id(), true}, 60000);
                 if (Question && Calibrating)
@@ -244,18 +351,36 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
             if (Calibrating) {
                 if (Mode.From == KillFrom::SavingBegins)
                     WaitFor([&] { return Exists(SavedFolder(Home) + "\\journal"); }, 60000, 1);
+                else if (Mode.From == KillFrom::HandOverBegins)
+                    WaitFor(
+                        [&] { return Recorded("Launching new version...") || !Tovrin.Running(); },
+                        60000, 1);
                 else
                     ASSERT_TRUE(Tovrin.WaitForExit(60000, Code));
                 const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now() - From);
                 // A little beyond, so the last moments are killed too.
-                RangeMs[Mode.Name] = static_cast<int>(Took.count()) * 6 / 5 + 20;
+                const int Range = static_cast<int>(Took.count()) * 6 / 5 + 20;
+                if (I < kModeCount || Range < RangeMs[Mode.Name])
+                    RangeMs[Mode.Name] = Range;
                 ASSERT_TRUE(Tovrin.WaitForExit(60000, Code));
             } else {
-                std::uniform_int_distribution<int> Moment(0, RangeMs[Mode.Name]);
-                if (!Tovrin.WaitForExit(static_cast<DWORD>(Moment(Random)), Code)) {
+                const int Part = (I - kCalibrations) / kModeCount;
+                const double PartMs =
+                    static_cast<double>(RangeMs[Mode.Name]) / KillRounds(I % kModeCount);
+                std::uniform_real_distribution<double> Within(0.0, 1.0);
+                const auto Moment = static_cast<DWORD>((Part + Within(Random)) * PartMs);
+                if (!Tovrin.WaitForExit(Moment, Code)) {
                     Tovrin.Terminate();
+                    Tovrin.WaitForExit(10000, Code);
+                    Killed = true;
                     ++Kills[Mode.Name];
+                    KilledRecord = RecordOf(Tovrin.Id(), RecordStart);
+                    if (KilledInStep(Mode.From, KilledRecord))
+                        ++InStep[Mode.Name];
+                    const std::optional<SavedState> Cut = FindSavedState(Home);
+                    if (Cut && Cut->Phase == SavedPhase::Restoring)
+                        ++Restoring[Mode.Name];
                 }
             }
         }
@@ -305,11 +430,21 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
         const std::optional<SavedState> Saved = FindSavedState(Home);
         const Contents& Left = LeftBy[Mode.Name];
         // Where the home folder is neither as before nor as the whole run
-        // leaves it, the way back must be whole.
+        // leaves it, the way back must be whole: the home folder as before,
+        // in «POKED» mode its executable; a «RESTART» keeps nothing.
         bool Lost = false;
-        if (Now != Before && Now != Left && !Mode.Keyword) {
-            Lost = !Saved || Saved->Phase != SavedPhase::Saved ||
-                   WithoutPatches(Snapshot(Saved->Folder + "home\\", "")) != WithoutPatches(Before);
+        if (Now != Before && Now != Left) {
+            const bool Restart = Mode.Keyword && Mode.KeywordText[1] == 'R';
+            const Contents WayBack =
+                Mode.Keyword ? Contents{{"App.exe", Before.at("App.exe")}} : WithoutPatches(Before);
+            Lost = Restart || !Saved || Saved->Phase != SavedPhase::Saved ||
+                   WithoutPatches(Snapshot(Saved->Folder + "home\\", "")) != WayBack;
+        }
+        // A run that relaunched its new version has marked its saved state
+        // as its own: the next run removes it, so an undo weeks later never
+        // takes this update back along with its own.
+        if (Killed && Has(KilledRecord, "Launching new version...")) {
+            EXPECT_FALSE(Saved) << "the saved state of a run that relaunched outlived the next run";
         }
         if (Lost) {
             ++Losses[Mode.Name];
@@ -320,7 +455,13 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
                                     : "the home folder changed and nothing of it was saved")
                           << "; changed:" << Changed;
         }
-        const std::vector<std::string> Paths = MixedPaths(Now, Before, Left);
+        // Until an undo that nobody asked for begins, the home folder is as
+        // the failed patch left it: as the attended undo's question finds it.
+        const Contents* AtFailure = nullptr;
+        for (const auto& Attended : Modes)
+            if (Mode.From == KillFrom::PatchFailed && Attended.From == KillFrom::UndoAnswered)
+                AtFailure = &LeftBy[Attended.Name];
+        const std::vector<std::string> Paths = MixedPaths(Now, Before, Left, AtFailure);
         if (!Paths.empty() || (Saved && Saved->Phase == SavedPhase::Restoring)) {
             ++Mixed[Mode.Name];
             std::string Names;
@@ -338,9 +479,22 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
     }
 
     int TotalKills = 0, TotalLosses = 0, TotalMixed = 0;
-    for (const Mode& Mode : Modes) {
-        std::printf("%-24s kills %4d  losses %d  mixed %d  (kill range %d ms)\n", Mode.Name,
-                    Kills[Mode.Name], Losses[Mode.Name], Mixed[Mode.Name], RangeMs[Mode.Name]);
+    for (int Index = 0; Index < kModeCount; ++Index) {
+        const Mode& Mode = Modes[Index];
+        const int Rounds = KillRounds(Index);
+        std::printf("%-24s rounds %4d  kills %4d  in its step %4d", Mode.Name, Rounds,
+                    Kills[Mode.Name], InStep[Mode.Name]);
+        if (Mode.From == KillFrom::UndoAnswered || Mode.From == KillFrom::PatchFailed)
+            std::printf(" (%d with the removals fixed)", Restoring[Mode.Name]);
+        std::printf("  losses %d  mixed %d  (kill range %d ms)\n", Losses[Mode.Name],
+                    Mixed[Mode.Name], RangeMs[Mode.Name]);
+        // A run that always ended before the kill, or was killed before or
+        // after the step its mode is for, would pass the checks above
+        // unseen. The last part of each range lies past the step on
+        // purpose, and the runs' times vary, so half is the bar.
+        EXPECT_GE(InStep[Mode.Name] * 2, Rounds)
+            << Mode.Name << ": at least half of the kills must land before the run ends, in "
+            << "the step the mode is for";
         TotalKills += Kills[Mode.Name];
         TotalLosses += Losses[Mode.Name];
         TotalMixed += Mixed[Mode.Name];
