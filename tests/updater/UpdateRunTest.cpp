@@ -58,9 +58,12 @@ TEST_F(UpdateRunTest, RestartWaitsForTheHiddenWindowThenRelaunches) {
     ASSERT_NE(Memo, nullptr);
     ASSERT_TRUE(
         WaitFor([&] { return TextOf(Memo) == "Waiting for running version to close..."; }, 20000));
-    // Still waiting while the window is there.
-    EXPECT_FALSE(
-        WaitFor([&] { return TextOf(Memo) != "Waiting for running version to close..."; }, 500));
+    // Still waiting while the window is there. The memo answers a read only
+    // when the run handles its messages, which its wait does after each look
+    // for the window: every answer follows a look that found it, and a wait
+    // that had ended would have written its outcome before answering.
+    for (int Look = 0; Look < 3; ++Look)
+        EXPECT_EQ(TextOf(Memo), "Waiting for running version to close...") << Look;
 
     for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
         PostClose(Window);
