@@ -5,6 +5,7 @@
 #include "updater/RunRecord.h"
 
 #include "framework/UnixCommand.h"
+#include "support/FileTree.h"
 #include "updater/RecordText.h"
 #include "updater/RunFixture.h"
 
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -79,30 +79,6 @@ std::vector<std::string> Texts(const std::vector<Entry>& Found) {
     for (const Entry& E : Found)
         Result.push_back(E.Text);
     return Result;
-}
-
-// Each file and folder under Folder, with each file's content: what a
-// record that could not be written must leave as it was.
-std::map<std::string, std::string> Snapshot(const std::string& Folder) {
-    std::map<std::string, std::string> Found;
-    WIN32_FIND_DATAA Data;
-    const FindHandle Search(FindFirstFileA((Folder + "*").c_str(), &Data));
-    if (!Search)
-        return Found;
-    do {
-        const std::string Name = Data.cFileName;
-        if (Name == "." || Name == "..")
-            continue;
-        const std::string Path = Folder + Name;
-        if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            Found[Path + "\\"] = "<folder>";
-            for (const auto& Inner : Snapshot(Path + "\\"))
-                Found.insert(Inner);
-        } else {
-            Found[Path] = ReadFile(Path);
-        }
-    } while (FindNextFileA(Search.Get(), &Data));
-    return Found;
 }
 
 // Content that fills a record file to Size bytes, in lines of its own kind,
@@ -349,7 +325,9 @@ TEST(RunRecord, UnwritableFolderDropsEveryEntryQuietly) {
             Locked.emplace(Temp.Path() + C.Locked);
             ASSERT_TRUE(Locked->Made());
         }
-        const auto Before = Snapshot(Temp.Path());
+        // What a record that could not be written must leave as it was;
+        // the test's own reading moves last-access times.
+        const fixture::Tree Before = fixture::WithoutAccessTimes(fixture::Snapshot(Temp.Path()));
         const RunRecord Record(Temp.Path() + C.Folder);
         PieceLog Window;
         SetLastError(4321);
@@ -371,7 +349,9 @@ TEST(RunRecord, UnwritableFolderDropsEveryEntryQuietly) {
                                              {"Done.", true},
                                              {"Launching new version...", false}};
         EXPECT_EQ(Window.Pieces, Expected);
-        EXPECT_EQ(Snapshot(Temp.Path()), Before);
+        EXPECT_EQ(fixture::Differences(Before,
+                                       fixture::WithoutAccessTimes(fixture::Snapshot(Temp.Path()))),
+                  "");
     }
 }
 

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -176,6 +177,21 @@ class SavedStateTest : public testing::Test {
         return SaveHomeFolder(FHome, Options);
     }
 
+    // Saves with Patches as the run's patch folder, and keeps its
+    // "01Patch1.exe" as a run does once that patch has run.
+    SaveOutcome SaveAndKeepFirstPatch(const std::string& Patches) {
+        SaveOptions Options;
+        Options.PatchDir = Patches;
+        const SaveOutcome Saved = Save(Options);
+        EXPECT_TRUE(Saved.Saved) << Saved.Problem;
+        if (Saved.Saved) {
+            EXPECT_EQ(
+                KeepPatch(Saved.State, Patches + "01Patch1.exe", PatchSignatureFile::GoesWithPatch),
+                ERROR_SUCCESS);
+        }
+        return Saved;
+    }
+
     fixture::TempFolder FTemp;
     std::string FHomeName = "Sample"; // of the home folder, in UTF-8
     std::string FHome;
@@ -250,12 +266,8 @@ TEST_F(SavedStateTest, RunThatEndedWellLeavesNothing) {
     fixture::MakeFolder(Patches);
     Put(Patches + "01Patch1.exe", "patch");
     Put(Patches + "01Patch1.exe.sig", "signature");
-    SaveOptions Options;
-    Options.PatchDir = Patches;
-    const SaveOutcome Saved = Save(Options);
-    ASSERT_TRUE(Saved.Saved) << Saved.Problem;
-    EXPECT_EQ(KeepPatch(Saved.State, Patches + "01Patch1.exe", PatchSignatureFile::GoesWithPatch),
-              ERROR_SUCCESS);
+    const SaveOutcome Saved = SaveAndKeepFirstPatch(Patches);
+    ASSERT_TRUE(Saved.Saved);
 
     EXPECT_TRUE(DiscardSavedState(Saved.State));
     EXPECT_FALSE(Exists(Saved.State.Folder));
@@ -264,23 +276,59 @@ TEST_F(SavedStateTest, RunThatEndedWellLeavesNothing) {
     EXPECT_FALSE(Exists(Patches + "01Patch1.exe.sig"));
 }
 
+// A folder on another Linux file system (Wine's Z: drive, /dev/shm), where
+// a rename from the prefix's C: drive fails as between two Windows drives.
+class OtherDriveFolder {
+  public:
+    OtherDriveFolder()
+        : FPath("Z:\\dev\\shm\\tovrin-saved-" + std::to_string(GetCurrentProcessId()) + "\\") {
+        fixture::RemoveAll(FPath);
+        FMade = CreateDirectoryA(FPath.c_str(), nullptr) != FALSE;
+    }
+    OtherDriveFolder(const OtherDriveFolder&) = delete;
+    OtherDriveFolder& operator=(const OtherDriveFolder&) = delete;
+    ~OtherDriveFolder() { fixture::RemoveAll(FPath); }
+
+    bool Made() const { return FMade; }
+    const std::string& Path() const { return FPath; }
+
+  private:
+    std::string FPath;
+    bool FMade = false;
+};
+
 struct PatchCase {
     const char* Name;
     bool InsideHome;       // the patch folder lies in the home folder
     bool RunRemovesFolder; // nothing else was in it, so the run removed it
+    // The home folder lies on another drive than the user's local
+    // application data, where the way back goes (the sibling's name is
+    // taken), so everything comes back by copies.
+    bool OtherDrive;
 };
 
 class KeptPatchesTest : public SavedStateTest, public testing::WithParamInterface<PatchCase> {};
 
 TEST_P(KeptPatchesTest, ComeBackToThePatchFolder) {
     const PatchCase& Case = GetParam();
+    const OtherDriveFolder Other;
+    if (Case.OtherDrive) {
+        if (!UnderWine() || !Other.Made())
+            GTEST_SKIP() << "needs Wine's Z: drive on /dev/shm";
+        FHome = Other.Path() + "Sample\\";
+        utf8::MakeFolder(FHome.substr(0, FHome.size() - 1));
+        Put(Other.Path() + "Sample" + kSavedSiblingSuffix, "taken");
+    }
     FillHome(FHome);
-    const std::string Patches = (Case.InsideHome ? FHome : FTemp.Path()) + "patches\\";
-    fixture::MakeFolder(Patches.substr(0, Patches.size() - 1));
-    Put(Patches + "01Patch1.exe", Filler("patch 1", 50000));
+    const std::string Patches =
+        (Case.InsideHome ? FHome : FHome.substr(0, FHome.rfind('\\', FHome.size() - 2) + 1)) +
+        "patches\\";
+    utf8::MakeFolder(Patches.substr(0, Patches.size() - 1));
+    // Large enough to be copied in several pieces.
+    Put(Patches + "01Patch1.exe", Filler("patch 1", 2 << 20));
     Put(Patches + "01Patch1.exe.sig", Filler("sig 1", 384));
     Put(Patches + "02Patch2.exe", Filler("patch 2", 60000));
-    fixture::StampLocal(Patches + "02Patch2.exe", 2004, 3, 5, 0, 0, 0);
+    utf8::StampLocal(Patches + "02Patch2.exe", 2004, 3, 5, 0, 0, 0);
     if (!Case.RunRemovesFolder)
         Put(Patches + "readme.txt", "not a patch");
     const Tree PatchesBefore = SettledSnapshot(Patches);
@@ -290,6 +338,9 @@ TEST_P(KeptPatchesTest, ComeBackToThePatchFolder) {
     Options.PatchDir = Patches;
     const SaveOutcome Saved = Save(Options);
     ASSERT_TRUE(Saved.Saved) << Saved.Problem;
+    if (Case.OtherDrive) {
+        ASSERT_EQ(Saved.State.Folder.compare(0, LocalAppData().size(), LocalAppData()), 0);
+    }
     // A patch folder inside the home folder is not copied with it: its
     // patches are kept one by one, and only those that ran.
     if (Case.InsideHome) {
@@ -307,7 +358,7 @@ TEST_P(KeptPatchesTest, ComeBackToThePatchFolder) {
     EXPECT_EQ(std::set<std::string>(Kept.begin(), Kept.end()),
               (std::set<std::string>{"01Patch1.exe", "01Patch1.exe.sig", "02Patch2.exe"}));
     if (Case.RunRemovesFolder) {
-        ASSERT_TRUE(RemoveDirectoryA(Patches.c_str()));
+        ASSERT_TRUE(RemoveDirectoryW(Wide(Patches).c_str()));
     }
     ChangeAsARunWould(FHome);
 
@@ -328,10 +379,13 @@ TEST_P(KeptPatchesTest, ComeBackToThePatchFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     SavedState, KeptPatchesTest,
-    testing::Values(PatchCase{"BesideTheHomeFolder", false, false},
-                    PatchCase{"BesideTheHomeFolderRemovedByTheRun", false, true},
-                    PatchCase{"InsideTheHomeFolder", true, false},
-                    PatchCase{"InsideTheHomeFolderRemovedByTheRun", true, true}),
+    testing::Values(PatchCase{"BesideTheHomeFolder", false, false, false},
+                    PatchCase{"BesideTheHomeFolderRemovedByTheRun", false, true, false},
+                    PatchCase{"InsideTheHomeFolder", true, false, false},
+                    PatchCase{"InsideTheHomeFolderRemovedByTheRun", true, true, false},
+                    PatchCase{"OnAnotherDrive", false, false, true},
+                    PatchCase{"OnAnotherDriveRemovedByTheRun", false, true, true},
+                    PatchCase{"InsideTheHomeFolderOnAnotherDrive", true, false, true}),
     [](const testing::TestParamInfo<PatchCase>& Info) { return std::string(Info.param.Name); });
 
 // How the saved state's folder of kept patches ("...\patches", given
@@ -354,12 +408,9 @@ TEST_P(UnlistablePatches, AreNamedAndTheWayBackStays) {
     utf8::MakeFolder(Patches.substr(0, Patches.size() - 1));
     Put(Patches + "01Patch1.exe", Filler("patch 1", 50000));
     const Tree Before = SettledSnapshot(FHome);
-    SaveOptions Options;
-    Options.PatchDir = Patches;
-    const SaveOutcome Saved = Save(Options);
-    ASSERT_TRUE(Saved.Saved) << Saved.Problem;
-    ASSERT_EQ(KeepPatch(Saved.State, Patches + "01Patch1.exe", PatchSignatureFile::GoesWithPatch),
-              ERROR_SUCCESS);
+    const SaveOutcome Saved = SaveAndKeepFirstPatch(Patches);
+    ASSERT_TRUE(Saved.Saved);
+    ASSERT_FALSE(HasFailure());
     // Nothing else was in the patch folder, so the run removed it.
     ASSERT_TRUE(RemoveDirectoryW(Wide(Patches).c_str()));
     ChangeAsARunWould(FHome);
@@ -471,113 +522,71 @@ TEST_F(SavedStateTest, AFailedCopyLeavesNothing) {
     EXPECT_FALSE(FindSavedState(FHome));
 }
 
-TEST_F(SavedStateTest, NeverInsideThePatchFolder) {
+// Why the sibling place cannot hold the way back.
+enum class SiblingBar {
     // Patches delivered to the folder that holds the home folder: the
     // sibling would lie among them.
-    FillHome(FHome);
-    SaveOptions Options;
-    Options.PatchDir = FTemp.Path();
-    const SaveOutcome Saved = Save(Options);
-    ASSERT_TRUE(Saved.Saved) << Saved.Problem;
-    EXPECT_EQ(Saved.State.Folder, SavedStatePlaces(FHome)[1]);
-    EXPECT_NE(Saved.State.Folder.compare(0, FTemp.Path().size(), FTemp.Path()), 0);
-    EXPECT_FALSE(Exists(SavedStatePlaces(FHome)[0]));
-}
+    AmongThePatches,
+    // Somebody's file has the sibling's name; it stays as it is.
+    NameTaken,
+    // The folder that holds the home folder takes no new entries; the home
+    // folder itself stays writable.
+    ParentNotWritable,
+};
 
-TEST_F(SavedStateTest, FallsBackWhenAFileHasTheSiblingsName) {
+struct FallbackCase {
+    const char* Name;
+    SiblingBar Bar;
+};
+
+class FallsBack : public SavedStateTest, public testing::WithParamInterface<FallbackCase> {};
+
+// The way back goes to the user's local application data, and comes back
+// from there whole.
+TEST_P(FallsBack, ToLocalAppDataAndPutsBackEveryChange) {
     FillHome(FHome);
     const Tree Before = SettledSnapshot(FHome);
     const std::string Sibling = SavedStatePlaces(FHome)[0];
-    Put(Sibling.substr(0, Sibling.size() - 1), "somebody's file");
-    const SaveOutcome Saved = Save();
+    const std::string SiblingPath = Sibling.substr(0, Sibling.size() - 1);
+    SaveOptions Options;
+    std::optional<ImmutableFile> Parent;
+    switch (GetParam().Bar) {
+    case SiblingBar::AmongThePatches:
+        Options.PatchDir = FTemp.Path();
+        break;
+    case SiblingBar::NameTaken:
+        Put(SiblingPath, "somebody's file");
+        break;
+    case SiblingBar::ParentNotWritable:
+        Parent.emplace(FTemp.Path().substr(0, FTemp.Path().size() - 1));
+        if (!Parent->Made())
+            GTEST_SKIP() << "chattr +i is not available here";
+        break;
+    }
+    const SaveOutcome Saved = Save(Options);
     ASSERT_TRUE(Saved.Saved) << Saved.Problem;
     EXPECT_EQ(Saved.State.Folder, SavedStatePlaces(FHome)[1]);
     EXPECT_EQ(Saved.State.Folder.compare(0, LocalAppData().size(), LocalAppData()), 0);
     ChangeAsARunWould(FHome);
-    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State);
+    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State, ForPatches(Options.PatchDir));
     EXPECT_TRUE(Restored.Restored) << Lines(Restored.Problems);
-    EXPECT_EQ(Differences(Before, Snapshot(FHome)), "");
-    EXPECT_EQ(ContentOf(Sibling.substr(0, Sibling.size() - 1)), "somebody's file");
-}
-
-TEST_F(SavedStateTest, FallsBackWhenTheParentFolderCannotBeWritten) {
-    FillHome(FHome);
-    const Tree Before = SettledSnapshot(FHome);
-    SaveOutcome Saved;
-    {
-        // The folder that holds the home folder takes no new entries; the
-        // home folder itself stays writable.
-        ImmutableFile Parent(FTemp.Path().substr(0, FTemp.Path().size() - 1));
-        if (!Parent.Made())
-            GTEST_SKIP() << "chattr +i is not available here";
-        Saved = Save();
-        ASSERT_TRUE(Saved.Saved) << Saved.Problem;
-        EXPECT_EQ(Saved.State.Folder, SavedStatePlaces(FHome)[1]);
-        ChangeAsARunWould(FHome);
-        const RestoreOutcome Restored = RestoreHomeFolder(Saved.State);
-        EXPECT_TRUE(Restored.Restored) << Lines(Restored.Problems);
-    }
+    Parent.reset();
     EXPECT_EQ(Differences(Before, Snapshot(FHome)), "");
     EXPECT_FALSE(Exists(Saved.State.Folder));
-}
-
-// A folder on another Linux file system (Wine's Z: drive, /dev/shm), where
-// a rename from the prefix's C: drive fails as between two Windows drives.
-class OtherDriveFolder {
-  public:
-    OtherDriveFolder()
-        : FPath("Z:\\dev\\shm\\tovrin-saved-" + std::to_string(GetCurrentProcessId()) + "\\") {
-        fixture::RemoveAll(FPath);
-        FMade = CreateDirectoryA(FPath.c_str(), nullptr) != FALSE;
+    if (GetParam().Bar == SiblingBar::NameTaken) {
+        EXPECT_EQ(ContentOf(SiblingPath), "somebody's file");
+    } else {
+        EXPECT_FALSE(Exists(Sibling));
     }
-    OtherDriveFolder(const OtherDriveFolder&) = delete;
-    OtherDriveFolder& operator=(const OtherDriveFolder&) = delete;
-    ~OtherDriveFolder() { fixture::RemoveAll(FPath); }
-
-    bool Made() const { return FMade; }
-    const std::string& Path() const { return FPath; }
-
-  private:
-    std::string FPath;
-    bool FMade = false;
-};
-
-TEST_F(SavedStateTest, CopiesBackFromAnotherDrive) {
-    const OtherDriveFolder Other;
-    if (!UnderWine() || !Other.Made())
-        GTEST_SKIP() << "needs Wine's Z: drive on /dev/shm";
-    FHome = Other.Path() + "Sample\\";
-    fixture::MakeFolder(FHome.substr(0, FHome.size() - 1));
-    FillHome(FHome);
-    // The sibling's name is taken, so the way back goes to local application
-    // data on the C: drive, and comes back by copies.
-    Put(Other.Path() + "Sample" + kSavedSiblingSuffix, "taken");
-    const std::string Patches = Other.Path() + "patches\\";
-    fixture::MakeFolder(Patches.substr(0, Patches.size() - 1));
-    Put(Patches + "01Patch1.exe", Filler("patch", 2 << 20));
-    Put(Patches + "01Patch1.exe.sig", "sig");
-    const Tree Before = SettledSnapshot(FHome);
-    const Tree PatchesBefore = SettledSnapshot(Patches);
-
-    SaveOptions Options;
-    Options.PatchDir = Patches;
-    const SaveOutcome Saved = Save(Options);
-    ASSERT_TRUE(Saved.Saved) << Saved.Problem;
-    ASSERT_EQ(Saved.State.Folder.compare(0, LocalAppData().size(), LocalAppData()), 0);
-    EXPECT_EQ(KeepPatch(Saved.State, Patches + "01Patch1.exe", PatchSignatureFile::GoesWithPatch),
-              ERROR_SUCCESS);
-    EXPECT_FALSE(Exists(Patches + "01Patch1.exe"));
-    EXPECT_FALSE(Exists(Patches + "01Patch1.exe.sig"));
-    ChangeAsARunWould(FHome);
-
-    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State, ForPatches(Patches));
-    EXPECT_TRUE(Restored.Restored) << Lines(Restored.Problems);
-    EXPECT_EQ(Differences(Before, Snapshot(FHome)), "");
-    Tree PatchesAfter = Snapshot(Patches);
-    PatchesAfter[""] = PatchesBefore.at("");
-    EXPECT_EQ(Differences(PatchesBefore, PatchesAfter), "");
-    EXPECT_FALSE(Exists(Saved.State.Folder));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedState, FallsBack,
+    testing::Values(
+        FallbackCase{"WhenTheSiblingWouldLieAmongThePatches", SiblingBar::AmongThePatches},
+        FallbackCase{"WhenAFileHasTheSiblingsName", SiblingBar::NameTaken},
+        FallbackCase{"WhenTheParentFolderCannotBeWritten", SiblingBar::ParentNotWritable}),
+    [](const testing::TestParamInfo<FallbackCase>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(SavedStateTest, TheRunningTovrinExeIsLeftWhenUnchanged) {
     FillHome(FHome);
