@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -124,6 +126,93 @@ TEST(Application, IdleHandlerThatIsNotDoneIsCalledAgainWithoutAMessage) {
     int Idles = 0;
     OnNextIdle([&](TComponent*, bool& Done) { Done = ++Idles >= 4; });
     // The pump posts only mouse moves, which give no idle moment of their own.
+    EXPECT_TRUE(PumpUntil([&] { return Idles >= 4; }));
+}
+
+// The calls of the given idle moments, in order, from calls recorded as
+// "<moment> <name>".
+std::vector<std::string> CallsOfMoments(const std::vector<std::string>& Calls, int First,
+                                        int Last) {
+    std::vector<std::string> Kept;
+    for (const std::string& Call : Calls) {
+        const int Moment = std::stoi(Call);
+        if (Moment >= First && Moment <= Last)
+            Kept.push_back(Call);
+    }
+    return Kept;
+}
+
+// Runs two idle moments, counted in Moment by the idle event, which records
+// itself with Record; Between runs after the first.
+void RunTwoIdleMoments(int& Moment, const std::function<void(const char*)>& Record,
+                       const std::function<void()>& Between) {
+    OnNextIdle([&](TComponent*, bool&) {
+        ++Moment;
+        Record("event");
+    });
+    ASSERT_TRUE(PumpUntil([&] { return Moment >= 1; }));
+    Between();
+    Application().ArmIdle();
+    ASSERT_TRUE(PumpUntil([&] { return Moment >= 2; }));
+}
+
+TEST(Application, IdleHandlersRunAfterTheIdleEventInTheOrderTheyJoined) {
+    const HandlersKept Kept;
+    int Moment = 0;
+    std::vector<std::string> Calls;
+    auto Record = [&](const char* Name) { Calls.push_back(std::to_string(Moment) + " " + Name); };
+    IdleWork First([&](bool&) { Record("first"); });
+    IdleWork Second([&](bool&) { Record("second"); });
+    EXPECT_TRUE(Application().AddIdleHandler(&First));
+    EXPECT_TRUE(Application().AddIdleHandler(&Second));
+    // Once only.
+    EXPECT_FALSE(Application().AddIdleHandler(&First));
+    EXPECT_TRUE(Application().HasIdleHandler(&First));
+    ASSERT_NO_FATAL_FAILURE(RunTwoIdleMoments(Moment, Record, [&] {
+        Application().RemoveIdleHandler(&First);
+        EXPECT_FALSE(Application().HasIdleHandler(&First));
+    }));
+
+    const std::vector<std::string> Expected = {"1 event", "1 first", "1 second", "2 event",
+                                               "2 second"};
+    EXPECT_EQ(CallsOfMoments(Calls, 1, 2), Expected);
+}
+
+// A handler leaves from inside its own call, another takes out one that
+// joined after it: neither is called again, not even in that moment, and
+// the rest go on.
+TEST(Application, AnIdleHandlerMayLeaveInsideItsOwnCallOrTakeAnotherOut) {
+    const HandlersKept Kept;
+    int Moment = 0;
+    std::vector<std::string> Calls;
+    auto Record = [&](const char* Name) { Calls.push_back(std::to_string(Moment) + " " + Name); };
+    IdleWork Taken([&](bool&) { Record("taken"); });
+    IdleWork Once([&](bool&) {
+        Record("once");
+        Application().RemoveIdleHandler(&Once);
+    });
+    IdleWork Taker([&](bool&) {
+        Record("taker");
+        Application().RemoveIdleHandler(&Taken);
+    });
+    IdleWork Last([&](bool&) { Record("last"); });
+    for (TIdleHandler* Handler : std::vector<TIdleHandler*>{&Once, &Taker, &Taken, &Last})
+        ASSERT_TRUE(Application().AddIdleHandler(Handler));
+    ASSERT_NO_FATAL_FAILURE(RunTwoIdleMoments(Moment, Record, [] {}));
+
+    const std::vector<std::string> Expected = {"1 event", "1 once",  "1 taker", "1 last",
+                                               "2 event", "2 taker", "2 last"};
+    EXPECT_EQ(CallsOfMoments(Calls, 1, 2), Expected);
+    EXPECT_FALSE(Application().HasIdleHandler(&Once));
+    EXPECT_FALSE(Application().HasIdleHandler(&Taken));
+}
+
+TEST(Application, IdleHandlerThatIsNotDoneIsCalledAgainWithoutAMessageToo) {
+    const HandlersKept Kept;
+    int Idles = 0;
+    IdleWork NotDone([&](bool& Done) { Done = ++Idles >= 4; });
+    ASSERT_TRUE(Application().AddIdleHandler(&NotDone));
+    Application().ArmIdle();
     EXPECT_TRUE(PumpUntil([&] { return Idles >= 4; }));
 }
 
