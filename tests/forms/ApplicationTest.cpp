@@ -129,38 +129,41 @@ TEST(Application, IdleHandlerThatIsNotDoneIsCalledAgainWithoutAMessage) {
     EXPECT_TRUE(PumpUntil([&] { return Idles >= 4; }));
 }
 
-// The calls of the given idle moments, in order, from calls recorded as
-// "<moment> <name>".
-std::vector<std::string> CallsOfMoments(const std::vector<std::string>& Calls, int First,
-                                        int Last) {
-    std::vector<std::string> Kept;
-    for (const std::string& Call : Calls) {
-        const int Moment = std::stoi(Call);
-        if (Moment >= First && Moment <= Last)
-            Kept.push_back(Call);
+// Idle moments counted by the application's idle event, and the calls of
+// the event and of idle handlers in them, each as "<moment> <name>". The
+// event is given back at the end.
+class IdleMoments {
+  public:
+    void Record(const char* Name) { FCalls.push_back(std::to_string(FMoment) + " " + Name); }
+    // Runs two idle moments; Between runs after the first.
+    void RunTwo(const std::function<void()>& Between) {
+        OnNextIdle([this](TComponent*, bool&) {
+            ++FMoment;
+            Record("event");
+        });
+        ASSERT_TRUE(PumpUntil([&] { return FMoment >= 1; }));
+        Between();
+        Application().ArmIdle();
+        ASSERT_TRUE(PumpUntil([&] { return FMoment >= 2; }));
     }
-    return Kept;
-}
+    // The calls of those two moments, in order.
+    std::vector<std::string> Calls() const {
+        std::vector<std::string> Kept;
+        for (const std::string& Call : FCalls)
+            if (std::stoi(Call) <= 2)
+                Kept.push_back(Call);
+        return Kept;
+    }
 
-// Runs two idle moments, counted in Moment by the idle event, which records
-// itself with Record; Between runs after the first.
-void RunTwoIdleMoments(int& Moment, const std::function<void(const char*)>& Record,
-                       const std::function<void()>& Between) {
-    OnNextIdle([&](TComponent*, bool&) {
-        ++Moment;
-        Record("event");
-    });
-    ASSERT_TRUE(PumpUntil([&] { return Moment >= 1; }));
-    Between();
-    Application().ArmIdle();
-    ASSERT_TRUE(PumpUntil([&] { return Moment >= 2; }));
-}
+  private:
+    const HandlersKept FKept;
+    int FMoment = 0;
+    std::vector<std::string> FCalls;
+};
 
 TEST(Application, IdleHandlersRunAfterTheIdleEventInTheOrderTheyJoined) {
-    const HandlersKept Kept;
-    int Moment = 0;
-    std::vector<std::string> Calls;
-    auto Record = [&](const char* Name) { Calls.push_back(std::to_string(Moment) + " " + Name); };
+    IdleMoments Idle;
+    auto Record = [&](const char* Name) { Idle.Record(Name); };
     IdleWork First([&](bool&) { Record("first"); });
     IdleWork Second([&](bool&) { Record("second"); });
     EXPECT_TRUE(Application().AddIdleHandler(&First));
@@ -168,24 +171,22 @@ TEST(Application, IdleHandlersRunAfterTheIdleEventInTheOrderTheyJoined) {
     // Once only.
     EXPECT_FALSE(Application().AddIdleHandler(&First));
     EXPECT_TRUE(Application().HasIdleHandler(&First));
-    ASSERT_NO_FATAL_FAILURE(RunTwoIdleMoments(Moment, Record, [&] {
+    ASSERT_NO_FATAL_FAILURE(Idle.RunTwo([&] {
         Application().RemoveIdleHandler(&First);
         EXPECT_FALSE(Application().HasIdleHandler(&First));
     }));
 
     const std::vector<std::string> Expected = {"1 event", "1 first", "1 second", "2 event",
                                                "2 second"};
-    EXPECT_EQ(CallsOfMoments(Calls, 1, 2), Expected);
+    EXPECT_EQ(Idle.Calls(), Expected);
 }
 
 // A handler leaves from inside its own call, another takes out one that
 // joined after it: neither is called again, not even in that moment, and
 // the rest go on.
 TEST(Application, AnIdleHandlerMayLeaveInsideItsOwnCallOrTakeAnotherOut) {
-    const HandlersKept Kept;
-    int Moment = 0;
-    std::vector<std::string> Calls;
-    auto Record = [&](const char* Name) { Calls.push_back(std::to_string(Moment) + " " + Name); };
+    IdleMoments Idle;
+    auto Record = [&](const char* Name) { Idle.Record(Name); };
     IdleWork Taken([&](bool&) { Record("taken"); });
     IdleWork Once([&](bool&) {
         Record("once");
@@ -198,11 +199,11 @@ TEST(Application, AnIdleHandlerMayLeaveInsideItsOwnCallOrTakeAnotherOut) {
     IdleWork Last([&](bool&) { Record("last"); });
     for (TIdleHandler* Handler : std::vector<TIdleHandler*>{&Once, &Taker, &Taken, &Last})
         ASSERT_TRUE(Application().AddIdleHandler(Handler));
-    ASSERT_NO_FATAL_FAILURE(RunTwoIdleMoments(Moment, Record, [] {}));
+    ASSERT_NO_FATAL_FAILURE(Idle.RunTwo([] {}));
 
     const std::vector<std::string> Expected = {"1 event", "1 once",  "1 taker", "1 last",
                                                "2 event", "2 taker", "2 last"};
-    EXPECT_EQ(CallsOfMoments(Calls, 1, 2), Expected);
+    EXPECT_EQ(Idle.Calls(), Expected);
     EXPECT_FALSE(Application().HasIdleHandler(&Once));
     EXPECT_FALSE(Application().HasIdleHandler(&Taken));
 }
