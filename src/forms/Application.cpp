@@ -232,6 +232,18 @@ void TApplication::Idle() {
                 HandleCurrentException();
             }
         }
+        // Those that have joined by now, each only while it is still there:
+        // a handler may leave, or make another leave, while it runs.
+        const std::vector<TIdleHandler*> Handlers = FIdleHandlers;
+        for (TIdleHandler* Handler : Handlers) {
+            if (!HasIdleHandler(Handler))
+                continue;
+            try {
+                Handler->OnIdle(Done);
+            } catch (...) {
+                HandleCurrentException();
+            }
+        }
         if (!Done) {
             FIdleArmed = true;
             return;
@@ -240,6 +252,22 @@ void TApplication::Idle() {
     MSG Pending;
     if (!PeekMessageW(&Pending, nullptr, 0, 0, PM_NOREMOVE))
         WaitMessage();
+}
+
+bool TApplication::AddIdleHandler(TIdleHandler* Handler) {
+    if (!Handler || HasIdleHandler(Handler))
+        return false;
+    FIdleHandlers.push_back(Handler);
+    return true;
+}
+
+void TApplication::RemoveIdleHandler(TIdleHandler* Handler) {
+    FIdleHandlers.erase(std::remove(FIdleHandlers.begin(), FIdleHandlers.end(), Handler),
+                        FIdleHandlers.end());
+}
+
+bool TApplication::HasIdleHandler(const TIdleHandler* Handler) const {
+    return std::find(FIdleHandlers.begin(), FIdleHandlers.end(), Handler) != FIdleHandlers.end();
 }
 
 void TApplication::Terminate() {

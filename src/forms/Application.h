@@ -4,9 +4,10 @@
 // one idle event, and the standard error box.
 //
 // Idle: when the message queue is empty after a message that matters, the
-// OnIdle handler runs; it sets Done to false to be called again at once,
-// else the loop blocks until the next message. Mouse moves, paints and the
-// caret-blink timer do not matter, so they never make idle work run again.
+// OnIdle handler runs, then each idle handler that has joined; any of them
+// sets Done to false to be called again at once, else the loop blocks until
+// the next message. Mouse moves, paints and the caret-blink timer do not
+// matter, so they never make idle work run again.
 
 #include "forms/Form.h"
 #include "forms/HintInfo.h"
@@ -21,6 +22,20 @@
 
 using TIdleEvent = std::function<void(TComponent* Sender, bool& Done)>;
 using TExceptionEvent = std::function<void(TComponent* Sender, const std::exception& Error)>;
+
+// Work a service does when the message loop goes idle. A service keeps its
+// own state and joins the application's idle handlers for as long as it has
+// work (TApplication::AddIdleHandler), so several never compete for the one
+// OnIdle event.
+class TIdleHandler {
+  public:
+    TIdleHandler() = default;
+    TIdleHandler(const TIdleHandler&) = delete;
+    TIdleHandler& operator=(const TIdleHandler&) = delete;
+    virtual ~TIdleHandler() = default;
+    // Done as for OnIdle: set it to false to be called again at once.
+    virtual void OnIdle(bool& Done) = 0;
+};
 
 // A key-down that the message loop hands to the application window before
 // the form sees it (a hook on that window may act on it).
@@ -94,6 +109,16 @@ class TApplication {
 
     const TIdleEvent& OnIdle() const { return FOnIdle; }
     void SetOnIdle(TIdleEvent Handler) { FOnIdle = std::move(Handler); }
+    // The idle handlers, called after OnIdle in the order they joined. A
+    // handler joins at most once (false when it already has) and may leave
+    // at any time, also from inside its own call or another's: one that has
+    // left is not called again, not even in the idle moment under way. One
+    // that joins while the idle handlers are being called is first called
+    // at the next idle moment. The caller owns the handler and removes it
+    // before it goes.
+    bool AddIdleHandler(TIdleHandler* Handler);
+    void RemoveIdleHandler(TIdleHandler* Handler);
+    bool HasIdleHandler(const TIdleHandler* Handler) const;
     // Replaces the error box for errors that reach the loop (null: the box).
     const TExceptionEvent& OnException() const { return FOnException; }
     void SetOnException(TExceptionEvent Handler) { FOnException = std::move(Handler); }
@@ -149,6 +174,7 @@ class TApplication {
     bool FTerminated = false;
     bool FIdleArmed = true;
     TIdleEvent FOnIdle;
+    std::vector<TIdleHandler*> FIdleHandlers; // in the order they joined
     TExceptionEvent FOnException;
     TShowHintEvent FOnShowHint;
     std::vector<TWindowService> FChain; // in the order they joined

@@ -6,14 +6,17 @@
 
 namespace {
 
-struct IdleFireState {
-    bool Pending = false;
-    TIdleEvent SavedIdleHandler;
+// The pending callback. It is pending exactly while this handler is one of
+// the application's idle handlers.
+class TIdleFire : public TIdleHandler {
+  public:
+    void OnIdle(bool& Done) override { IdleFireHandler(nullptr, Done); }
+
     TNotifyEvent Callback;
 };
 
-IdleFireState& State() {
-    static IdleFireState Instance;
+TIdleFire& Fire() {
+    static TIdleFire Instance;
     return Instance;
 }
 
@@ -24,35 +27,26 @@ void ReportProgrammerError(const std::string& Message) {
 }
 
 void IdleFire(bool Replace, TNotifyEvent Callback) {
-    IdleFireState& Fire = State();
-    if (Fire.Pending) {
-        if (!Replace) {
-            ReportProgrammerError("Programmer Error: Multiple IdleFire events!");
-            return;
-        }
-        Application().SetOnIdle(Fire.SavedIdleHandler);
+    TIdleFire& Pending = Fire();
+    if (Application().HasIdleHandler(&Pending) && !Replace) {
+        ReportProgrammerError("Programmer Error: Multiple IdleFire events!");
+        return;
     }
-    Fire.Pending = true;
-    Fire.Callback = std::move(Callback);
-    Fire.SavedIdleHandler = Application().OnIdle();
-    Application().SetOnIdle(IdleFireHandler);
+    Pending.Callback = std::move(Callback);
+    Application().AddIdleHandler(&Pending);
 }
 
 void CancelIdleFire() {
-    IdleFireState& Fire = State();
-    if (!Fire.Pending)
-        return;
-    Application().SetOnIdle(std::exchange(Fire.SavedIdleHandler, nullptr));
-    Fire.Pending = false;
-    Fire.Callback = nullptr;
+    TIdleFire& Pending = Fire();
+    Application().RemoveIdleHandler(&Pending);
+    Pending.Callback = nullptr;
 }
 
 void IdleFireHandler(TComponent*, bool& Done) {
-    IdleFireState& Fire = State();
-    Application().SetOnIdle(std::exchange(Fire.SavedIdleHandler, nullptr));
-    Fire.Pending = false;
+    TIdleFire& Pending = Fire();
+    Application().RemoveIdleHandler(&Pending);
     // Taken out first, so that the callback may register the next one.
-    TNotifyEvent Callback = std::exchange(Fire.Callback, nullptr);
+    TNotifyEvent Callback = std::exchange(Pending.Callback, nullptr);
     if (Callback)
         Callback(nullptr);
     Done = false;

@@ -1,7 +1,8 @@
 #pragma once
 // Runs one callback once, the next time the application's message loop goes
-// idle. While a callback is pending it borrows the application's idle event
-// and gives it back before the callback runs.
+// idle. While a callback is pending it is one of the application's idle
+// handlers, and it leaves them before the callback runs; the application's
+// own idle event and the other idle handlers go on as before.
 
 #include "forms/Application.h"
 
@@ -12,12 +13,13 @@
 // drops the earlier callback.
 void IdleFire(bool Replace, TNotifyEvent Callback);
 
-// Drops the pending callback, if any, and gives the application its idle
-// event back: for an object whose callback is pending when it goes away, so
-// that the callback never runs on what is left of it.
+// Drops the pending callback, if any: for an object whose callback is
+// pending when it goes away, so that the callback never runs on what is
+// left of it.
 void CancelIdleFire();
 
-// The idle handler installed while a callback is pending.
+// What the idle handler does while a callback is pending: it leaves the
+// idle handlers, runs the callback and asks for the next idle moment at once.
 void IdleFireHandler(TComponent* Sender, bool& Done);
 
 // Shows a programming error to the user; the program goes on.

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -124,6 +126,94 @@ TEST(Application, IdleHandlerThatIsNotDoneIsCalledAgainWithoutAMessage) {
     int Idles = 0;
     OnNextIdle([&](TComponent*, bool& Done) { Done = ++Idles >= 4; });
     // The pump posts only mouse moves, which give no idle moment of their own.
+    EXPECT_TRUE(PumpUntil([&] { return Idles >= 4; }));
+}
+
+// Idle moments counted by the application's idle event, and the calls of
+// the event and of idle handlers in them, each as "<moment> <name>". The
+// event is given back at the end.
+class IdleMoments {
+  public:
+    void Record(const char* Name) { FCalls.push_back(std::to_string(FMoment) + " " + Name); }
+    // Runs two idle moments; Between runs after the first.
+    void RunTwo(const std::function<void()>& Between) {
+        OnNextIdle([this](TComponent*, bool&) {
+            ++FMoment;
+            Record("event");
+        });
+        ASSERT_TRUE(PumpUntil([&] { return FMoment >= 1; }));
+        Between();
+        Application().ArmIdle();
+        ASSERT_TRUE(PumpUntil([&] { return FMoment >= 2; }));
+    }
+    // The calls of those two moments, in order.
+    std::vector<std::string> Calls() const {
+        std::vector<std::string> Kept;
+        for (const std::string& Call : FCalls)
+            if (std::stoi(Call) <= 2)
+                Kept.push_back(Call);
+        return Kept;
+    }
+
+  private:
+    const HandlersKept FKept;
+    int FMoment = 0;
+    std::vector<std::string> FCalls;
+};
+
+TEST(Application, IdleHandlersRunAfterTheIdleEventInTheOrderTheyJoined) {
+    IdleMoments Idle;
+    auto Record = [&](const char* Name) { Idle.Record(Name); };
+    IdleWork First([&](bool&) { Record("first"); });
+    IdleWork Second([&](bool&) { Record("second"); });
+    EXPECT_TRUE(Application().AddIdleHandler(&First));
+    EXPECT_TRUE(Application().AddIdleHandler(&Second));
+    // Once only.
+    EXPECT_FALSE(Application().AddIdleHandler(&First));
+    EXPECT_TRUE(Application().HasIdleHandler(&First));
+    ASSERT_NO_FATAL_FAILURE(Idle.RunTwo([&] {
+        Application().RemoveIdleHandler(&First);
+        EXPECT_FALSE(Application().HasIdleHandler(&First));
+    }));
+
+    const std::vector<std::string> Expected = {"1 event", "1 first", "1 second", "2 event",
+                                               "2 second"};
+    EXPECT_EQ(Idle.Calls(), Expected);
+}
+
+// A handler leaves from inside its own call, another takes out one that
+// joined after it: neither is called again, not even in that moment, and
+// the rest go on.
+TEST(Application, AnIdleHandlerMayLeaveInsideItsOwnCallOrTakeAnotherOut) {
+    IdleMoments Idle;
+    auto Record = [&](const char* Name) { Idle.Record(Name); };
+    IdleWork Taken([&](bool&) { Record("taken"); });
+    IdleWork Once([&](bool&) {
+        Record("once");
+        Application().RemoveIdleHandler(&Once);
+    });
+    IdleWork Taker([&](bool&) {
+        Record("taker");
+        Application().RemoveIdleHandler(&Taken);
+    });
+    IdleWork Last([&](bool&) { Record("last"); });
+    for (TIdleHandler* Handler : std::vector<TIdleHandler*>{&Once, &Taker, &Taken, &Last})
+        ASSERT_TRUE(Application().AddIdleHandler(Handler));
+    ASSERT_NO_FATAL_FAILURE(Idle.RunTwo([] {}));
+
+    const std::vector<std::string> Expected = {"1 event", "1 once",  "1 taker", "1 last",
+                                               "2 event", "2 taker", "2 last"};
+    EXPECT_EQ(Idle.Calls(), Expected);
+    EXPECT_FALSE(Application().HasIdleHandler(&Once));
+    EXPECT_FALSE(Application().HasIdleHandler(&Taken));
+}
+
+TEST(Application, IdleHandlerThatIsNotDoneIsCalledAgainWithoutAMessageToo) {
+    const HandlersKept Kept;
+    int Idles = 0;
+    IdleWork NotDone([&](bool& Done) { Done = ++Idles >= 4; });
+    ASSERT_TRUE(Application().AddIdleHandler(&NotDone));
+    Application().ArmIdle();
     EXPECT_TRUE(PumpUntil([&] { return Idles >= 4; }));
 }
 

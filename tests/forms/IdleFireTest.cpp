@@ -70,6 +70,28 @@ TEST(IdleFire, PutsThePreviousHandlerBackBeforeTheCallbackRuns) {
     EXPECT_TRUE(PumpUntil([&] { return Previous.Calls >= After + 5; }, 10000, true));
 }
 
+// While a callback is pending, the application's own idle event stays in
+// place and the other idle handlers go on, in the very moment the callback
+// fires too: nothing is borrowed from them.
+TEST(IdleFire, OtherIdleWorkGoesOnWhileACallbackIsPending) {
+    CountingIdleHandler Previous;
+    Previous.Install();
+    int Others = 0, OthersWhenFired = -1, Fired = 0;
+    IdleWork Other([&](bool&) { ++Others; });
+    ASSERT_TRUE(Application().AddIdleHandler(&Other));
+    IdleFire(false, [&](TComponent*) {
+        ++Fired;
+        OthersWhenFired = Others;
+    });
+    EXPECT_TRUE(InstalledIs(Previous));
+
+    ASSERT_TRUE(PumpUntil([&] { return Fired == 1 && Others >= 10; }, 10000, true));
+    EXPECT_EQ(Fired, 1);
+    EXPECT_GE(OthersWhenFired, 1);
+    EXPECT_TRUE(Application().HasIdleHandler(&Other));
+    EXPECT_GE(Previous.Calls, 10);
+}
+
 TEST(IdleFire, SecondRegistrationWithoutReplaceIsReportedAndDropped) {
     Application().SetTitle("IdleFire Test");
     CountingIdleHandler Previous;

@@ -20,16 +20,23 @@
 
 namespace fixture {
 
+// The helpers below on paths in UTF-8, as the program holds them, through
+// "W" calls: these also reach names outside the ANSI code page, which the
+// "A" calls cannot spell.
+namespace utf8 {
+
 inline bool Exists(const std::string& Path) {
-    return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Wide(Path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 inline void MakeFolder(const std::string& Path) {
-    ASSERT_TRUE(CreateDirectoryA(Path.c_str(), nullptr)) << Path << " " << GetLastError();
+    ASSERT_TRUE(CreateDirectoryW(Wide(Path).c_str(), nullptr)) << Path << " " << GetLastError();
 }
 
-inline void MakeFile(const std::string& Path, const std::string& Content = "x") {
-    const FileHandle File(CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+// Writes Content to Path, made new (Disposition CREATE_NEW) or replaced
+// (CREATE_ALWAYS).
+inline void WriteWhole(const std::string& Path, const std::string& Content, DWORD Disposition) {
+    const FileHandle File(CreateFileW(Wide(Path).c_str(), GENERIC_WRITE, 0, nullptr, Disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(File) << Path << " " << GetLastError();
     DWORD Written = 0;
@@ -37,10 +44,12 @@ inline void MakeFile(const std::string& Path, const std::string& Content = "x") 
                           nullptr));
 }
 
-// The whole content of Path, read while others may use it; a text in angle
-// brackets with the system's error when it cannot be read.
+inline void MakeFile(const std::string& Path, const std::string& Content = "x") {
+    WriteWhole(Path, Content, CREATE_NEW);
+}
+
 inline std::string ContentOf(const std::string& Path) {
-    const FileHandle File(CreateFileA(Path.c_str(), GENERIC_READ,
+    const FileHandle File(CreateFileW(Wide(Path).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, 0, nullptr));
     if (!File)
@@ -54,10 +63,10 @@ inline std::string ContentOf(const std::string& Path) {
 }
 
 inline void SetAttributes(const std::string& Path, DWORD Attributes) {
-    ASSERT_TRUE(SetFileAttributesA(Path.c_str(), Attributes)) << Path << " " << GetLastError();
+    ASSERT_TRUE(SetFileAttributesW(Wide(Path).c_str(), Attributes))
+        << Path << " " << GetLastError();
 }
 
-// Sets the last-write time to a moment given in local time.
 inline void StampLocal(const std::string& Path, WORD Year, WORD Month, WORD Day, WORD Hour,
                        WORD Minute, WORD Second) {
     SYSTEMTIME Local{};
@@ -71,11 +80,69 @@ inline void StampLocal(const std::string& Path, WORD Year, WORD Month, WORD Day,
     FILETIME Utc;
     ASSERT_TRUE(SystemTimeToFileTime(&Local, &LocalTime));
     ASSERT_TRUE(LocalFileTimeToFileTime(&LocalTime, &Utc));
-    const FileHandle File(CreateFileA(Path.c_str(), FILE_WRITE_ATTRIBUTES,
+    const FileHandle File(CreateFileW(Wide(Path).c_str(), FILE_WRITE_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     ASSERT_TRUE(File) << Path << " " << GetLastError();
     ASSERT_TRUE(SetFileTime(File.Get(), nullptr, nullptr, &Utc));
+}
+
+// The entries FindFirstFile reports in Folder (ending with "\"), in its
+// order, without "." and "..".
+inline std::vector<WIN32_FIND_DATAW> Listed(const std::string& Folder) {
+    std::vector<WIN32_FIND_DATAW> Entries;
+    WIN32_FIND_DATAW Found;
+    const FindHandle Search(FindFirstFileW(Wide(Folder + "*").c_str(), &Found));
+    if (!Search)
+        return Entries;
+    do {
+        const std::wstring Name = Found.cFileName;
+        if (Name != L"." && Name != L"..")
+            Entries.push_back(Found);
+    } while (FindNextFileW(Search.Get(), &Found));
+    return Entries;
+}
+
+} // namespace utf8
+
+// A text in the system's ANSI code page, as the tests' "A" calls give and
+// take it, in UTF-8, as the program holds and records text.
+inline std::string Utf8FromAnsi(const std::string& Ansi) {
+    const int Length = static_cast<int>(Ansi.size());
+    std::wstring Text(static_cast<std::size_t>(Length), L'\0');
+    const int Size = MultiByteToWideChar(CP_ACP, 0, Ansi.data(), Length, &Text[0], Length);
+    Text.resize(static_cast<std::size_t>(Size > 0 ? Size : 0));
+    return Utf8(Text);
+}
+
+// The same on paths in the ANSI code page, as the tests' "A" calls take
+// them.
+inline bool Exists(const std::string& Path) {
+    return utf8::Exists(Utf8FromAnsi(Path));
+}
+
+inline void MakeFolder(const std::string& Path) {
+    utf8::MakeFolder(Utf8FromAnsi(Path));
+}
+
+inline void MakeFile(const std::string& Path, const std::string& Content = "x") {
+    utf8::MakeFile(Utf8FromAnsi(Path), Content);
+}
+
+// The whole content of Path, read while others may use it; a text in angle
+// brackets with the system's error when it cannot be read.
+inline std::string ContentOf(const std::string& Path) {
+    return utf8::ContentOf(Utf8FromAnsi(Path));
+}
+
+inline void SetAttributes(const std::string& Path, DWORD Attributes) {
+    utf8::SetAttributes(Utf8FromAnsi(Path), Attributes);
+}
+
+// Sets the last-write time to a moment given in local time.
+inline void StampLocal(const std::string& Path, WORD Year, WORD Month, WORD Day, WORD Hour,
+                       WORD Minute, WORD Second) {
+    utf8::StampLocal(Utf8FromAnsi(Path), Year, Month, Day, Hour, Minute, Second);
 }
 
 // The names FindFirstFile reports for SearchPath, in its order, without "."
@@ -95,32 +162,28 @@ std::vector<std::string> SystemOrder(const std::string& SearchPath, Filter Keep)
     return Names;
 }
 
-// A text in the system's ANSI code page, as the tests' "A" calls give and
-// take it, in UTF-8, as the program holds and records text.
-inline std::string Utf8FromAnsi(const std::string& Ansi) {
-    const int Length = static_cast<int>(Ansi.size());
-    std::wstring Text(static_cast<std::size_t>(Length), L'\0');
-    const int Size = MultiByteToWideChar(CP_ACP, 0, Ansi.data(), Length, &Text[0], Length);
-    Text.resize(static_cast<std::size_t>(Size > 0 ? Size : 0));
-    return Utf8(Text);
-}
-
-// The Unix path of a Windows path, through Wine's own export.
-inline std::string UnixPath(const std::string& WindowsPath) {
+// The Unix path of a Windows path, through Wine's own export; empty when
+// not under Wine.
+inline std::string UnixPathOf(const std::wstring& WindowsPath) {
     using UnixName = char*(CDECL*)(const WCHAR*);
     const auto ToUnix = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (ToUnix == nullptr)
         return {};
-    std::wstring Wide(WindowsPath.size(), L'\0');
-    for (std::size_t I = 0; I < WindowsPath.size(); ++I)
-        Wide[I] = static_cast<unsigned char>(WindowsPath[I]);
-    char* Unix = ToUnix(Wide.c_str());
+    char* Unix = ToUnix(WindowsPath.c_str());
     if (Unix == nullptr)
         return {};
     std::string Result = Unix;
     HeapFree(GetProcessHeap(), 0, Unix);
     return Result;
+}
+
+// The same for a path whose bytes are taken as characters one by one.
+inline std::string UnixPath(const std::string& WindowsPath) {
+    std::wstring Wide(WindowsPath.size(), L'\0');
+    for (std::size_t I = 0; I < WindowsPath.size(); ++I)
+        Wide[I] = static_cast<unsigned char>(WindowsPath[I]);
+    return UnixPathOf(Wide);
 }
 
 // Runs a Linux program and waits for its end, through the host's shell,
@@ -158,27 +221,37 @@ inline void RemoveFolderLink(const std::string& Link) {
         RunUnix("/bin/rm", "-f '" + UnixLink + "'");
 }
 
+namespace utf8 {
+
 // Removes Folder with everything in it; links are removed, never followed.
 inline void RemoveAll(const std::string& Folder) {
     const std::string Path = Folder.back() == '\\' ? Folder.substr(0, Folder.size() - 1) : Folder;
-    const DWORD Attributes = GetFileAttributesA(Path.c_str());
+    const std::wstring WidePath = Wide(Path);
+    const DWORD Attributes = GetFileAttributesW(WidePath.c_str());
     if (Attributes == INVALID_FILE_ATTRIBUTES)
         return;
     if ((Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        RemoveFolderLink(Path);
-        AwaitExists(Path, false);
+        const std::string UnixLink = UnixPathOf(WidePath);
+        if (!UnixLink.empty())
+            RunUnix("/bin/rm", "-f '" + UnixLink + "'");
+        for (int I = 0; I < 200 && Exists(Path); ++I)
+            Sleep(25);
         return;
     }
-    SetFileAttributesA(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(WidePath.c_str(), FILE_ATTRIBUTE_NORMAL);
     if ((Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        DeleteFileA(Path.c_str());
+        DeleteFileW(WidePath.c_str());
         return;
     }
-    const std::vector<std::string> Names =
-        SystemOrder(Path + "\\*", [](const WIN32_FIND_DATAA&) { return true; });
-    for (const std::string& Name : Names)
-        RemoveAll(Path + "\\" + Name);
-    RemoveDirectoryA(Path.c_str());
+    for (const WIN32_FIND_DATAW& Entry : Listed(Path + "\\"))
+        RemoveAll(Path + "\\" + Utf8(Entry.cFileName));
+    RemoveDirectoryW(WidePath.c_str());
+}
+
+} // namespace utf8
+
+inline void RemoveAll(const std::string& Folder) {
+    utf8::RemoveAll(Utf8FromAnsi(Folder));
 }
 
 // A fresh, empty folder under the temporary folder; Path() ends with "\".

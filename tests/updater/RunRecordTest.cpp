@@ -5,6 +5,7 @@
 #include "updater/RunRecord.h"
 
 #include "framework/UnixCommand.h"
+#include "support/FileTree.h"
 #include "updater/RecordText.h"
 #include "updater/RunFixture.h"
 
@@ -15,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -78,30 +79,6 @@ std::vector<std::string> Texts(const std::vector<Entry>& Found) {
     for (const Entry& E : Found)
         Result.push_back(E.Text);
     return Result;
-}
-
-// Each file and folder under Folder, with each file's content: what a
-// record that could not be written must leave as it was.
-std::map<std::string, std::string> Snapshot(const std::string& Folder) {
-    std::map<std::string, std::string> Found;
-    WIN32_FIND_DATAA Data;
-    const FindHandle Search(FindFirstFileA((Folder + "*").c_str(), &Data));
-    if (!Search)
-        return Found;
-    do {
-        const std::string Name = Data.cFileName;
-        if (Name == "." || Name == "..")
-            continue;
-        const std::string Path = Folder + Name;
-        if (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            Found[Path + "\\"] = "<folder>";
-            for (const auto& Inner : Snapshot(Path + "\\"))
-                Found.insert(Inner);
-        } else {
-            Found[Path] = ReadFile(Path);
-        }
-    } while (FindNextFileA(Search.Get(), &Data));
-    return Found;
 }
 
 // Content that fills a record file to Size bytes, in lines of its own kind,
@@ -348,7 +325,9 @@ TEST(RunRecord, UnwritableFolderDropsEveryEntryQuietly) {
             Locked.emplace(Temp.Path() + C.Locked);
             ASSERT_TRUE(Locked->Made());
         }
-        const auto Before = Snapshot(Temp.Path());
+        // What a record that could not be written must leave as it was;
+        // the test's own reading moves last-access times.
+        const fixture::Tree Before = fixture::WithoutAccessTimes(fixture::Snapshot(Temp.Path()));
         const RunRecord Record(Temp.Path() + C.Folder);
         PieceLog Window;
         SetLastError(4321);
@@ -370,7 +349,9 @@ TEST(RunRecord, UnwritableFolderDropsEveryEntryQuietly) {
                                              {"Done.", true},
                                              {"Launching new version...", false}};
         EXPECT_EQ(Window.Pieces, Expected);
-        EXPECT_EQ(Snapshot(Temp.Path()), Before);
+        EXPECT_EQ(fixture::Differences(Before,
+                                       fixture::WithoutAccessTimes(fixture::Snapshot(Temp.Path()))),
+                  "");
     }
 }
 
@@ -431,6 +412,113 @@ TEST(RunRecord, HeldRecordTakesEntriesWhenSharedAndDropsThemWhenNot) {
             EXPECT_EQ(Texts(Entries(Record.FilePath(), Earlier.size())), All);
         }
     }
+}
+
+// Answers given in place of the dialogs; each call notes how many entries
+// the record held when it came, so a test can tell what was recorded first.
+class AnsweredQuestions : public RunQuestions {
+  public:
+    explicit AnsweredQuestions(const RunRecord& Record) : FRecord(Record) {}
+    int AskChoice(const std::string& Message, const std::string& Buttons) override {
+        Calls.push_back("Choice: " + Message + " [" + Buttons + "] at " + Held());
+        return Choice;
+    }
+    bool ConfirmStop(const std::string& Message) override {
+        Calls.push_back("Confirm: " + Message + " at " + Held());
+        return Confirms;
+    }
+    void ShowError(const std::string& Message) override {
+        Calls.push_back("Error: " + Message + " at " + Held());
+    }
+    void ShowInformation(const std::string& Message) override {
+        Calls.push_back("Information: " + Message + " at " + Held());
+    }
+
+    int Choice = 0;
+    bool Confirms = false;
+    std::vector<std::string> Calls;
+
+  private:
+    std::string Held() const {
+        return std::to_string(
+            fixture::Exists(FRecord.FilePath()) ? Entries(FRecord.FilePath()).size() : 0);
+    }
+    const RunRecord& FRecord;
+};
+
+// Every question and message reaches the user unchanged, and the user's
+// answer comes back unchanged; the record keeps each with its answer. A
+// message is recorded before it is shown, so a run ended while the box is
+// up (the user logs off) still has it; a question once it is answered.
+TEST(RunRecord, QuestionsAndMessagesAreRecordedWithTheAnswerGiven) {
+    const fixture::TempFolder Temp;
+    const RunRecord Record(Temp.Path());
+    AnsweredQuestions User(Record);
+    RecordingQuestions Questions(User, Record);
+
+    User.Choice = 2;
+    EXPECT_EQ(Questions.AskChoice("The patch 01Patch1.exe failed.\r\rWhat now?",
+                                  "*Cancel,Show Me,Undo Update"),
+              2);
+    User.Choice = 0;
+    EXPECT_EQ(Questions.AskChoice("Keep waiting?", "*Keep Waiting,Give Up"), 0);
+    User.Confirms = true;
+    EXPECT_TRUE(Questions.ConfirmStop("Remove Sample App?"));
+    User.Confirms = false;
+    EXPECT_FALSE(Questions.ConfirmStop("Remove Sample App?"));
+    Questions.ShowError("The update could not be undone completely:\rC:\\Apps\\App.exe");
+    Questions.ShowInformation("Sample App has been removed.");
+
+    const std::vector<std::string> Shown = {
+        "Choice: The patch 01Patch1.exe failed.\r\rWhat now? [*Cancel,Show Me,Undo Update] at 0",
+        "Choice: Keep waiting? [*Keep Waiting,Give Up] at 1",
+        "Confirm: Remove Sample App? at 2",
+        "Confirm: Remove Sample App? at 3",
+        "Error: The update could not be undone completely:\rC:\\Apps\\App.exe at 5",
+        "Information: Sample App has been removed. at 6",
+    };
+    EXPECT_EQ(User.Calls, Shown);
+    const std::vector<std::string> Recorded = {
+        "Question: The patch 01Patch1.exe failed. / What now? [Cancel, Show Me, Undo Update] "
+        "-> Show Me",
+        "Question: Keep waiting? [Keep Waiting, Give Up] -> (closed)",
+        "Question: Remove Sample App? [Ok, Cancel] -> Ok",
+        "Question: Remove Sample App? [Ok, Cancel] -> Cancel",
+        "Error: The update could not be undone completely: / C:\\Apps\\App.exe",
+        "Information: Sample App has been removed.",
+    };
+    EXPECT_EQ(Texts(Entries(Record.FilePath())), Recorded);
+}
+
+// Each way a run can end reads as its own words in the record; a code the
+// program does not know still gives a line.
+TEST(RunRecord, EveryExitCodeHasItsOwnDescription) {
+    const struct {
+        int ExitCode;
+        const char* How;
+    } Cases[] = {
+        {tovrin::exitDone, "done"},
+        {tovrin::exitUsage, "the command line could not be used"},
+        {tovrin::exitGaveUp, "gave up waiting for the running version"},
+        {tovrin::exitPatchFailed, "a patch failed"},
+        {tovrin::exitRefused, "a delivered file was refused for its signature"},
+        {tovrin::exitPutBack, "the previous version was put back"},
+        {tovrin::exitUninstallIncomplete, "the uninstall left part of the application"},
+        {tovrin::exitCancelled, "cancelled by the user"},
+        {tovrin::exitNotStarted, "the new version did not start"},
+        {-1, "ended"},
+        {9, "ended"},
+    };
+    std::set<std::string> Known;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.ExitCode);
+        EXPECT_EQ(RunEndDescription(C.ExitCode), C.How);
+        if (std::string(C.How) != "ended") {
+            EXPECT_TRUE(Known.insert(C.How).second) << "told apart from the others";
+        }
+    }
+    // Every code of tovrin::ExitCode, from the first to the last, is above.
+    EXPECT_EQ(Known.size(), static_cast<std::size_t>(tovrin::exitNotStarted + 1));
 }
 
 // Two runs writing at once (here four writers of one process, each opening

@@ -32,6 +32,15 @@ bool RunEndRecorded(const Process& Tovrin) {
            Record.find(Tag + "Run ended: ", Start) != std::string::npos;
 }
 
+// The relaunched application's window appears and is closed as its user
+// would close it; the next run would wait for it.
+void CloseRelaunchedCopy(const std::string& Title) {
+    ASSERT_TRUE(WaitFor([&] { return !TopWindows({Title, "", 0, false}).empty(); }, 10000));
+    for (HWND Window : TopWindows({Title, "", 0, false}))
+        PostMessageA(Window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return TopWindows({Title, "", 0, false}).empty(); }, 10000));
+}
+
 TEST_F(UpdateRunTest, ThreeArgumentsShowTheUsageAndTouchNothing) {
     Process Tovrin = Process::Start(BesideProgram("Tovrin.exe"),
                                     Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome));
@@ -58,9 +67,12 @@ TEST_F(UpdateRunTest, RestartWaitsForTheHiddenWindowThenRelaunches) {
     ASSERT_NE(Memo, nullptr);
     ASSERT_TRUE(
         WaitFor([&] { return TextOf(Memo) == "Waiting for running version to close..."; }, 20000));
-    // Still waiting while the window is there.
-    EXPECT_FALSE(
-        WaitFor([&] { return TextOf(Memo) != "Waiting for running version to close..."; }, 500));
+    // Still waiting while the window is there. The memo answers a read only
+    // when the run handles its messages, which its wait does after each look
+    // for the window: every answer follows a look that found it, and a wait
+    // that had ended would have written its outcome before answering.
+    for (int Look = 0; Look < 3; ++Look)
+        EXPECT_EQ(TextOf(Memo), "Waiting for running version to close...") << Look;
 
     for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
         PostClose(Window);
@@ -131,10 +143,7 @@ TEST_F(UpdateRunWithBlanksTest, SampleApplicationAsksForEachMode) {
         EXPECT_EQ(Exists(PatchDir), std::string(C.Update) != "PATCHES");
 
         // The relaunched copy closes before the next round asks again.
-        ASSERT_TRUE(WaitFor([&] { return !TopWindows({FTitle, "", 0, false}).empty(); }, 10000));
-        for (HWND Window : TopWindows({FTitle, "", 0, false}))
-            PostMessageA(Window, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor([&] { return TopWindows({FTitle, "", 0, false}).empty(); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(CloseRelaunchedCopy(FTitle));
     }
 }
 
@@ -175,31 +184,38 @@ TEST_F(UpdateRunTest, ReplacementIsUsedOnlyInPatchModeAndOnlyFromTheSameDay) {
         EXPECT_FALSE(Exists(Companion(".prv")));
         // The relaunched copy must be gone before the next run waits for it.
         ASSERT_TRUE(RelaunchedCount(++Runs));
-        ASSERT_TRUE(WaitFor([&] { return !TopWindows({FTitle, "", 0, false}).empty(); }, 10000));
-        for (HWND Window : TopWindows({FTitle, "", 0, false}))
-            PostMessageA(Window, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor([&] { return TopWindows({FTitle, "", 0, false}).empty(); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(CloseRelaunchedCopy(FTitle));
         DeleteFileA(Companion(".ppk").c_str());
     }
 }
 
-TEST_F(UpdateRunTest, StalePreviousIsRemovedBeforeTheHandOver) {
-    WriteFile(Companion(".prv"), Version("0"));
-    Process Tovrin = StartTovrinHeldOpen(kRestart);
-    EXPECT_EQ(HeldFinalLog(Tovrin), kRestartLog);
-    EXPECT_EQ(ReadFile(Exe()), Version("1"));
-    EXPECT_FALSE(Exists(Companion(".prv")));
-    ASSERT_TRUE(RelaunchedCount(1));
-}
-
-TEST_F(UpdateRunTest, AnEarlierRunStoppedAfterTheMoveIsRepaired) {
-    DeleteFileA(Exe().c_str());
-    WriteFile(Companion(".prv"), Version("1"));
-    Process Tovrin = StartTovrinHeldOpen(kRestart);
-    EXPECT_EQ(HeldFinalLog(Tovrin), kRestartLog);
-    EXPECT_EQ(ReadFile(Exe()), Version("1"));
-    EXPECT_FALSE(Exists(Companion(".prv")));
-    ASSERT_TRUE(RelaunchedCount(1));
+// A ".prv" file left before the hand-over: a stale one beside the
+// executable goes; one without the executable is what an earlier run moved
+// aside before it was stopped, and goes back in place.
+TEST_F(UpdateRunTest, APreviousLeftBeforeTheHandOverIsSettled) {
+    const struct {
+        const char* Name;
+        bool ExeThere;
+        const char* Previous; // the version in the ".prv" file
+    } Cases[] = {
+        {"stale previous beside the executable", true, "0"},
+        {"earlier run stopped after the move", false, "1"},
+    };
+    int Runs = 0;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        if (C.ExeThere)
+            WriteFile(Exe(), Version("1"));
+        else
+            DeleteFileA(Exe().c_str());
+        WriteFile(Companion(".prv"), Version(C.Previous));
+        Process Tovrin = StartTovrinHeldOpen(kRestart);
+        EXPECT_EQ(HeldFinalLog(Tovrin), kRestartLog);
+        EXPECT_EQ(ReadFile(Exe()), Version("1"));
+        EXPECT_FALSE(Exists(Companion(".prv")));
+        ASSERT_TRUE(RelaunchedCount(++Runs));
+        ASSERT_NO_FATAL_FAILURE(CloseRelaunchedCopy(FTitle));
+    }
 }
 
 TEST_F(UpdateRunTest, PokedPutsTheBuildInPlace) {
@@ -529,10 +545,7 @@ TEST_F(UpdateRunTest, EveryMoveOfTheHandOverIsWrittenThrough) {
         }
         EXPECT_EQ(Moves, C.Moves);
 
-        ASSERT_TRUE(WaitFor([&] { return !TopWindows({FTitle, "", 0, false}).empty(); }, 10000));
-        for (HWND Window : TopWindows({FTitle, "", 0, false}))
-            PostMessageA(Window, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor([&] { return TopWindows({FTitle, "", 0, false}).empty(); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(CloseRelaunchedCopy(FTitle));
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include "base/KernelHandles.h"
 #include "base/SystemError.h"
+#include "base/WideText.h"
 #include "framework/UnixCommand.h"
+#include "support/FileTree.h"
 #include "support/Fixture.h"
 #include "support/WinDriver.h"
 
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -30,29 +33,17 @@ using fixture::Exists;
 
 namespace {
 
-// What a user can see of a file or folder.
-struct Look {
-    bool Folder = false;
-    DWORD Attr = 0;
-    std::uint64_t Created = 0;
-    std::uint64_t Accessed = 0;
-    std::uint64_t Written = 0;
-    std::string Content;
-};
-// By path relative to the home folder; "" is the folder itself.
-using Tree = std::map<std::string, Look>;
+using fixture::Differences;
+using fixture::Look;
+using fixture::SettledSnapshot;
+using fixture::Snapshot;
+using fixture::Tree;
+using fixture::WithoutAccessTimes;
+namespace utf8 = fixture::utf8;
 
-std::uint64_t Ticks(const FILETIME& Time) {
-    return (static_cast<std::uint64_t>(Time.dwHighDateTime) << 32) | Time.dwLowDateTime;
-}
-
+// Paths here are UTF-8, as the program holds them.
 void Put(const std::string& Path, const std::string& Content) {
-    const FileHandle File(CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(File) << Path << " " << GetLastError();
-    DWORD Written = 0;
-    ASSERT_TRUE(WriteFile(File.Get(), Content.data(), static_cast<DWORD>(Content.size()), &Written,
-                          nullptr));
+    utf8::WriteWhole(Path, Content, CREATE_ALWAYS);
 }
 
 // Size bytes that differ with Seed.
@@ -66,82 +57,6 @@ std::string Filler(const std::string& Seed, std::size_t Size) {
         C = static_cast<char>(State >> 24);
     }
     return Content;
-}
-
-Look LookAt(const std::string& Path) {
-    Look Seen;
-    WIN32_FILE_ATTRIBUTE_DATA Data;
-    if (!GetFileAttributesExA(Path.c_str(), GetFileExInfoStandard, &Data))
-        return Seen;
-    Seen.Folder = (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    Seen.Attr = Data.dwFileAttributes;
-    Seen.Created = Ticks(Data.ftCreationTime);
-    Seen.Accessed = Ticks(Data.ftLastAccessTime);
-    Seen.Written = Ticks(Data.ftLastWriteTime);
-    return Seen;
-}
-
-void Walk(const std::string& Home, const std::string& Rel, Tree& Into) {
-    const std::string Folder = Rel.empty() ? Home : Home + Rel + "\\";
-    for (const std::string& Name :
-         fixture::SystemOrder(Folder + "*", [](const WIN32_FIND_DATAA&) { return true; })) {
-        const std::string ItemRel = Rel.empty() ? Name : Rel + "\\" + Name;
-        Into[ItemRel] = LookAt(Home + ItemRel);
-        if (Into[ItemRel].Folder)
-            Walk(Home, ItemRel, Into);
-    }
-}
-
-// Every file and folder of Home. Times are read before any content: reading
-// a file may move its last-access time, once.
-Tree Snapshot(const std::string& Home) {
-    Tree Found;
-    Found[""] = LookAt(Home.substr(0, Home.size() - 1));
-    Walk(Home, "", Found);
-    for (auto& [Rel, Seen] : Found)
-        if (!Seen.Folder)
-            Seen.Content = ContentOf(Home + Rel);
-    return Found;
-}
-
-// A snapshot that the next one will equal when nothing changes: the first
-// reading of a file or listing of a folder since its last write moves its
-// last-access time, later ones within a day do not.
-Tree SettledSnapshot(const std::string& Home) {
-    Snapshot(Home);
-    return Snapshot(Home);
-}
-
-// What differs between two snapshots, one line per path; empty when none.
-std::string Differences(const Tree& Want, const Tree& Got) {
-    std::string Text;
-    for (const auto& [Rel, Wanted] : Want) {
-        const auto Found = Got.find(Rel);
-        if (Found == Got.end()) {
-            Text += "missing: " + Rel + "\n";
-            continue;
-        }
-        const Look& Seen = Found->second;
-        std::string What;
-        if (Seen.Folder != Wanted.Folder)
-            What += " kind";
-        if (Seen.Attr != Wanted.Attr)
-            What += " attributes";
-        if (Seen.Created != Wanted.Created)
-            What += " creation time";
-        if (Seen.Accessed != Wanted.Accessed)
-            What += " last-access time";
-        if (Seen.Written != Wanted.Written)
-            What += " last-write time";
-        if (Seen.Content != Wanted.Content)
-            What += " content";
-        if (!What.empty())
-            Text += "changed:" + What + ": " + Rel + "\n";
-    }
-    for (const auto& [Rel, Seen] : Got)
-        if (Want.count(Rel) == 0)
-            Text += "added: " + Rel + "\n";
-    return Text;
 }
 
 std::string Upper(std::string Text) {
@@ -163,27 +78,27 @@ void FillHome(const std::string& Home) {
     Put(Home + "Big.dat", Filler("big 1", (3 << 20) + 12345));
     Put(Home + "Empty.txt", "");
     Put(Home + "ReadOnly.ini", "[Settings]\r\nColour=Blue\r\n");
-    fixture::SetAttributes(Home + "ReadOnly.ini", FILE_ATTRIBUTE_READONLY);
+    utf8::SetAttributes(Home + "ReadOnly.ini", FILE_ATTRIBUTE_READONLY);
     Put(Home + "Hidden.cfg", "hidden");
-    fixture::SetAttributes(Home + "Hidden.cfg", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    utf8::SetAttributes(Home + "Hidden.cfg", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     Put(Home + "Old.txt", "written long ago");
-    fixture::StampLocal(Home + "Old.txt", 2004, 3, 5, 10, 20, 30);
+    utf8::StampLocal(Home + "Old.txt", 2004, 3, 5, 10, 20, 30);
     Put(Home + "Read me (first) & last.txt", "a name with blanks and signs");
-    fixture::MakeFolder(Home + "data");
+    utf8::MakeFolder(Home + "data");
     Put(Home + "data\\one.txt", "one");
     Put(Home + "data\\two.txt", "two");
-    fixture::MakeFolder(Home + "data\\deep");
+    utf8::MakeFolder(Home + "data\\deep");
     Put(Home + "data\\deep\\three.bin", Filler("three", 70000));
-    fixture::StampLocal(Home + "data\\deep", 2010, 6, 7, 8, 9, 10);
-    fixture::MakeFolder(Home + "empty");
-    fixture::MakeFolder(Home + "secret");
+    utf8::StampLocal(Home + "data\\deep", 2010, 6, 7, 8, 9, 10);
+    utf8::MakeFolder(Home + "empty");
+    utf8::MakeFolder(Home + "secret");
     Put(Home + "secret\\key.txt", "key");
-    fixture::SetAttributes(Home + "secret", FILE_ATTRIBUTE_HIDDEN);
-    fixture::MakeFolder(Home + "gone");
+    utf8::SetAttributes(Home + "secret", FILE_ATTRIBUTE_HIDDEN);
+    utf8::MakeFolder(Home + "gone");
     Put(Home + "gone\\a.txt", "a");
     Put(Home + "gone\\b.txt", "b");
     Put(Home + "becomes a folder", "file first");
-    fixture::MakeFolder(Home + "becomes a file");
+    utf8::MakeFolder(Home + "becomes a file");
     Put(Home + "becomes a file\\inside.txt", "folder first");
 }
 
@@ -191,26 +106,26 @@ void FillHome(const std::string& Home) {
 void ChangeAsARunWould(const std::string& Home) {
     Put(Home + "App.exe", Filler("app 2", 310000));
     Put(Home + "Big.dat", Filler("big 2", (3 << 20) + 12345)); // same size
-    fixture::SetAttributes(Home + "ReadOnly.ini", FILE_ATTRIBUTE_NORMAL);
+    utf8::SetAttributes(Home + "ReadOnly.ini", FILE_ATTRIBUTE_NORMAL);
     Put(Home + "ReadOnly.ini", "[Settings]\r\nColour=Red\r\n");
-    fixture::SetAttributes(Home + "Hidden.cfg", FILE_ATTRIBUTE_NORMAL);
-    fixture::StampLocal(Home + "Old.txt", 2021, 1, 2, 3, 4, 5);
-    ASSERT_TRUE(DeleteFileA((Home + "data\\two.txt").c_str()));
+    utf8::SetAttributes(Home + "Hidden.cfg", FILE_ATTRIBUTE_NORMAL);
+    utf8::StampLocal(Home + "Old.txt", 2021, 1, 2, 3, 4, 5);
+    ASSERT_TRUE(DeleteFileW(Wide(Home + "data\\two.txt").c_str()));
     Put(Home + "data\\deep\\four.bin", "four");
     Put(Home + "Empty.txt", "not empty now");
-    fixture::RemoveAll(Home + "gone");
-    ASSERT_TRUE(RemoveDirectoryA((Home + "empty").c_str()));
-    fixture::SetAttributes(Home + "secret", FILE_ATTRIBUTE_NORMAL);
+    utf8::RemoveAll(Home + "gone");
+    ASSERT_TRUE(RemoveDirectoryW(Wide(Home + "empty").c_str()));
+    utf8::SetAttributes(Home + "secret", FILE_ATTRIBUTE_NORMAL);
     Put(Home + "New.dll", "added");
-    fixture::SetAttributes(Home + "New.dll", FILE_ATTRIBUTE_READONLY);
-    fixture::MakeFolder(Home + "added");
-    fixture::MakeFolder(Home + "added\\inner");
+    utf8::SetAttributes(Home + "New.dll", FILE_ATTRIBUTE_READONLY);
+    utf8::MakeFolder(Home + "added");
+    utf8::MakeFolder(Home + "added\\inner");
     Put(Home + "added\\inner\\n.txt", "added deep");
-    fixture::MakeFolder(Home + "added empty");
-    ASSERT_TRUE(DeleteFileA((Home + "becomes a folder").c_str()));
-    fixture::MakeFolder(Home + "becomes a folder");
+    utf8::MakeFolder(Home + "added empty");
+    ASSERT_TRUE(DeleteFileW(Wide(Home + "becomes a folder").c_str()));
+    utf8::MakeFolder(Home + "becomes a folder");
     Put(Home + "becomes a folder\\x.txt", "x");
-    fixture::RemoveAll(Home + "becomes a file");
+    utf8::RemoveAll(Home + "becomes a file");
     Put(Home + "becomes a file", "now a file");
 }
 
@@ -247,14 +162,14 @@ std::string LocalAppData() {
 class SavedStateTest : public testing::Test {
   protected:
     void SetUp() override {
-        FHome = FTemp.Path() + "Sample\\";
-        fixture::MakeFolder(FHome.substr(0, FHome.size() - 1));
+        FHome = FTemp.Path() + FHomeName + "\\";
+        utf8::MakeFolder(FHome.substr(0, FHome.size() - 1));
     }
     void TearDown() override {
         if (const std::optional<SavedState> Left = FindSavedState(FHome))
             DiscardSavedState(*Left);
         for (const std::string& Place : SavedStatePlaces(FHome))
-            fixture::RemoveAll(Place);
+            utf8::RemoveAll(Place);
     }
 
     SaveOutcome Save(SaveOptions Options = {}) {
@@ -262,12 +177,50 @@ class SavedStateTest : public testing::Test {
         return SaveHomeFolder(FHome, Options);
     }
 
+    // Saves with Patches as the run's patch folder, and keeps its
+    // "01Patch1.exe" as a run does once that patch has run.
+    SaveOutcome SaveAndKeepFirstPatch(const std::string& Patches) {
+        SaveOptions Options;
+        Options.PatchDir = Patches;
+        const SaveOutcome Saved = Save(Options);
+        EXPECT_TRUE(Saved.Saved) << Saved.Problem;
+        if (Saved.Saved) {
+            EXPECT_EQ(
+                KeepPatch(Saved.State, Patches + "01Patch1.exe", PatchSignatureFile::GoesWithPatch),
+                ERROR_SUCCESS);
+        }
+        return Saved;
+    }
+
     fixture::TempFolder FTemp;
+    std::string FHomeName = "Sample"; // of the home folder, in UTF-8
     std::string FHome;
     int FPumps = 0;
 };
 
-TEST_F(SavedStateTest, PutsBackEveryChangeARunMade) {
+struct HomeNameCase {
+    const char* Name;
+    const char* HomeName; // UTF-8
+};
+
+class HomeNames : public SavedStateTest, public testing::WithParamInterface<HomeNameCase> {
+  protected:
+    HomeNames() { FHomeName = GetParam().HomeName; }
+};
+
+// Whether Text (UTF-8) can be written in the system's ANSI code page.
+bool InAnsiCodePage(const std::string& Text) {
+    const std::wstring Chars = Wide(Text);
+    BOOL Replaced = FALSE;
+    const int Size = WideCharToMultiByte(CP_ACP, 0, Chars.c_str(), static_cast<int>(Chars.size()),
+                                         nullptr, 0, nullptr, &Replaced);
+    return Size > 0 && !Replaced;
+}
+
+TEST_P(HomeNames, PutBackEveryChangeARunMade) {
+    // The name a case claims to be outside the ANSI code page is so here:
+    // only "W" calls reach that folder.
+    EXPECT_EQ(InAnsiCodePage(FHomeName), std::string(GetParam().Name) != "OutsideTheAnsiCodePage");
     FillHome(FHome);
     const Tree Before = SettledSnapshot(FHome);
 
@@ -275,8 +228,8 @@ TEST_F(SavedStateTest, PutsBackEveryChangeARunMade) {
     ASSERT_TRUE(Saved.Saved) << Saved.Problem;
     EXPECT_GT(FPumps, 0);
     // Beside the home folder, hidden, and the home folder as it was.
-    EXPECT_EQ(Saved.State.Folder, FTemp.Path() + "Sample" + kSavedSiblingSuffix + "\\");
-    EXPECT_NE(GetFileAttributesA(Saved.State.Folder.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(Saved.State.Folder, FTemp.Path() + FHomeName + kSavedSiblingSuffix + "\\");
+    EXPECT_NE(GetFileAttributesW(Wide(Saved.State.Folder).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(Differences(Before, Snapshot(FHome)), "");
     const std::optional<SavedState> Found = FindSavedState(FHome);
     ASSERT_TRUE(Found);
@@ -295,9 +248,17 @@ TEST_F(SavedStateTest, PutsBackEveryChangeARunMade) {
     EXPECT_GT(FPumps, 0);
     EXPECT_EQ(Differences(Before, Snapshot(FHome)), "");
     // Nothing of the way back is left once it has been taken.
-    EXPECT_FALSE(Exists(Saved.State.Folder));
+    EXPECT_FALSE(utf8::Exists(Saved.State.Folder));
     EXPECT_FALSE(FindSavedState(FHome));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedState, HomeNames,
+    testing::Values(HomeNameCase{"Ascii", "Sample"},
+                    HomeNameCase{"WesternLetters", "Caf\xC3\xA9 \xC3\x84pfel"},
+                    // Chinese characters, under a Western code page.
+                    HomeNameCase{"OutsideTheAnsiCodePage", "\xE5\xBA\x94\xE7\x94\xA8 Sample"}),
+    [](const testing::TestParamInfo<HomeNameCase>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(SavedStateTest, RunThatEndedWellLeavesNothing) {
     FillHome(FHome);
@@ -305,12 +266,8 @@ TEST_F(SavedStateTest, RunThatEndedWellLeavesNothing) {
     fixture::MakeFolder(Patches);
     Put(Patches + "01Patch1.exe", "patch");
     Put(Patches + "01Patch1.exe.sig", "signature");
-    SaveOptions Options;
-    Options.PatchDir = Patches;
-    const SaveOutcome Saved = Save(Options);
-    ASSERT_TRUE(Saved.Saved) << Saved.Problem;
-    EXPECT_EQ(KeepPatch(Saved.State, Patches + "01Patch1.exe", PatchSignatureFile::GoesWithPatch),
-              ERROR_SUCCESS);
+    const SaveOutcome Saved = SaveAndKeepFirstPatch(Patches);
+    ASSERT_TRUE(Saved.Saved);
 
     EXPECT_TRUE(DiscardSavedState(Saved.State));
     EXPECT_FALSE(Exists(Saved.State.Folder));
@@ -319,23 +276,59 @@ TEST_F(SavedStateTest, RunThatEndedWellLeavesNothing) {
     EXPECT_FALSE(Exists(Patches + "01Patch1.exe.sig"));
 }
 
+// A folder on another Linux file system (Wine's Z: drive, /dev/shm), where
+// a rename from the prefix's C: drive fails as between two Windows drives.
+class OtherDriveFolder {
+  public:
+    OtherDriveFolder()
+        : FPath("Z:\\dev\\shm\\tovrin-saved-" + std::to_string(GetCurrentProcessId()) + "\\") {
+        fixture::RemoveAll(FPath);
+        FMade = CreateDirectoryA(FPath.c_str(), nullptr) != FALSE;
+    }
+    OtherDriveFolder(const OtherDriveFolder&) = delete;
+    OtherDriveFolder& operator=(const OtherDriveFolder&) = delete;
+    ~OtherDriveFolder() { fixture::RemoveAll(FPath); }
+
+    bool Made() const { return FMade; }
+    const std::string& Path() const { return FPath; }
+
+  private:
+    std::string FPath;
+    bool FMade = false;
+};
+
 struct PatchCase {
     const char* Name;
     bool InsideHome;       // the patch folder lies in the home folder
     bool RunRemovesFolder; // nothing else was in it, so the run removed it
+    // The home folder lies on another drive than the user's local
+    // application data, where the way back goes (the sibling's name is
+    // taken), so everything comes back by copies.
+    bool OtherDrive;
 };
 
 class KeptPatchesTest : public SavedStateTest, public testing::WithParamInterface<PatchCase> {};
 
 TEST_P(KeptPatchesTest, ComeBackToThePatchFolder) {
     const PatchCase& Case = GetParam();
+    const OtherDriveFolder Other;
+    if (Case.OtherDrive) {
+        if (!UnderWine() || !Other.Made())
+            GTEST_SKIP() << "needs Wine's Z: drive on /dev/shm";
+        FHome = Other.Path() + "Sample\\";
+        utf8::MakeFolder(FHome.substr(0, FHome.size() - 1));
+        Put(Other.Path() + "Sample" + kSavedSiblingSuffix, "taken");
+    }
     FillHome(FHome);
-    const std::string Patches = (Case.InsideHome ? FHome : FTemp.Path()) + "patches\\";
-    fixture::MakeFolder(Patches.substr(0, Patches.size() - 1));
-    Put(Patches + "01Patch1.exe", Filler("patch 1", 50000));
+    const std::string Patches =
+        (Case.InsideHome ? FHome : FHome.substr(0, FHome.rfind('\\', FHome.size() - 2) + 1)) +
+        "patches\\";
+    utf8::MakeFolder(Patches.substr(0, Patches.size() - 1));
+    // Large enough to be copied in several pieces.
+    Put(Patches + "01Patch1.exe", Filler("patch 1", 2 << 20));
     Put(Patches + "01Patch1.exe.sig", Filler("sig 1", 384));
     Put(Patches + "02Patch2.exe", Filler("patch 2", 60000));
-    fixture::StampLocal(Patches + "02Patch2.exe", 2004, 3, 5, 0, 0, 0);
+    utf8::StampLocal(Patches + "02Patch2.exe", 2004, 3, 5, 0, 0, 0);
     if (!Case.RunRemovesFolder)
         Put(Patches + "readme.txt", "not a patch");
     const Tree PatchesBefore = SettledSnapshot(Patches);
@@ -345,6 +338,9 @@ TEST_P(KeptPatchesTest, ComeBackToThePatchFolder) {
     Options.PatchDir = Patches;
     const SaveOutcome Saved = Save(Options);
     ASSERT_TRUE(Saved.Saved) << Saved.Problem;
+    if (Case.OtherDrive) {
+        ASSERT_EQ(Saved.State.Folder.compare(0, LocalAppData().size(), LocalAppData()), 0);
+    }
     // A patch folder inside the home folder is not copied with it: its
     // patches are kept one by one, and only those that ran.
     if (Case.InsideHome) {
@@ -362,7 +358,7 @@ TEST_P(KeptPatchesTest, ComeBackToThePatchFolder) {
     EXPECT_EQ(std::set<std::string>(Kept.begin(), Kept.end()),
               (std::set<std::string>{"01Patch1.exe", "01Patch1.exe.sig", "02Patch2.exe"}));
     if (Case.RunRemovesFolder) {
-        ASSERT_TRUE(RemoveDirectoryA(Patches.c_str()));
+        ASSERT_TRUE(RemoveDirectoryW(Wide(Patches).c_str()));
     }
     ChangeAsARunWould(FHome);
 
@@ -383,11 +379,79 @@ TEST_P(KeptPatchesTest, ComeBackToThePatchFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     SavedState, KeptPatchesTest,
-    testing::Values(PatchCase{"BesideTheHomeFolder", false, false},
-                    PatchCase{"BesideTheHomeFolderRemovedByTheRun", false, true},
-                    PatchCase{"InsideTheHomeFolder", true, false},
-                    PatchCase{"InsideTheHomeFolderRemovedByTheRun", true, true}),
+    testing::Values(PatchCase{"BesideTheHomeFolder", false, false, false},
+                    PatchCase{"BesideTheHomeFolderRemovedByTheRun", false, true, false},
+                    PatchCase{"InsideTheHomeFolder", true, false, false},
+                    PatchCase{"InsideTheHomeFolderRemovedByTheRun", true, true, false},
+                    PatchCase{"OnAnotherDrive", false, false, true},
+                    PatchCase{"OnAnotherDriveRemovedByTheRun", false, true, true},
+                    PatchCase{"InsideTheHomeFolderOnAnotherDrive", true, false, true}),
     [](const testing::TestParamInfo<PatchCase>& Info) { return std::string(Info.param.Name); });
+
+// How the saved state's folder of kept patches ("...\patches", given
+// without its "\") comes to be one that cannot be listed.
+struct UnlistableCase {
+    const char* Name;
+    void (*Break)(const std::string& Kept);
+};
+
+class UnlistablePatches : public SavedStateTest,
+                          public testing::WithParamInterface<UnlistableCase> {};
+
+// The kept patches cannot be listed when they are to go back: the user
+// reads which folder and the system's reason, the rest of the home folder
+// is back, and all of the way back stays for the next run, which names the
+// folder again instead of calling the undo done.
+TEST_P(UnlistablePatches, AreNamedAndTheWayBackStays) {
+    FillHome(FHome);
+    const std::string Patches = FTemp.Path() + "patches\\";
+    utf8::MakeFolder(Patches.substr(0, Patches.size() - 1));
+    Put(Patches + "01Patch1.exe", Filler("patch 1", 50000));
+    const Tree Before = SettledSnapshot(FHome);
+    const SaveOutcome Saved = SaveAndKeepFirstPatch(Patches);
+    ASSERT_TRUE(Saved.Saved);
+    ASSERT_FALSE(HasFailure());
+    // Nothing else was in the patch folder, so the run removed it.
+    ASSERT_TRUE(RemoveDirectoryW(Wide(Patches).c_str()));
+    ChangeAsARunWould(FHome);
+    const std::string Kept = Saved.State.Folder + "patches";
+    utf8::RemoveAll(Kept);
+    GetParam().Break(Kept);
+    // A listing fails there, and not because nothing is there.
+    WIN32_FIND_DATAW Entry;
+    const FindHandle Listing(FindFirstFileW(Wide(Kept + "\\*").c_str(), &Entry));
+    const DWORD Error = GetLastError();
+    ASSERT_FALSE(Listing);
+    ASSERT_NE(Error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    ASSERT_NE(Error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State, ForPatches(Patches));
+    EXPECT_FALSE(Restored.Restored);
+    EXPECT_EQ(Lines(Restored.Problems), Kept + "\\: " + SystemErrorText(Error) + "\n");
+    EXPECT_EQ(Differences(Before, Snapshot(FHome)), "");
+    const std::optional<SavedState> Found = FindSavedState(FHome);
+    ASSERT_TRUE(Found);
+    EXPECT_EQ(Found->Phase, SavedPhase::Restoring);
+    const std::optional<RestoreOutcome> Retried = FinishInterruptedRestore(FHome, Patches);
+    ASSERT_TRUE(Retried);
+    EXPECT_FALSE(Retried->Restored);
+    EXPECT_EQ(Retried->Problems, Restored.Problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedState, UnlistablePatches,
+    testing::Values(UnlistableCase{"AFileWhereTheFolderWas",
+                                   [](const std::string& Kept) { Put(Kept, "not a folder"); }},
+                    // A Unix link to itself, which Wine cannot resolve.
+                    UnlistableCase{"ALinkToItself",
+                                   [](const std::string& Kept) {
+                                       const std::string Unix = fixture::UnixPathOf(Wide(Kept));
+                                       ASSERT_FALSE(Unix.empty()) << "not running under Wine";
+                                       fixture::RunUnix("/bin/ln", "-s patches '" + Unix + "'");
+                                   }}),
+    [](const testing::TestParamInfo<UnlistableCase>& Info) {
+        return std::string(Info.param.Name);
+    });
 
 struct RoomCase {
     const char* Name;
@@ -458,113 +522,71 @@ TEST_F(SavedStateTest, AFailedCopyLeavesNothing) {
     EXPECT_FALSE(FindSavedState(FHome));
 }
 
-TEST_F(SavedStateTest, NeverInsideThePatchFolder) {
+// Why the sibling place cannot hold the way back.
+enum class SiblingBar {
     // Patches delivered to the folder that holds the home folder: the
     // sibling would lie among them.
-    FillHome(FHome);
-    SaveOptions Options;
-    Options.PatchDir = FTemp.Path();
-    const SaveOutcome Saved = Save(Options);
-    ASSERT_TRUE(Saved.Saved) << Saved.Problem;
-    EXPECT_EQ(Saved.State.Folder, SavedStatePlaces(FHome)[1]);
-    EXPECT_NE(Saved.State.Folder.compare(0, FTemp.Path().size(), FTemp.Path()), 0);
-    EXPECT_FALSE(Exists(SavedStatePlaces(FHome)[0]));
-}
+    AmongThePatches,
+    // Somebody's file has the sibling's name; it stays as it is.
+    NameTaken,
+    // The folder that holds the home folder takes no new entries; the home
+    // folder itself stays writable.
+    ParentNotWritable,
+};
 
-TEST_F(SavedStateTest, FallsBackWhenAFileHasTheSiblingsName) {
+struct FallbackCase {
+    const char* Name;
+    SiblingBar Bar;
+};
+
+class FallsBack : public SavedStateTest, public testing::WithParamInterface<FallbackCase> {};
+
+// The way back goes to the user's local application data, and comes back
+// from there whole.
+TEST_P(FallsBack, ToLocalAppDataAndPutsBackEveryChange) {
     FillHome(FHome);
     const Tree Before = SettledSnapshot(FHome);
     const std::string Sibling = SavedStatePlaces(FHome)[0];
-    Put(Sibling.substr(0, Sibling.size() - 1), "somebody's file");
-    const SaveOutcome Saved = Save();
+    const std::string SiblingPath = Sibling.substr(0, Sibling.size() - 1);
+    SaveOptions Options;
+    std::optional<ImmutableFile> Parent;
+    switch (GetParam().Bar) {
+    case SiblingBar::AmongThePatches:
+        Options.PatchDir = FTemp.Path();
+        break;
+    case SiblingBar::NameTaken:
+        Put(SiblingPath, "somebody's file");
+        break;
+    case SiblingBar::ParentNotWritable:
+        Parent.emplace(FTemp.Path().substr(0, FTemp.Path().size() - 1));
+        if (!Parent->Made())
+            GTEST_SKIP() << "chattr +i is not available here";
+        break;
+    }
+    const SaveOutcome Saved = Save(Options);
     ASSERT_TRUE(Saved.Saved) << Saved.Problem;
     EXPECT_EQ(Saved.State.Folder, SavedStatePlaces(FHome)[1]);
     EXPECT_EQ(Saved.State.Folder.compare(0, LocalAppData().size(), LocalAppData()), 0);
     ChangeAsARunWould(FHome);
-    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State);
+    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State, ForPatches(Options.PatchDir));
     EXPECT_TRUE(Restored.Restored) << Lines(Restored.Problems);
-    EXPECT_EQ(Differences(Before, Snapshot(FHome)), "");
-    EXPECT_EQ(ContentOf(Sibling.substr(0, Sibling.size() - 1)), "somebody's file");
-}
-
-TEST_F(SavedStateTest, FallsBackWhenTheParentFolderCannotBeWritten) {
-    FillHome(FHome);
-    const Tree Before = SettledSnapshot(FHome);
-    SaveOutcome Saved;
-    {
-        // The folder that holds the home folder takes no new entries; the
-        // home folder itself stays writable.
-        ImmutableFile Parent(FTemp.Path().substr(0, FTemp.Path().size() - 1));
-        if (!Parent.Made())
-            GTEST_SKIP() << "chattr +i is not available here";
-        Saved = Save();
-        ASSERT_TRUE(Saved.Saved) << Saved.Problem;
-        EXPECT_EQ(Saved.State.Folder, SavedStatePlaces(FHome)[1]);
-        ChangeAsARunWould(FHome);
-        const RestoreOutcome Restored = RestoreHomeFolder(Saved.State);
-        EXPECT_TRUE(Restored.Restored) << Lines(Restored.Problems);
-    }
+    Parent.reset();
     EXPECT_EQ(Differences(Before, Snapshot(FHome)), "");
     EXPECT_FALSE(Exists(Saved.State.Folder));
-}
-
-// A folder on another Linux file system (Wine's Z: drive, /dev/shm), where
-// a rename from the prefix's C: drive fails as between two Windows drives.
-class OtherDriveFolder {
-  public:
-    OtherDriveFolder()
-        : FPath("Z:\\dev\\shm\\tovrin-saved-" + std::to_string(GetCurrentProcessId()) + "\\") {
-        fixture::RemoveAll(FPath);
-        FMade = CreateDirectoryA(FPath.c_str(), nullptr) != FALSE;
+    if (GetParam().Bar == SiblingBar::NameTaken) {
+        EXPECT_EQ(ContentOf(SiblingPath), "somebody's file");
+    } else {
+        EXPECT_FALSE(Exists(Sibling));
     }
-    OtherDriveFolder(const OtherDriveFolder&) = delete;
-    OtherDriveFolder& operator=(const OtherDriveFolder&) = delete;
-    ~OtherDriveFolder() { fixture::RemoveAll(FPath); }
-
-    bool Made() const { return FMade; }
-    const std::string& Path() const { return FPath; }
-
-  private:
-    std::string FPath;
-    bool FMade = false;
-};
-
-TEST_F(SavedStateTest, CopiesBackFromAnotherDrive) {
-    const OtherDriveFolder Other;
-    if (!UnderWine() || !Other.Made())
-        GTEST_SKIP() << "needs Wine's Z: drive on /dev/shm";
-    FHome = Other.Path() + "Sample\\";
-    fixture::MakeFolder(FHome.substr(0, FHome.size() - 1));
-    FillHome(FHome);
-    // The sibling's name is taken, so the way back goes to local application
-    // data on the C: drive, and comes back by copies.
-    Put(Other.Path() + "Sample" + kSavedSiblingSuffix, "taken");
-    const std::string Patches = Other.Path() + "patches\\";
-    fixture::MakeFolder(Patches.substr(0, Patches.size() - 1));
-    Put(Patches + "01Patch1.exe", Filler("patch", 2 << 20));
-    Put(Patches + "01Patch1.exe.sig", "sig");
-    const Tree Before = SettledSnapshot(FHome);
-    const Tree PatchesBefore = SettledSnapshot(Patches);
-
-    SaveOptions Options;
-    Options.PatchDir = Patches;
-    const SaveOutcome Saved = Save(Options);
-    ASSERT_TRUE(Saved.Saved) << Saved.Problem;
-    ASSERT_EQ(Saved.State.Folder.compare(0, LocalAppData().size(), LocalAppData()), 0);
-    EXPECT_EQ(KeepPatch(Saved.State, Patches + "01Patch1.exe", PatchSignatureFile::GoesWithPatch),
-              ERROR_SUCCESS);
-    EXPECT_FALSE(Exists(Patches + "01Patch1.exe"));
-    EXPECT_FALSE(Exists(Patches + "01Patch1.exe.sig"));
-    ChangeAsARunWould(FHome);
-
-    const RestoreOutcome Restored = RestoreHomeFolder(Saved.State, ForPatches(Patches));
-    EXPECT_TRUE(Restored.Restored) << Lines(Restored.Problems);
-    EXPECT_EQ(Differences(Before, Snapshot(FHome)), "");
-    Tree PatchesAfter = Snapshot(Patches);
-    PatchesAfter[""] = PatchesBefore.at("");
-    EXPECT_EQ(Differences(PatchesBefore, PatchesAfter), "");
-    EXPECT_FALSE(Exists(Saved.State.Folder));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedState, FallsBack,
+    testing::Values(
+        FallbackCase{"WhenTheSiblingWouldLieAmongThePatches", SiblingBar::AmongThePatches},
+        FallbackCase{"WhenAFileHasTheSiblingsName", SiblingBar::NameTaken},
+        FallbackCase{"WhenTheParentFolderCannotBeWritten", SiblingBar::ParentNotWritable}),
+    [](const testing::TestParamInfo<FallbackCase>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(SavedStateTest, TheRunningTovrinExeIsLeftWhenUnchanged) {
     FillHome(FHome);
@@ -796,36 +818,6 @@ void ChangeKillHome(const std::string& Home) {
     Put(Home + "added\\x.dat", "x");
 }
 
-// Each file is as before the run or as the run left it; names of files
-// that are neither. The restore's own temporary copies are not the
-// application's files.
-std::string MixedFiles(const Tree& Before, const Tree& RunLeft, const Tree& Now) {
-    std::set<std::string> Names;
-    for (const Tree* Each : {&Before, &RunLeft, &Now})
-        for (const auto& [Rel, Seen] : *Each)
-            if (!Seen.Folder)
-                Names.insert(Rel);
-    std::string Mixed;
-    const std::string Temporary = ".tovrin-restoring";
-    for (const std::string& Rel : Names) {
-        if (Rel.size() > Temporary.size() &&
-            Rel.compare(Rel.size() - Temporary.size(), Temporary.size(), Temporary) == 0)
-            continue;
-        const auto InBefore = Before.find(Rel);
-        const auto InRunLeft = RunLeft.find(Rel);
-        const auto InNow = Now.find(Rel);
-        const bool Fits =
-            InNow == Now.end()
-                ? InBefore == Before.end() || InRunLeft == RunLeft.end()
-                : (InBefore != Before.end() && InBefore->second.Content == InNow->second.Content) ||
-                      (InRunLeft != RunLeft.end() &&
-                       InRunLeft->second.Content == InNow->second.Content);
-        if (!Fits)
-            Mixed += Rel + "\n";
-    }
-    return Mixed;
-}
-
 struct ChildRun {
     bool Killed = false;
     DWORD ExitCode = 0;
@@ -861,14 +853,6 @@ ChildRun RunChild(const std::string& Arguments, DWORD DelayMs) {
 bool IsFolder(const std::string& Path) {
     const DWORD Attributes = GetFileAttributesA(Path.c_str());
     return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// The same tree with last-access times left out, for comparing what a
-// program reads.
-Tree WithoutAccessTimes(Tree Found) {
-    for (auto& [Rel, Seen] : Found)
-        Seen.Accessed = 0;
-    return Found;
 }
 
 // Saves and restores in a process of their own, killed at random moments of
@@ -985,7 +969,8 @@ TEST(SavedStateKills, NeverLoseTheWayBackNorMixAFile) {
             Kills[Key] += Run.Killed;
             if (!Run.Killed && Run.WorkMs < Span)
                 Span = Run.WorkMs;
-            const std::string Mixed = MixedFiles(Before, RunLeft, Snapshot(Home));
+            const std::string Mixed =
+                fixture::MixedFiles(Before, RunLeft, Snapshot(Home), ".tovrin-restoring");
             if (!Mixed.empty()) {
                 ++Mixes[Key];
                 ADD_FAILURE() << "round " << Round << " (" << Key
