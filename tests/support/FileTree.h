@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fixture {
 
@@ -117,17 +118,20 @@ inline std::string Differences(const Tree& Want, const Tree& Got) {
     return Text;
 }
 
-// The files of Now that are neither as Before (the state before a run) nor
-// as RunLeft (the state the run left), one name a line; a missing file is
-// a state of its own. Files whose names end with Passing (a temporary copy
-// of the code under test, not the application's file) are left out.
-inline std::string MixedFiles(const Tree& Before, const Tree& RunLeft, const Tree& Now,
+// The files of Now that are in none of the states Allowed (as before a run,
+// as the run left it, ...), one name a line; a missing file is a state of
+// its own. Files whose names end with Passing (a temporary copy of the code
+// under test, not the application's file) are left out.
+inline std::string MixedFiles(const std::vector<const Tree*>& Allowed, const Tree& Now,
                               const std::string& Passing = {}) {
     std::set<std::string> Names;
-    for (const Tree* Each : {&Before, &RunLeft, &Now})
+    for (const Tree* Each : Allowed)
         for (const auto& [Rel, Seen] : *Each)
             if (!Seen.Folder)
                 Names.insert(Rel);
+    for (const auto& [Rel, Seen] : Now)
+        if (!Seen.Folder)
+            Names.insert(Rel);
     const auto StateIn = [](const Tree& Side, const std::string& Rel) {
         const auto Found = Side.find(Rel);
         return Found == Side.end() ? std::string("<missing>") : "=" + Found->second.Content;
@@ -138,10 +142,20 @@ inline std::string MixedFiles(const Tree& Before, const Tree& RunLeft, const Tre
             Rel.compare(Rel.size() - Passing.size(), Passing.size(), Passing) == 0)
             continue;
         const std::string State = StateIn(Now, Rel);
-        if (State != StateIn(Before, Rel) && State != StateIn(RunLeft, Rel))
+        bool Known = false;
+        for (const Tree* Each : Allowed)
+            Known = Known || State == StateIn(*Each, Rel);
+        if (!Known)
             Mixed += Rel + "\n";
     }
     return Mixed;
+}
+
+// The same for the two states of a run: before it (Before) and as it left
+// the folder (RunLeft).
+inline std::string MixedFiles(const Tree& Before, const Tree& RunLeft, const Tree& Now,
+                              const std::string& Passing = {}) {
+    return MixedFiles({&Before, &RunLeft}, Now, Passing);
 }
 
 } // namespace fixture

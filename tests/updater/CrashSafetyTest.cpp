@@ -11,6 +11,7 @@
 // each mode's kill moments are spread over its range, one part of it each.
 // TOVRIN_CRASH_KILLS sets the number of kills (the soak runs 1000); the
 // figures are printed at the end.
+#include "support/FileTree.h"
 #include "updater/RunFixture.h"
 #include "wayback/SavedState.h"
 
@@ -136,26 +137,15 @@ Contents WithoutPatches(const Contents& Now) {
     return Left;
 }
 
-// The paths whose content is neither Before's nor Left's (nor Also's, when
-// given); a missing file counts as a content of its own.
-std::vector<std::string> MixedPaths(const Contents& Now, const Contents& Before,
-                                    const Contents& Left, const Contents* Also = nullptr) {
-    std::map<std::string, bool> Paths;
-    for (const Contents* Side : {&Now, &Before, &Left, Also ? Also : &Left})
-        for (const auto& Entry : *Side)
-            Paths[Entry.first] = true;
-    const auto ContentOf = [](const Contents& Side, const std::string& Path) {
-        const auto Found = Side.find(Path);
-        return Found == Side.end() ? std::string("<missing>") : Found->second;
-    };
-    std::vector<std::string> Mixed;
-    for (const auto& Path : Paths) {
-        const std::string Content = ContentOf(Now, Path.first);
-        if (Content != ContentOf(Before, Path.first) && Content != ContentOf(Left, Path.first) &&
-            (!Also || Content != ContentOf(*Also, Path.first)))
-            Mixed.push_back(Path.first);
+// The contents as the shared rule of mixed files reads them.
+fixture::Tree AsTree(const Contents& Files) {
+    fixture::Tree Found;
+    for (const auto& [Rel, Content] : Files) {
+        fixture::Look& Seen = Found[Rel];
+        Seen.Folder = !Rel.empty() && Rel.back() == '\\';
+        Seen.Content = Content;
     }
-    return Mixed;
+    return Found;
 }
 
 // How long Tovrin's record is now; 0 when there is none.
@@ -314,6 +304,7 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
         if (D.FailingPatch)
             WriteFile(PatchDir + "02Patch2.exe", Version("2-failing"));
         const Contents Before = Snapshot(Home, "starts.log");
+        const fixture::Tree BeforeTree = AsTree(Before);
         int Seen = 0;
 
         const std::string Options = *Mode.Options ? Mode.Options + std::string(" ") : "";
@@ -448,12 +439,11 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
         }
         if (Lost) {
             ++Losses[Mode.Name];
-            std::string Changed;
-            for (const std::string& Path : MixedPaths(Now, Before, Before))
-                Changed += " " + Path;
+            const std::string Changed = fixture::MixedFiles({&BeforeTree}, AsTree(Now));
             ADD_FAILURE() << (Saved ? "the saved state does not hold the home folder as before"
                                     : "the home folder changed and nothing of it was saved")
-                          << "; changed:" << Changed;
+                          << "; changed:\n"
+                          << Changed;
         }
         // Until an undo that nobody asked for begins, the home folder is as
         // the failed patch left it: as the attended undo's question finds it.
@@ -461,13 +451,17 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
         for (const auto& Attended : Modes)
             if (Mode.From == KillFrom::PatchFailed && Attended.From == KillFrom::UndoAnswered)
                 AtFailure = &LeftBy[Attended.Name];
-        const std::vector<std::string> Paths = MixedPaths(Now, Before, Left, AtFailure);
-        if (!Paths.empty() || (Saved && Saved->Phase == SavedPhase::Restoring)) {
+        std::vector<fixture::Tree> States = {BeforeTree, AsTree(Left)};
+        if (AtFailure)
+            States.push_back(AsTree(*AtFailure));
+        std::vector<const fixture::Tree*> Allowed;
+        for (const fixture::Tree& State : States)
+            Allowed.push_back(&State);
+        const std::string Names = fixture::MixedFiles(Allowed, AsTree(Now));
+        if (!Names.empty() || (Saved && Saved->Phase == SavedPhase::Restoring)) {
             ++Mixed[Mode.Name];
-            std::string Names;
-            for (const std::string& Path : Paths)
-                Names += " " + Path;
-            ADD_FAILURE() << "neither as before nor as the run left them:" << Names
+            ADD_FAILURE() << "neither as before nor as the run left them:\n"
+                          << Names
                           << (Saved && Saved->Phase == SavedPhase::Restoring
                                   ? " (a restore left unfinished)"
                                   : "");

@@ -925,13 +925,14 @@ TEST(SavedStateKills, NeverLoseTheWayBackNorMixAFile) {
     }
 
     std::mt19937 Random(20240611);
-    std::map<std::string, int> Kills, Losses, Mixes, Outcomes;
+    std::map<std::string, int> Rounds, Kills, Losses, Mixes, Outcomes;
     for (int Round = 0; Round < KillRounds(); ++Round) {
         const bool Saving = Round % 2 == 0;
         const auto& [Drive, Base] = Drives[static_cast<std::size_t>(Round / 2) % Drives.size()];
         const std::string Home = Base + "Sample\\";
         const std::string Patches = Base + "patches\\";
         const std::string Key = Drive + (Saving ? ", save" : ", restore");
+        ++Rounds[Key];
         Reset(Base);
         const Tree Before = SettledSnapshot(Home);
         const Tree PatchesBefore = SettledSnapshot(Patches);
@@ -1028,8 +1029,11 @@ TEST(SavedStateKills, NeverLoseTheWayBackNorMixAFile) {
     for (const auto& [Drive, Base] : Drives)
         for (const char* Work : {", save", ", restore"}) {
             const std::string Key = Drive + Work;
-            std::printf("%-24s kills %4d  losses %d  mixed %d\n", Key.c_str(), Kills[Key],
-                        Losses[Key], Mixes[Key]);
+            std::printf("%-24s rounds %4d  kills %4d  losses %d  mixed %d\n", Key.c_str(),
+                        Rounds[Key], Kills[Key], Losses[Key], Mixes[Key]);
+            // A work that always ended before its kill would pass unseen.
+            EXPECT_GE(Kills[Key] * 2, Rounds[Key])
+                << Key << ": at least half of the kills must land while the work runs";
             TotalKills += Kills[Key];
             TotalLosses += Losses[Key];
             TotalMixes += Mixes[Key];
