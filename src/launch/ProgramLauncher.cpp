@@ -1,9 +1,9 @@
 #include "launch/ProgramLauncher.h"
 
 #include "base/KernelHandles.h"
+#include "base/SystemDll.h"
 #include "base/WideText.h"
 #include "forms/Application.h"
-#include "forms/SystemDll.h"
 #include "framework/SystemInfo.h"
 #include "launch/CommandPrefix.h"
 #include "text/StringHelpers.h"

@@ -68,9 +68,10 @@ struct PutBackResult {
 
 // Puts an executable back: a replacement written the same day as the
 // previous one when MayUseReplacement (and, with the maker's Key, signed by
-// it), else the previous one.
+// it), else the previous one. Key is null only where the home folder holds
+// no maker's key: the caller says so, as it decides what is trusted.
 PutBackResult PutExecutableBack(const HandOverFiles& Files, bool MayUseReplacement,
-                                const TPatchKey* Key = nullptr);
+                                const TPatchKey* Key);
 
 // How activating the «POKED» build went.
 struct PokedResult {
@@ -81,5 +82,5 @@ struct PokedResult {
 // Replaces the executable by the «POKED» build in one move; with the
 // maker's Key only a build it signed. Not activated when there is no such
 // build, it was refused or the move failed; the executable is then
-// unchanged.
-PokedResult ActivatePoked(const HandOverFiles& Files, const TPatchKey* Key = nullptr);
+// unchanged. Key is null only where the home folder holds no maker's key.
+PokedResult ActivatePoked(const HandOverFiles& Files, const TPatchKey* Key);

@@ -1,7 +1,7 @@
 // Program entry of the Tamsel Self-Updater.
+#include "base/SystemDll.h"
 #include "dialogs/MessageShortcuts.h"
 #include "forms/Application.h"
-#include "forms/SystemDll.h"
 #include "framework/ParamStr.h"
 #include "launch/ProgramLauncher.h"
 #include "updater/RunRecord.h"

@@ -17,6 +17,10 @@
 
 namespace {
 
+// These tests are of a home folder without the maker's key: nothing is
+// checked for a signature.
+const TPatchKey* const kNoMakersKey = nullptr;
+
 class HandOverTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -253,7 +257,7 @@ TEST_F(HandOverTest, ReplacementIsUsedOnlyWhenAllowedFromTheSameDayAndMovable) {
         SetDay(FFiles.Ppk, 2026, 3, C.PpkDay);
         FileHandle Held = C.Held ? HoldWithoutSharing(FFiles.Ppk) : FileHandle();
         ASSERT_EQ(static_cast<bool>(Held), C.Held);
-        PutExecutableBack(FFiles, C.ModeAllows);
+        PutExecutableBack(FFiles, C.ModeAllows, kNoMakersKey);
         Held.Reset();
         EXPECT_EQ(ReadFile(FFiles.Exe), C.ExpectedExe);
         EXPECT_FALSE(FileExists(FFiles.Prv));
@@ -271,7 +275,7 @@ TEST_F(HandOverTest, ReplacementIsUsedOnlyWhenAllowedFromTheSameDayAndMovable) {
 TEST_F(HandOverTest, PreviousThatCannotGoBackIsReported) {
     WriteFile(FFiles.Prv, "old");
     ASSERT_TRUE(CreateDirectoryA(FFiles.Exe.c_str(), nullptr));
-    const PutBackResult Result = PutExecutableBack(FFiles, false);
+    const PutBackResult Result = PutExecutableBack(FFiles, false, kNoMakersKey);
     EXPECT_FALSE(Result.InPlace);
     EXPECT_NE(Result.Error, 0u);
     EXPECT_EQ(ReadFile(FFiles.Prv), "old");
@@ -279,7 +283,7 @@ TEST_F(HandOverTest, PreviousThatCannotGoBackIsReported) {
 }
 
 TEST_F(HandOverTest, NothingToPutBackWhenNothingWasMovedAside) {
-    const PutBackResult Result = PutExecutableBack(FFiles, true);
+    const PutBackResult Result = PutExecutableBack(FFiles, true, kNoMakersKey);
     EXPECT_TRUE(Result.InPlace);
     EXPECT_TRUE(Result.Refusal.empty());
     EXPECT_FALSE(FileExists(FFiles.Exe));
@@ -288,14 +292,14 @@ TEST_F(HandOverTest, NothingToPutBackWhenNothingWasMovedAside) {
 TEST_F(HandOverTest, PokedBuildReplacesTheExecutable) {
     WriteFile(FFiles.Exe, "old");
     WriteFile(FFiles.Pkd, "poked");
-    EXPECT_TRUE(ActivatePoked(FFiles).Activated);
+    EXPECT_TRUE(ActivatePoked(FFiles, kNoMakersKey).Activated);
     EXPECT_EQ(ReadFile(FFiles.Exe), "poked");
     EXPECT_FALSE(FileExists(FFiles.Pkd));
 }
 
 TEST_F(HandOverTest, PokedWithoutBuildKeepsTheExecutable) {
     WriteFile(FFiles.Exe, "old");
-    EXPECT_FALSE(ActivatePoked(FFiles).Activated);
+    EXPECT_FALSE(ActivatePoked(FFiles, kNoMakersKey).Activated);
     EXPECT_EQ(ReadFile(FFiles.Exe), "old");
 }
 
