@@ -23,6 +23,13 @@
 
 namespace {
 
+// The question after a failed patch: its buttons, with "Undo Update" where
+// the state before the run was kept, and its answers by name, counted as
+// AskFor counts them.
+constexpr char kFailedPatchButtons[] = "*Cancel,Show Me";
+constexpr char kFailedPatchButtonsWithUndo[] = "*Cancel,Show Me,Undo Update";
+enum class FailedPatchAnswer { Closed, Cancel, ShowMe, UndoUpdate };
+
 std::string NameWithoutFolder(const std::string& Path) {
     return Path.substr(Path.find_last_of("\\:") + 1);
 }
@@ -165,11 +172,11 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                                          " failed with error code " + IntToText(ExitCode, false) +
                                          "." + (WayBack ? HowFarBack(*WayBack) : std::string());
             // With the state before the run kept, the user may go back to it.
-            const int Answer = Questions.AskChoice(Question, WayBack ? "*Cancel,Show Me,Undo Update"
-                                                                     : "*Cancel,Show Me");
-            if (Answer == 3)
+            const auto Answer = AskFor<FailedPatchAnswer>(
+                Questions, Question, WayBack ? kFailedPatchButtonsWithUndo : kFailedPatchButtons);
+            if (Answer == FailedPatchAnswer::UndoUpdate)
                 Outcome.UndoAsked = true;
-            if (Answer == 2) {
+            if (Answer == FailedPatchAnswer::ShowMe) {
                 Log.WriteStatus("Re-Executing patch " + Shown + "...", false);
                 // It ran once already: a re-run that cannot start counts as
                 // one more failure.

@@ -26,18 +26,33 @@
 
 namespace {
 
+// The run's questions: each one's buttons, and its answers by name, counted
+// as AskFor counts them.
+constexpr char kHeldFileButtons[] = "*Keep Waiting,Give Up";
+enum class HeldFileAnswer { Closed, KeepWaiting, GiveUp };
+constexpr char kMoveRefusedButtons[] = "*Try Again,Give Up";
+enum class MoveRefusedAnswer { Closed, TryAgain, GiveUp };
+constexpr char kUnfinishedUndoButtons[] = "*Finish Undo,Keep Current Files";
+enum class UnfinishedUndoAnswer { Closed, FinishUndo, KeepCurrentFiles };
+constexpr char kStopWaitingButtons[] = "*Keep Waiting,Stop";
+enum class StopWaitingAnswer { Closed, KeepWaiting, Stop };
+constexpr char kBrokenStartButtons[] = "*Put Back,Keep New Version";
+enum class BrokenStartAnswer { Closed, PutBack, KeepNewVersion };
+
 // Waiting helps only while the old version holds the file; any other
 // refusal is the system's to explain, and only the user can put it right.
 std::function<bool(const MoveRefusal&)> KeepTryingWith(RunQuestions& Questions) {
     return [&Questions](const MoveRefusal& Refusal) {
         if (Refusal.HeldByAnother)
-            return Questions.AskChoice("The running version has not let go of " + Refusal.Exe +
-                                           " yet. Keep waiting for it to close?",
-                                       "*Keep Waiting,Give Up") == 1;
-        return Questions.AskChoice("The executable " + Refusal.Exe +
-                                       " cannot be moved aside for the update: " +
-                                       SystemErrorText(Refusal.Error) + "\r\rTry again?",
-                                   "*Try Again,Give Up") == 1;
+            return AskFor<HeldFileAnswer>(Questions,
+                                          "The running version has not let go of " + Refusal.Exe +
+                                              " yet. Keep waiting for it to close?",
+                                          kHeldFileButtons) == HeldFileAnswer::KeepWaiting;
+        return AskFor<MoveRefusedAnswer>(Questions,
+                                         "The executable " + Refusal.Exe +
+                                             " cannot be moved aside for the update: " +
+                                             SystemErrorText(Refusal.Error) + "\r\rTry again?",
+                                         kMoveRefusedButtons) == MoveRefusedAnswer::TryAgain;
     };
 }
 
@@ -105,14 +120,15 @@ bool SettleEarlierState(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Qu
         return true;
     // A run killed while it put the home folder back. The application may
     // have been used since: only the user can say whether to go back now.
-    const int Answer = Questions.AskChoice(
+    const auto Answer = AskFor<UnfinishedUndoAnswer>(
+        Questions,
         "An earlier undo of an update did not finish. Finish it now, putting back the version "
         "saved on " +
             SavedAtText(*Earlier) +
             "?\r\rFiles changed since then go back too; files made "
             "since then stay.",
-        "*Finish Undo,Keep Current Files");
-    if (Answer != 1) {
+        kUnfinishedUndoButtons);
+    if (Answer != UnfinishedUndoAnswer::FinishUndo) {
         Log.WriteNote("The unfinished undo to the version saved on " + SavedAtText(*Earlier) +
                       " was given up; its saved state is removed.");
         DiscardSavedState(*Earlier, Pump);
@@ -206,8 +222,8 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         if (WaitIsOver())
             return false;
         if (Log.TakeCloseRequest() &&
-            Questions.AskChoice("Stop waiting? Nothing has been changed yet.",
-                                "*Keep Waiting,Stop") == 2)
+            AskFor<StopWaitingAnswer>(Questions, "Stop waiting? Nothing has been changed yet.",
+                                      kStopWaitingButtons) == StopWaitingAnswer::Stop)
             Stopped = true;
         return !Stopped;
     };
@@ -365,11 +381,12 @@ int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRu
     }
     if (!Outcome.WayBack)
         return tovrin::exitNotStarted;
-    const int Answer = Questions.AskChoice(
+    const auto Answer = AskFor<BrokenStartAnswer>(
+        Questions,
         "The new version of " + Outcome.Title + " did not start: " + Verdict.Problem +
             ".\r\rPut back the previous version?" + HowFarBack(*Outcome.WayBack),
-        "*Put Back,Keep New Version");
-    if (Answer != 1) {
+        kBrokenStartButtons);
+    if (Answer != BrokenStartAnswer::PutBack) {
         DiscardSavedState(*Outcome.WayBack);
         return tovrin::exitNotStarted;
     }
