@@ -23,10 +23,10 @@ void ReportProgrammerError(const std::string& Message) {
     ShowSevereError(Message);
 }
 
-void IdleFire(bool Replace, TNotifyEvent Callback) {
+void IdleFire(PendingCallback Replace, TNotifyEvent Callback) {
     IdleFireState& Fire = State();
     if (Fire.Pending) {
-        if (!Replace) {
+        if (Replace == PendingCallback::IsAnError) {
             ReportProgrammerError("Programmer Error: Multiple IdleFire events!");
             return;
         }

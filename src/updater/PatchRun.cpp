@@ -45,6 +45,18 @@ enum class PatchStart {
     NotTheCheckedFile, // the system started another file than the one checked
 };
 
+// How a patch's window shows.
+enum class PatchWindow {
+    Minimised, // out of the way, without the focus
+    Shown,     // shown, its console kept open after it for the user to read
+};
+
+// How a patch's run went.
+struct PatchRunEnd {
+    PatchStart Start = PatchStart::Failed;
+    int ExitCode = 0; // its code when it ran
+};
+
 // Why a file that started as another than the one checked was not run.
 constexpr char kNotTheCheckedFile[] =
     "the program that started was not the file whose signature was checked";
@@ -54,28 +66,28 @@ HANDLE HeldOrNull(const FileHandle& Held) {
     return Held ? Held.Get() : nullptr;
 }
 
-// Runs one patch and logs its code. Visible shows its window and keeps its
-// console open after it. Checked is the patch as it was checked, or null.
-PatchStart RunPatch(const std::string& FileName, const std::string& PatchDir,
-                    const std::string& HomeDir, bool Visible, HANDLE Checked, int& ExitCode,
-                    StatusLog& Log) {
+// Runs one patch and logs its code. Checked is the patch as it was checked,
+// or null.
+PatchRunEnd RunPatch(const std::string& FileName, const std::string& PatchDir,
+                     const std::string& HomeDir, PatchWindow Window, HANDLE Checked,
+                     StatusLog& Log) {
     ProgramRequest Patch;
     Patch.FileName = FileName;
     Patch.Params = HomeDir + " -MV";
     Patch.Folder = PatchDir;
     Patch.Wait = true;
-    Patch.ShowNormal = Visible;
-    Patch.KeepOpen = Visible;
+    Patch.ShowNormal = Window == PatchWindow::Shown;
+    Patch.KeepOpen = Window == PatchWindow::Shown;
     Patch.Checked = Checked;
     const ProgramResult Run = RunProgram(Patch);
-    ExitCode = Run.ExitCode;
     if (!Run.Started) {
-        Log.WriteStatus("Failed.", true);
-        return Run.NotTheCheckedFile ? PatchStart::NotTheCheckedFile : PatchStart::Failed;
+        Log.WriteStatus("Failed.", LineEnd::End);
+        return {Run.NotTheCheckedFile ? PatchStart::NotTheCheckedFile : PatchStart::Failed,
+                Run.ExitCode};
     }
-    Log.WriteStatus("(code " + IntToText(ExitCode, false) + ")...", false);
-    Log.WriteStatus(Outcome(ExitCode), true);
-    return PatchStart::Ran;
+    Log.WriteStatus("(code " + IntToText(Run.ExitCode, false) + ")...", LineEnd::Open);
+    Log.WriteStatus(Outcome(Run.ExitCode), LineEnd::End);
+    return {PatchStart::Ran, Run.ExitCode};
 }
 
 } // namespace
@@ -89,7 +101,7 @@ std::string HowFarBack(const SavedState& State) {
 PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log,
                         RunQuestions& Questions, const SavedState* WayBack) {
     PatchOutcome Outcome;
-    Log.WriteStatus("Reading patch list...", false);
+    Log.WriteStatus("Reading patch list...", LineEnd::Open);
     std::vector<ListingEntry> Patches;
     {
         const CursorScope HourGlass(crHourGlass);
@@ -100,7 +112,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Listing.Pump = [] { Application().ProcessMessages(); };
         Patches = ListDirectory(Listing);
     }
-    Log.WriteStatus("Done.", true);
+    Log.WriteStatus("Done.", LineEnd::End);
 
     // With the maker's key in the home folder, only patches it signed run,
     // each once.
@@ -121,7 +133,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         FileHandle Checked;
         std::string Digest;
         if (Key) {
-            Log.WriteStatus("Checking patch " + Shown + "...", false);
+            Log.WriteStatus("Checking patch " + Shown + "...", LineEnd::Open);
             TPatchCheck Check = CheckSignedFile(*Key, Entry.Name, SignedFileUse::Run, Checked);
             // A signed patch stays signed for ever: one delivered again
             // could take the application back a version.
@@ -136,7 +148,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                 }
             }
             if (!Check.Trusted) {
-                Log.WriteStatus("Failed.", true);
+                Log.WriteStatus("Failed.", LineEnd::End);
                 Questions.ShowError("The patch " + Entry.Name + " was not run: " + Check.Reason +
                                     ".");
                 Outcome.Refused = true;
@@ -145,19 +157,20 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                 OtherFiles = true;
                 break;
             }
-            Log.WriteStatus("Done.", true);
+            Log.WriteStatus("Done.", LineEnd::End);
             Digest = Check.Digest;
         }
-        Log.WriteStatus("Executing patch " + Shown + "...", false);
-        const bool Alt = KeyIsDown(VK_MENU);
-        int ExitCode = 0;
-        const PatchStart Start =
-            RunPatch(FileName, PatchDir, HomeDir, Alt, HeldOrNull(Checked), ExitCode, Log);
-        if (Start != PatchStart::Ran) {
+        Log.WriteStatus("Executing patch " + Shown + "...", LineEnd::Open);
+        // Alt held down shows the patch at work.
+        const PatchWindow Window = KeyIsDown(VK_MENU) ? PatchWindow::Shown : PatchWindow::Minimised;
+        const PatchRunEnd Ran =
+            RunPatch(FileName, PatchDir, HomeDir, Window, HeldOrNull(Checked), Log);
+        int ExitCode = Ran.ExitCode;
+        if (Ran.Start != PatchStart::Ran) {
             // It never ran: it stays for a later update, and the later
             // patches must not run without it.
             OtherFiles = true;
-            if (Start == PatchStart::NotTheCheckedFile) {
+            if (Ran.Start == PatchStart::NotTheCheckedFile) {
                 Questions.ShowError("The patch " + Entry.Name +
                                     " was not run: " + kNotTheCheckedFile + ".");
                 Outcome.Refused = true;
@@ -177,11 +190,13 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
             if (Answer == FailedPatchAnswer::UndoUpdate)
                 Outcome.UndoAsked = true;
             if (Answer == FailedPatchAnswer::ShowMe) {
-                Log.WriteStatus("Re-Executing patch " + Shown + "...", false);
+                Log.WriteStatus("Re-Executing patch " + Shown + "...", LineEnd::Open);
                 // It ran once already: a re-run that cannot start counts as
                 // one more failure.
-                if (RunPatch(FileName, PatchDir, HomeDir, true, HeldOrNull(Checked), ExitCode,
-                             Log) != PatchStart::Ran)
+                const PatchRunEnd Again = RunPatch(FileName, PatchDir, HomeDir, PatchWindow::Shown,
+                                                   HeldOrNull(Checked), Log);
+                ExitCode = Again.ExitCode;
+                if (Again.Start != PatchStart::Ran)
                     ExitCode = ExitCode == 0 ? 1 : ExitCode;
             }
         }
@@ -213,22 +228,22 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         }
     }
 
-    Log.WriteStatus("Cleaning up...", false);
+    Log.WriteStatus("Cleaning up...", LineEnd::Open);
     if (!OtherFiles)
         RemoveDirectoryW(Wide(PatchDir).c_str());
-    Log.WriteStatus("Done.", true);
+    Log.WriteStatus("Done.", LineEnd::End);
 
     const std::string Conversion = HomeDir + "Convert.exe";
     // An update being undone is not converted to.
     if (!Outcome.UndoAsked && FileExists(Conversion)) {
-        Log.WriteStatus("Running conversion program...", false);
+        Log.WriteStatus("Running conversion program...", LineEnd::Open);
         // Held until it has ended, as a patch is.
         FileHandle Checked;
         if (Key) {
             const TPatchCheck Check =
                 CheckSignedFile(*Key, Conversion, SignedFileUse::Run, Checked);
             if (!Check.Trusted) {
-                Log.WriteStatus("Failed.", true);
+                Log.WriteStatus("Failed.", LineEnd::End);
                 // It stays, as evidence; the relaunch follows without it.
                 Questions.ShowError("The conversion program " + Conversion +
                                     " was not run: " + Check.Reason + ".");
@@ -243,7 +258,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Request.Wait = true;
         Request.Checked = HeldOrNull(Checked);
         const ProgramResult Run = RunProgram(Request);
-        Log.WriteStatus(Run.Started ? "Done." : "Failed.", true);
+        Log.WriteStatus(Run.Started ? "Done." : "Failed.", LineEnd::End);
         if (Run.NotTheCheckedFile) {
             Questions.ShowError("The conversion program " + Conversion +
                                 " was not run: " + kNotTheCheckedFile + ".");

@@ -62,14 +62,14 @@ void TStatusForm::FormCreate(TComponent*) {
     // The log never takes the focus, so no caret blinks in it.
     SetActiveControl(nullptr);
     FRunPending = true;
-    IdleFire(false, [this](TComponent*) {
+    IdleFire(PendingCallback::IsAnError, [this](TComponent*) {
         FRunPending = false;
         RunUpdate();
     });
 }
 
-void TStatusForm::WriteStatus(const std::string& Text, bool EndLine) {
-    StatusMemo->Append(EndLine ? Text + "\r\n" : Text);
+void TStatusForm::WriteStatus(const std::string& Text, LineEnd EndLine) {
+    StatusMemo->Append(EndLine == LineEnd::End ? Text + "\r\n" : Text);
     Application().ProcessMessages();
 }
 

@@ -82,7 +82,7 @@ bool UndoUpdate(const SavedState& State, const UpdateArgs& Args, StatusLog& Log,
     Options.PatchDir = Args.Mode == UpdateMode::Patches ? Args.PatchDir : std::string();
     Options.Pump = Pump;
     const RestoreOutcome Restored = RestoreHomeFolder(State, Options);
-    Log.WriteStatus(Restored.Restored ? "Done." : "Failed.", true);
+    Log.WriteStatus(Restored.Restored ? "Done." : "Failed.", LineEnd::End);
     if (!Restored.Restored) {
         std::string Message = "The update could not be undone completely:";
         for (const std::string& Problem : Restored.Problems)
@@ -135,7 +135,7 @@ bool SettleEarlierState(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Qu
         Earlier.reset();
         return true;
     }
-    Log.WriteStatus("Undoing the update...", false);
+    Log.WriteStatus("Undoing the update...", LineEnd::Open);
     if (!UndoUpdate(*Earlier, Args, Log, Questions, Pump))
         return false;
     Earlier.reset();
@@ -149,7 +149,7 @@ std::string SecondsText(unsigned Seconds) {
 // A log nobody reads: the window has gone when the start is checked.
 class NoLog : public StatusLog {
   public:
-    void WriteStatus(const std::string&, bool) override {}
+    void WriteStatus(const std::string&, LineEnd) override {}
 };
 
 // A number of milliseconds from the environment; Default when the setting
@@ -213,7 +213,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
                           SecondsText(*Options.WaitLimitMs / 1000) + "; nothing was changed.");
     };
 
-    Log.WriteStatus("Waiting for running version to close...", false);
+    Log.WriteStatus("Waiting for running version to close...", LineEnd::Open);
     // While nothing has been changed, closing the status window may end the
     // wait, which could otherwise last for ever (a window of another
     // program with the title, say).
@@ -237,14 +237,14 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     // executable can be moved.
     if (Stopped || TimedOut ||
         !WaitForOldVersionToEnd(Window.Owner.Get(), Files.Exe, Patience(), KeepTrying, GoOn)) {
-        Log.WriteStatus("Failed.", true);
+        Log.WriteStatus("Failed.", LineEnd::End);
         if (Stopped)
             Log.WriteNote(
                 "The user stopped the wait for the running version; nothing was changed.");
         GaveUp();
         return Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitGaveUp);
     }
-    Log.WriteStatus("Done.", true);
+    Log.WriteStatus("Done.", LineEnd::End);
 
     const DWORD BetweenWaitsFrom = GetTickCount();
     const std::function<void()> Pump = [] { Application().ProcessMessages(); };
@@ -260,11 +260,11 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
             // the home folder may be half way through that run.
             Log.WriteStatus("Keeping the version saved on " + SavedAtText(*Earlier) +
                                 " before an interrupted update...",
-                            false);
-            Log.WriteStatus("Done.", true);
+                            LineEnd::Open);
+            Log.WriteStatus("Done.", LineEnd::End);
             Outcome.WayBack = Earlier;
         } else {
-            Log.WriteStatus("Saving the current version...", false);
+            Log.WriteStatus("Saving the current version...", LineEnd::Open);
             SaveOptions Save;
             Save.Scope =
                 Args.Mode == UpdateMode::Poked ? OnlyFile(Args.MainExeName) : WholeHomeFolder();
@@ -272,7 +272,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
             Save.Pump = Pump;
             Save.FreeSpace = Options.FreeSpace;
             const SaveOutcome Saved = SaveHomeFolder(Args.HomeDir, Save);
-            Log.WriteStatus(Saved.Saved ? "Done." : "Failed.", true);
+            Log.WriteStatus(Saved.Saved ? "Done." : "Failed.", LineEnd::End);
             // The run goes on as ever, without a way back.
             if (Saved.Saved)
                 Outcome.WayBack = Saved.State;
@@ -282,12 +282,12 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     }
 
     WaitStart += GetTickCount() - BetweenWaitsFrom;
-    Log.WriteStatus("Waiting for running version to terminate...", false);
+    Log.WriteStatus("Waiting for running version to terminate...", LineEnd::Open);
     ClearStalePrevious(Files);
     if (!MoveExecutableAside(Files, Patience(), KeepTrying, Window.Owner.Get())) {
         // Nothing was touched: no patch runs and nothing is started, and
         // there is nothing to go back to.
-        Log.WriteStatus("Failed.", true);
+        Log.WriteStatus("Failed.", LineEnd::End);
         GaveUp();
         if (Outcome.WayBack && !Earlier)
             DiscardSavedState(*Outcome.WayBack);
@@ -304,7 +304,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         MayUseReplacement || Args.Mode == UpdateMode::Poked ? HomeFolderKey(Args.HomeDir) : nullptr;
     const PutBackResult PutBack = PutExecutableBack(Files, MayUseReplacement, Key.get());
     Sleep(Options.HandOverPauseMs);
-    Log.WriteStatus(PutBack.InPlace && PutBack.Refusal.empty() ? "Done." : "Failed.", true);
+    Log.WriteStatus(PutBack.InPlace && PutBack.Refusal.empty() ? "Done." : "Failed.", LineEnd::End);
     if (!PutBack.InPlace) {
         // Without its executable the application can neither be patched nor
         // started; the next run puts the previous one back.
@@ -320,9 +320,9 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     }
 
     if (Args.Mode == UpdateMode::Poked) {
-        Log.WriteStatus("Activating POKED version...", false);
+        Log.WriteStatus("Activating POKED version...", LineEnd::Open);
         const PokedResult Poked = ActivatePoked(Files, Key.get());
-        Log.WriteStatus(Poked.Activated ? "Done." : "Failed.", true);
+        Log.WriteStatus(Poked.Activated ? "Done." : "Failed.", LineEnd::End);
         if (!Poked.Refusal.empty()) {
             Questions.ShowError("The POKED version " + Files.Pkd +
                                 " was not used: " + Poked.Refusal + ".");
@@ -332,14 +332,14 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         const PatchOutcome Patches = RunPatches(Args.PatchDir, Args.HomeDir, Log, Questions,
                                                 Outcome.WayBack ? &*Outcome.WayBack : nullptr);
         if (Patches.UndoAsked) {
-            Log.WriteStatus("Undoing the update...", false);
+            Log.WriteStatus("Undoing the update...", LineEnd::Open);
             if (!UndoUpdate(*Outcome.WayBack, Args, Log, Questions, Pump)) {
                 Outcome.ExitCode = tovrin::exitNotStarted;
                 return Outcome;
             }
             Outcome.WayBack.reset();
             Outcome.ExitCode = tovrin::exitPutBack;
-            Log.WriteStatus("Launching previous version...", true);
+            Log.WriteStatus("Launching previous version...", LineEnd::End);
             StartApplication(Args);
             return Outcome;
         }
@@ -356,7 +356,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
         if (const DWORD Error = MarkRelaunched(*Outcome.WayBack))
             Log.WriteNote("The saved state could not be marked as this run's: " +
                           SystemErrorText(Error));
-    Log.WriteStatus("Launching new version...", true);
+    Log.WriteStatus("Launching new version...", LineEnd::End);
     Outcome.NewVersion = StartApplication(Args);
     Outcome.Title = IsBlank(Args.MainWinTitle) ? Args.MainExeName : Args.MainWinTitle;
     Outcome.Args = Args;

@@ -175,11 +175,11 @@ TEST_F(UpdateRunInProcess, RestartWritesEachStepInTwoPiecesAndRelaunches) {
     EXPECT_EQ(Run(kRestartUtf8), RunEnd::CloseUnlessAltHeld);
     EXPECT_EQ(FExitCode, tovrin::exitDone);
     const std::vector<Piece> Expected = {
-        {"Waiting for running version to close...", false},
-        {"Done.", true},
-        {"Waiting for running version to terminate...", false},
-        {"Done.", true},
-        {"Launching new version...", true},
+        {"Waiting for running version to close...", LineEnd::Open},
+        {"Done.", LineEnd::End},
+        {"Waiting for running version to terminate...", LineEnd::Open},
+        {"Done.", LineEnd::End},
+        {"Launching new version...", LineEnd::End},
     };
     EXPECT_EQ(FLog.Pieces(), Expected);
     ASSERT_TRUE(RelaunchedCount(1));
