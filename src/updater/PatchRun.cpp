@@ -66,11 +66,11 @@ HANDLE HeldOrNull(const FileHandle& Held) {
     return Held ? Held.Get() : nullptr;
 }
 
-// Runs one patch and logs its code. Checked is the patch as it was checked,
-// or null.
+// Runs one patch and logs its code; the user is told why it could not be
+// started. Checked is the patch as it was checked, or null.
 PatchRunEnd RunPatch(const std::string& FileName, const std::string& PatchDir,
-                     const std::string& HomeDir, PatchWindow Window, HANDLE Checked,
-                     StatusLog& Log) {
+                     const std::string& HomeDir, PatchWindow Window, HANDLE Checked, StatusLog& Log,
+                     RunQuestions& Questions) {
     ProgramRequest Patch;
     Patch.FileName = FileName;
     Patch.Params = HomeDir + " -MV";
@@ -81,6 +81,8 @@ PatchRunEnd RunPatch(const std::string& FileName, const std::string& PatchDir,
     Patch.Checked = Checked;
     const ProgramResult Run = RunProgram(Patch);
     if (!Run.Started) {
+        if (!Run.Failure.empty())
+            Questions.ShowInformation(Run.Failure);
         Log.WriteStatus("Failed.", LineEnd::End);
         return {Run.NotTheCheckedFile ? PatchStart::NotTheCheckedFile : PatchStart::Failed,
                 Run.ExitCode};
@@ -164,7 +166,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         // Alt held down shows the patch at work.
         const PatchWindow Window = KeyIsDown(VK_MENU) ? PatchWindow::Shown : PatchWindow::Minimised;
         const PatchRunEnd Ran =
-            RunPatch(FileName, PatchDir, HomeDir, Window, HeldOrNull(Checked), Log);
+            RunPatch(FileName, PatchDir, HomeDir, Window, HeldOrNull(Checked), Log, Questions);
         int ExitCode = Ran.ExitCode;
         if (Ran.Start != PatchStart::Ran) {
             // It never ran: it stays for a later update, and the later
@@ -194,7 +196,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                 // It ran once already: a re-run that cannot start counts as
                 // one more failure.
                 const PatchRunEnd Again = RunPatch(FileName, PatchDir, HomeDir, PatchWindow::Shown,
-                                                   HeldOrNull(Checked), Log);
+                                                   HeldOrNull(Checked), Log, Questions);
                 ExitCode = Again.ExitCode;
                 if (Again.Start != PatchStart::Ran)
                     ExitCode = ExitCode == 0 ? 1 : ExitCode;
@@ -258,6 +260,8 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Request.Wait = true;
         Request.Checked = HeldOrNull(Checked);
         const ProgramResult Run = RunProgram(Request);
+        if (!Run.Failure.empty())
+            Questions.ShowInformation(Run.Failure);
         Log.WriteStatus(Run.Started ? "Done." : "Failed.", LineEnd::End);
         if (Run.NotTheCheckedFile) {
             Questions.ShowError("The conversion program " + Conversion +

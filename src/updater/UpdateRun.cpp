@@ -63,13 +63,17 @@ RunOutcome Ended(RunEnd End, int ExitCode) {
     return Outcome;
 }
 
-// Starts the application in its home folder, without waiting for it.
-ProgramResult StartApplication(const UpdateArgs& Args) {
+// Starts the application in its home folder, without waiting for it; the
+// user is told why it could not be started.
+ProgramResult StartApplication(const UpdateArgs& Args, RunQuestions& Questions) {
     ProgramRequest Start;
     Start.FileName = Args.MainExeName;
     Start.Folder = Args.HomeDir;
     Start.KeepProcess = true;
-    return RunProgram(Start);
+    ProgramResult Started = RunProgram(Start);
+    if (!Started.Failure.empty())
+        Questions.ShowInformation(Started.Failure);
+    return Started;
 }
 
 // Puts the home folder back as it was saved and ends the log's line; an
@@ -340,7 +344,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
             Outcome.WayBack.reset();
             Outcome.ExitCode = tovrin::exitPutBack;
             Log.WriteStatus("Launching previous version...", LineEnd::End);
-            StartApplication(Args);
+            StartApplication(Args, Questions);
             return Outcome;
         }
         if (Patches.Refused)
@@ -357,7 +361,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
             Log.WriteNote("The saved state could not be marked as this run's: " +
                           SystemErrorText(Error));
     Log.WriteStatus("Launching new version...", LineEnd::End);
-    Outcome.NewVersion = StartApplication(Args);
+    Outcome.NewVersion = StartApplication(Args, Questions);
     Outcome.Title = IsBlank(Args.MainWinTitle) ? Args.MainExeName : Args.MainWinTitle;
     Outcome.Args = Args;
     return Outcome;
@@ -394,6 +398,6 @@ int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRu
     if (!UndoUpdate(*Outcome.WayBack, Outcome.Args, Silent, Questions,
                     [] { Application().ProcessMessages(); }))
         return tovrin::exitNotStarted;
-    StartApplication(Outcome.Args);
+    StartApplication(Outcome.Args, Questions);
     return tovrin::exitPutBack;
 }

@@ -8,6 +8,7 @@
 #include "base/SystemError.h"
 #include "forms/Application.h"
 #include "tovrin/StartTovrin.h"
+#include "updater/AnsweringQuestions.h"
 #include "updater/PatchFixture.h"
 #include "updater/RecordingLog.h"
 #include "updater/RunRecord.h"
@@ -776,6 +777,27 @@ TEST_F(UpdateRunInProcess, WithoutAWayBackAnUnattendedRunCancelsAFailedPatch) {
               std::string::npos)
         << Record;
     ASSERT_TRUE(RelaunchedCount(1));
+}
+
+// The application cannot be started: the run hands the launcher's message
+// to its questions, which show it to the user or, in a run nobody attends,
+// send it to the record.
+TEST_F(UpdateRunInProcess, AStartFailureGoesThroughTheRunsQuestions) {
+    const std::vector<std::string> Arguments = {"Missing.exe", kRestartUtf8, FHome, FTitle};
+    const std::string Failure = "Execution error 2 trying to run " + FHome + "Missing.exe ";
+    AnsweringQuestions Script({});
+    Run(Arguments, 30000, &Script);
+    EXPECT_EQ(FExitCode, tovrin::exitNotStarted);
+    EXPECT_EQ(Script.Asked, std::vector<std::string>{"Information: " + Failure});
+
+    const std::string RecordFolder = FTemp.Path() + "record\\";
+    UnattendedQuestions Unattended{RunRecord(RecordFolder)};
+    Run(Arguments, 30000, &Unattended);
+    EXPECT_EQ(FExitCode, tovrin::exitNotStarted);
+    const std::string Record = ReadFile(RecordFolder + "Tovrin.log");
+    EXPECT_NE(Record.find("Information: " + Failure + " (unattended)"), std::string::npos)
+        << Record;
+    EXPECT_EQ(Starts(), "<missing>");
 }
 
 // A new version that fails at start, as a replacement or as the «POKED»
