@@ -5,6 +5,7 @@
 
 #include "updater/ExeNames.h"
 #include "updater/PatchSignature.h"
+#include "updater/RunPump.h"
 
 #include <windows.h>
 
@@ -41,20 +42,22 @@ struct MoveRefusal {
 // that; any other refusal asks KeepTrying at once, as waiting cannot help.
 // While OldVersion (the old version's process, when known) runs, the next
 // try waits for its end; otherwise, or once it has ended, the tries come
-// after pauses that grow from 20 to 500 ms. False when KeepTrying gave up:
-// nothing was moved. True when the executable is aside or was not there.
+// after pauses that grow from 20 to 500 ms; the messages are handled
+// through Pump throughout. False when KeepTrying gave up: nothing was
+// moved. True when the executable is aside or was not there.
 bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
                          const std::function<bool(const MoveRefusal&)>& KeepTrying,
-                         HANDLE OldVersion = nullptr);
+                         const RunPump& Pump, HANDLE OldVersion = nullptr);
 
 // Waits until OldVersion, the old version's process, has ended: a running
 // executable can be moved, so a move that succeeds proves nothing. KeepTrying
 // is asked, as for a held file, after each Patience milliseconds; GoOn (when
-// given) each time the wait has handled the application's messages. False
-// when either said no. No process (null) has nothing to wait for.
+// given) each time the wait has handled the application's messages through
+// Pump. False when either said no. No process (null) has nothing to wait
+// for.
 bool WaitForOldVersionToEnd(HANDLE OldVersion, const std::string& Exe, unsigned Patience,
                             const std::function<bool(const MoveRefusal&)>& KeepTrying,
-                            const std::function<bool()>& GoOn = {});
+                            const RunPump& Pump, const std::function<bool()>& GoOn = {});
 
 // How putting an executable back went.
 struct PutBackResult {

@@ -6,7 +6,6 @@
 #include "files/DirectoryList.h"
 #include "files/FileMask.h"
 #include "files/FileStamp.h"
-#include "forms/Application.h"
 #include "forms/Screen.h"
 #include "launch/CommandPrefix.h"
 #include "launch/ProgramLauncher.h"
@@ -101,7 +100,7 @@ std::string HowFarBack(const SavedState& State) {
 }
 
 PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log,
-                        RunQuestions& Questions, const SavedState* WayBack) {
+                        RunQuestions& Questions, const RunPump& Pump, const SavedState* WayBack) {
     PatchOutcome Outcome;
     Log.WriteStatus("Reading patch list...", LineEnd::Open);
     std::vector<ListingEntry> Patches;
@@ -111,7 +110,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Listing.Path = PatchDir;
         Listing.Options = ldByDate;
         Listing.IncludePath = true;
-        Listing.Pump = [] { Application().ProcessMessages(); };
+        Listing.Pump = Pump;
         Patches = ListDirectory(Listing);
     }
     Log.WriteStatus("Done.", LineEnd::End);

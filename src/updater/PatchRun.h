@@ -2,6 +2,7 @@
 // The patch step of an update: every patch program of the patch folder,
 // oldest first, then the home folder's conversion program.
 
+#include "updater/RunPump.h"
 #include "updater/RunQuestions.h"
 #include "updater/StatusLog.h"
 #include "wayback/SavedState.h"
@@ -23,6 +24,8 @@ std::string HowFarBack(const SavedState& State);
 
 // With WayBack, the home folder's state before the run, patches that ran
 // are kept with it instead of deleted, and the question after a failed patch
-// offers to undo the update; the conversion program is then skipped.
+// offers to undo the update; the conversion program is then skipped. The
+// listing of the patch folder handles the messages through Pump.
 PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log,
-                        RunQuestions& Questions, const SavedState* WayBack = nullptr);
+                        RunQuestions& Questions, const RunPump& Pump,
+                        const SavedState* WayBack = nullptr);

@@ -97,7 +97,7 @@ void TStatusForm::RunUpdate() {
     RunOutcome Outcome;
     {
         RecordingStatusLog Log(*this, Record);
-        Outcome = PerformUpdate(Args, Log, Questions, Options);
+        Outcome = PerformUpdate(Args, Log, Questions, Options, ApplicationPump());
     }
     // Alt held down keeps the log on screen until the user closes it; in a
     // run nobody attends, nobody would close it.
@@ -110,7 +110,7 @@ void TStatusForm::RunUpdate() {
         if (TForm* Main = Application().MainForm())
             Main->Hide();
     }
-    Outcome.ExitCode = CheckNewVersion(Outcome, Questions, Options);
+    Outcome.ExitCode = CheckNewVersion(Outcome, Questions, Options, ApplicationPump());
     Record.AddRunEnd(RunEndDescription(Outcome.ExitCode), Outcome.ExitCode);
     Application().SetExitCode(Outcome.ExitCode);
     if (!KeepLog)

@@ -3,7 +3,6 @@
 #include "updater/UpdateRun.h"
 
 #include "base/SystemError.h"
-#include "forms/Application.h"
 #include "framework/SystemInfo.h"
 #include "launch/ProgramLauncher.h"
 #include "text/StringHelpers.h"
@@ -180,13 +179,13 @@ UpdateRunOptions RunOptionsFromEnvironment() {
 }
 
 RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Questions,
-                         const UpdateRunOptions& Options) {
+                         const UpdateRunOptions& Options, const RunPump& Pump) {
     if (!Args.UsageError.empty()) {
         Questions.ShowError(Args.UsageError);
         return Ended(RunEnd::Close, tovrin::exitUsage);
     }
     if (Args.Mode == UpdateMode::Uninstall)
-        return Ended(RunEnd::Close, RunUninstall(Args.HomeDir, Args.MainWinTitle, Questions));
+        return Ended(RunEnd::Close, RunUninstall(Args.HomeDir, Args.MainWinTitle, Questions, Pump));
     // With a wait limit the waits below end by themselves once it has
     // passed; before that, questions about waiting are asked as ever.
     // Moved on by the time the run spends between the waits, settling an
@@ -234,13 +233,14 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     // A blank caption would match every window that has none.
     WindowWaitEnd Window;
     if (!IsBlank(Args.MainWinTitle))
-        Window = WaitWhileWindowOpen(Args.MainWinTitle, GoOn);
+        Window = WaitWhileWindowOpen(Args.MainWinTitle, Pump, GoOn);
     const HandOverFiles Files = HandOverFilesFor(Args.HomeDir, Args.MainExeName);
     // The old version has closed only once its process has ended: with its
     // window gone it may still be writing its files, and a running
     // executable can be moved.
     if (Stopped || TimedOut ||
-        !WaitForOldVersionToEnd(Window.Owner.Get(), Files.Exe, Patience(), KeepTrying, GoOn)) {
+        !WaitForOldVersionToEnd(Window.Owner.Get(), Files.Exe, Patience(), KeepTrying, Pump,
+                                GoOn)) {
         Log.WriteStatus("Failed.", LineEnd::End);
         if (Stopped)
             Log.WriteNote(
@@ -251,7 +251,6 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     Log.WriteStatus("Done.", LineEnd::End);
 
     const DWORD BetweenWaitsFrom = GetTickCount();
-    const std::function<void()> Pump = [] { Application().ProcessMessages(); };
     RunOutcome Outcome = Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitDone);
     std::optional<SavedState> Earlier;
     if (!SettleEarlierState(Args, Log, Questions, Pump, Earlier)) {
@@ -288,13 +287,13 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     WaitStart += GetTickCount() - BetweenWaitsFrom;
     Log.WriteStatus("Waiting for running version to terminate...", LineEnd::Open);
     ClearStalePrevious(Files);
-    if (!MoveExecutableAside(Files, Patience(), KeepTrying, Window.Owner.Get())) {
+    if (!MoveExecutableAside(Files, Patience(), KeepTrying, Pump, Window.Owner.Get())) {
         // Nothing was touched: no patch runs and nothing is started, and
         // there is nothing to go back to.
         Log.WriteStatus("Failed.", LineEnd::End);
         GaveUp();
         if (Outcome.WayBack && !Earlier)
-            DiscardSavedState(*Outcome.WayBack);
+            DiscardSavedState(*Outcome.WayBack, Pump);
         Outcome.WayBack.reset();
         Outcome.ExitCode = tovrin::exitGaveUp;
         return Outcome;
@@ -307,6 +306,10 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     const std::unique_ptr<TPatchKey> Key =
         MayUseReplacement || Args.Mode == UpdateMode::Poked ? HomeFolderKey(Args.HomeDir) : nullptr;
     const PutBackResult PutBack = PutExecutableBack(Files, MayUseReplacement, Key.get());
+    // The one wait that blocks, without the pump, as Tovrin's hand-over
+    // always has: it is short and ends by itself, nothing the user could do
+    // in it changes the run, and the executable just put back is left alone
+    // to settle before anything starts it.
     Sleep(Options.HandOverPauseMs);
     Log.WriteStatus(PutBack.InPlace && PutBack.Refusal.empty() ? "Done." : "Failed.", LineEnd::End);
     if (!PutBack.InPlace) {
@@ -333,7 +336,7 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
             Outcome.ExitCode = tovrin::exitRefused;
         }
     } else if (Args.Mode == UpdateMode::Patches) {
-        const PatchOutcome Patches = RunPatches(Args.PatchDir, Args.HomeDir, Log, Questions,
+        const PatchOutcome Patches = RunPatches(Args.PatchDir, Args.HomeDir, Log, Questions, Pump,
                                                 Outcome.WayBack ? &*Outcome.WayBack : nullptr);
         if (Patches.UndoAsked) {
             Log.WriteStatus("Undoing the update...", LineEnd::Open);
@@ -367,7 +370,8 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     return Outcome;
 }
 
-int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRunOptions& Options) {
+int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRunOptions& Options,
+                    const RunPump& Pump) {
     if (!Outcome.NewVersion)
         return Outcome.ExitCode; // no relaunch in this run
     // A version that could not be started at all (the user has been told
@@ -377,10 +381,10 @@ int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRu
         Verdict = {false, "it could not be started"};
     else
         Verdict = WatchNewVersion(Outcome.NewVersion->Process.Get(), Outcome.Args.MainWinTitle,
-                                  Options.StartCheckMs);
+                                  Options.StartCheckMs, Pump);
     if (Verdict.StartedWell) {
         if (Outcome.WayBack)
-            DiscardSavedState(*Outcome.WayBack);
+            DiscardSavedState(*Outcome.WayBack, Pump);
         return Outcome.ExitCode;
     }
     if (!Outcome.WayBack)
@@ -391,12 +395,11 @@ int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRu
             ".\r\rPut back the previous version?" + HowFarBack(*Outcome.WayBack),
         kBrokenStartButtons);
     if (Answer != BrokenStartAnswer::PutBack) {
-        DiscardSavedState(*Outcome.WayBack);
+        DiscardSavedState(*Outcome.WayBack, Pump);
         return tovrin::exitNotStarted;
     }
     NoLog Silent;
-    if (!UndoUpdate(*Outcome.WayBack, Outcome.Args, Silent, Questions,
-                    [] { Application().ProcessMessages(); }))
+    if (!UndoUpdate(*Outcome.WayBack, Outcome.Args, Silent, Questions, Pump))
         return tovrin::exitNotStarted;
     StartApplication(Outcome.Args, Questions);
     return tovrin::exitPutBack;

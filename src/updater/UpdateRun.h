@@ -3,6 +3,7 @@
 // the relaunch, or the uninstall run, apart from the window that shows it.
 
 #include "launch/ProgramLauncher.h"
+#include "updater/RunPump.h"
 #include "updater/RunQuestions.h"
 #include "updater/StatusLog.h"
 #include "updater/UpdateArgs.h"
@@ -55,12 +56,14 @@ struct RunOutcome {
 
 // The whole run for Args, its progress written to Log. Arguments that cannot
 // be used show their usage message and nothing else happens; questions and
-// errors go to the user through Questions.
+// errors go to the user through Questions. Every wait and every step on the
+// saved state handles the messages through Pump.
 RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Questions,
-                         const UpdateRunOptions& Options);
+                         const UpdateRunOptions& Options, const RunPump& Pump);
 
 // Watches the version the run started (with its window gone, Tovrin's
 // process stays for this). When it breaks at start and the state before the
 // run was kept, asks whether to put the previous version back, and does.
 // Otherwise the kept state goes. Tovrin's exit code for the whole run.
-int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRunOptions& Options);
+int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRunOptions& Options,
+                    const RunPump& Pump);

@@ -47,6 +47,7 @@ class HandOverTest : public testing::Test {
     fixture::TempFolder FTemp;
     std::string FHome;
     HandOverFiles FFiles;
+    const RunPump FPump = ApplicationPump();
 };
 
 TEST(ExeNames, ChangeFileExt) {
@@ -79,14 +80,16 @@ TEST_F(HandOverTest, PreviousIsTheOnlyCopyWhenTheExecutableIsMissing) {
 
 TEST_F(HandOverTest, MovesTheExecutableAside) {
     WriteFile(FFiles.Exe, "v1");
-    EXPECT_TRUE(MoveExecutableAside(FFiles, 60000, [](const MoveRefusal&) { return false; }));
+    EXPECT_TRUE(MoveExecutableAside(
+        FFiles, 60000, [](const MoveRefusal&) { return false; }, FPump));
     EXPECT_FALSE(FileExists(FFiles.Exe));
     EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
 }
 
 TEST_F(HandOverTest, MissingExecutableEndsTheMoveAtOnce) {
     int Asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(FFiles, 0, [&](const MoveRefusal&) { return ++Asked, false; }));
+    EXPECT_TRUE(MoveExecutableAside(
+        FFiles, 0, [&](const MoveRefusal&) { return ++Asked, false; }, FPump));
     EXPECT_EQ(Asked, 0);
     EXPECT_FALSE(FileExists(FFiles.Prv));
 }
@@ -97,10 +100,13 @@ TEST_F(HandOverTest, GivingUpOnAHeldExecutableLeavesItInPlace) {
     ASSERT_TRUE(Held);
     int Asked = 0;
     MoveRefusal Reported;
-    EXPECT_FALSE(MoveExecutableAside(FFiles, 100, [&](const MoveRefusal& Refusal) {
-        Reported = Refusal;
-        return ++Asked, false;
-    }));
+    EXPECT_FALSE(MoveExecutableAside(
+        FFiles, 100,
+        [&](const MoveRefusal& Refusal) {
+            Reported = Refusal;
+            return ++Asked, false;
+        },
+        FPump));
     Held.Reset();
     EXPECT_EQ(Asked, 1);
     EXPECT_EQ(Reported.Exe, FFiles.Exe);
@@ -115,11 +121,14 @@ TEST_F(HandOverTest, KeepingOnWaitingMovesOnceTheExecutableIsFree) {
     FileHandle Held = HoldWithoutSharing(FFiles.Exe);
     ASSERT_TRUE(Held);
     int Asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(FFiles, 50, [&](const MoveRefusal&) {
-        if (++Asked == 2)
-            Held.Reset();
-        return true;
-    }));
+    EXPECT_TRUE(MoveExecutableAside(
+        FFiles, 50,
+        [&](const MoveRefusal&) {
+            if (++Asked == 2)
+                Held.Reset();
+            return true;
+        },
+        FPump));
     EXPECT_EQ(Asked, 2);
     EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
 }
@@ -132,10 +141,13 @@ TEST_F(HandOverTest, ExecutableThatMayNotMoveIsAskedAboutAtOnce) {
     ImmutableFile Locked(FFiles.Exe);
     ASSERT_TRUE(Locked.Made());
     std::vector<MoveRefusal> Refusals;
-    EXPECT_FALSE(MoveExecutableAside(FFiles, 600000, [&](const MoveRefusal& Refusal) {
-        Refusals.push_back(Refusal);
-        return Refusals.size() < 3;
-    }));
+    EXPECT_FALSE(MoveExecutableAside(
+        FFiles, 600000,
+        [&](const MoveRefusal& Refusal) {
+            Refusals.push_back(Refusal);
+            return Refusals.size() < 3;
+        },
+        FPump));
     Locked.Release();
     ASSERT_EQ(Refusals.size(), 3u);
     for (const MoveRefusal& Reported : Refusals) {
@@ -152,11 +164,14 @@ TEST_F(HandOverTest, TryingAgainMovesOnceTheCauseIsGone) {
     ImmutableFile Locked(FFiles.Exe);
     ASSERT_TRUE(Locked.Made());
     int Asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(FFiles, 600000, [&](const MoveRefusal&) {
-        ++Asked;
-        Locked.Release();
-        return true;
-    }));
+    EXPECT_TRUE(MoveExecutableAside(
+        FFiles, 600000,
+        [&](const MoveRefusal&) {
+            ++Asked;
+            Locked.Release();
+            return true;
+        },
+        FPump));
     EXPECT_EQ(Asked, 1);
     EXPECT_FALSE(FileExists(FFiles.Exe));
     EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
@@ -191,7 +206,7 @@ TEST_F(HandOverTest, MoveGoesOnceTheHolderHasEnded) {
         ASSERT_TRUE(Holder.Running()) << "the holder ended before the move was tried";
         int Asked = 0;
         EXPECT_TRUE(MoveExecutableAside(
-            FFiles, 600000, [&](const MoveRefusal&) { return ++Asked, false; },
+            FFiles, 600000, [&](const MoveRefusal&) { return ++Asked, false; }, FPump,
             C.HolderIsOldVersion ? Holder.Handle() : Ended.Handle()));
         EXPECT_EQ(Asked, 0);
         EXPECT_EQ(WaitForSingleObject(Holder.Handle(), 0), WAIT_OBJECT_0);
@@ -226,7 +241,8 @@ TEST_F(HandOverTest, StalePreviousThatStaysIsReplacedByTheMove) {
     WriteFile(FFiles.Exe, "current");
     WriteFile(FFiles.Prv, "stale");
     int Asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(FFiles, 0, [&](const MoveRefusal&) { return ++Asked, false; }));
+    EXPECT_TRUE(MoveExecutableAside(
+        FFiles, 0, [&](const MoveRefusal&) { return ++Asked, false; }, FPump));
     EXPECT_EQ(Asked, 0);
     EXPECT_EQ(ReadFile(FFiles.Prv), "current");
     EXPECT_FALSE(FileExists(FFiles.Exe));

@@ -142,7 +142,7 @@ TEST_F(PatchLoop, PatchesRunOldestFirstUntilOneFailsThenTheConversion) {
 
         RecordingLog Log;
         AnsweringQuestions Questions(Case.Answers);
-        const PatchOutcome Outcome = RunPatches(FPatches, FHome, Log, Questions);
+        const PatchOutcome Outcome = RunPatches(FPatches, FHome, Log, Questions, ApplicationPump());
 
         EXPECT_EQ(Log.Text(), Case.Log);
         std::vector<std::string> Asked;
@@ -240,7 +240,7 @@ TEST_F(PatchLoop, TheCheckedPatchIsThePatchThatRunsWhileALinkSwingsItsFolder) {
         Refill();
         RecordingLog Log;
         AnsweringQuestions Questions({});
-        const PatchOutcome Outcome = RunPatches(FPatches, FHome, Log, Questions);
+        const PatchOutcome Outcome = RunPatches(FPatches, FHome, Log, Questions, ApplicationPump());
         if (Questions.Asked.empty()) {
             EXPECT_NE(Log.Text().find("Checking patch 01Patch1...Done.\r\n"
                                       "Executing patch 01Patch1...(code 0)...Done.\r\n"),

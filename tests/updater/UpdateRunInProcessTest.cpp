@@ -55,8 +55,9 @@ class UpdateRunInProcess : public PatchFixture {
         Options.StartCheckMs = 5000;
         // The pause changes nothing these tests look at.
         Options.HandOverPauseMs = 100;
-        RunOutcome Outcome = PerformUpdate(ParseUpdateArgs(CommandLine), FLog, *Questions, Options);
-        FExitCode = CheckNewVersion(Outcome, *Questions, Options);
+        RunOutcome Outcome = PerformUpdate(ParseUpdateArgs(CommandLine), FLog, *Questions, Options,
+                                           ApplicationPump());
+        FExitCode = CheckNewVersion(Outcome, *Questions, Options, ApplicationPump());
         return Outcome.End;
     }
     // The run as the calling application asks for it, with Mode (a keyword

@@ -42,12 +42,12 @@ class WayBackRun : public PatchFixture {
         // An uninstall names its keyword in place of the executable too.
         const std::string ExeName = Mode == kUninstallUtf8 ? Mode : "App.exe";
         return PerformUpdate(ParseUpdateArgs({"Tovrin.exe", ExeName, Mode, FHome, FTitle}), FLog,
-                             Questions, Options());
+                             Questions, Options(), ApplicationPump());
     }
     // The whole run; Tovrin's exit code.
     int Run(const std::string& Mode, RunQuestions& Questions) {
         RunOutcome Outcome = RunCutOffAtTheStartCheck(Mode, Questions);
-        return CheckNewVersion(Outcome, Questions, Options());
+        return CheckNewVersion(Outcome, Questions, Options(), ApplicationPump());
     }
 
     RecordingLog FLog;
