@@ -18,8 +18,6 @@
 
 #include <windows.h>
 
-#include <memory>
-
 namespace {
 
 // The question after a failed patch: its buttons, with "Undo Update" where
@@ -100,7 +98,8 @@ std::string HowFarBack(const SavedState& State) {
 }
 
 PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log,
-                        RunQuestions& Questions, const RunPump& Pump, const SavedState* WayBack) {
+                        RunQuestions& Questions, const RunPump& Pump, const TPatchKey* Key,
+                        const SavedState* WayBack) {
     PatchOutcome Outcome;
     Log.WriteStatus("Reading patch list...", LineEnd::Open);
     std::vector<ListingEntry> Patches;
@@ -114,10 +113,6 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Patches = ListDirectory(Listing);
     }
     Log.WriteStatus("Done.", LineEnd::End);
-
-    // With the maker's key in the home folder, only patches it signed run,
-    // each once.
-    const std::unique_ptr<TPatchKey> Key = HomeFolderKey(HomeDir);
 
     bool OtherFiles = false;
     for (const ListingEntry& Entry : Patches) {

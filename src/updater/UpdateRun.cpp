@@ -55,96 +55,6 @@ std::function<bool(const MoveRefusal&)> KeepTryingWith(RunQuestions& Questions) 
     };
 }
 
-RunOutcome Ended(RunEnd End, int ExitCode) {
-    RunOutcome Outcome;
-    Outcome.End = End;
-    Outcome.ExitCode = ExitCode;
-    return Outcome;
-}
-
-// Starts the application in its home folder, without waiting for it; the
-// user is told why it could not be started.
-ProgramResult StartApplication(const UpdateArgs& Args, RunQuestions& Questions) {
-    ProgramRequest Start;
-    Start.FileName = Args.MainExeName;
-    Start.Folder = Args.HomeDir;
-    Start.KeepProcess = true;
-    ProgramResult Started = RunProgram(Start);
-    if (!Started.Failure.empty())
-        Questions.ShowInformation(Started.Failure);
-    return Started;
-}
-
-// Puts the home folder back as it was saved and ends the log's line; an
-// error names what could not be put back, and the saved state then stays
-// whole for the next run to finish. Kept patches go back only to the run's
-// own patch folder.
-bool UndoUpdate(const SavedState& State, const UpdateArgs& Args, StatusLog& Log,
-                RunQuestions& Questions, const std::function<void()>& Pump) {
-    RestoreOptions Options;
-    Options.PatchDir = Args.Mode == UpdateMode::Patches ? Args.PatchDir : std::string();
-    Options.Pump = Pump;
-    const RestoreOutcome Restored = RestoreHomeFolder(State, Options);
-    Log.WriteStatus(Restored.Restored ? "Done." : "Failed.", LineEnd::End);
-    if (!Restored.Restored) {
-        std::string Message = "The update could not be undone completely:";
-        for (const std::string& Problem : Restored.Problems)
-            Message += "\r" + Problem;
-        Questions.ShowError(Message + "\r\rEverything saved before the update stays in " +
-                            State.Folder + ", and the next update finishes putting it back.");
-    }
-    return Restored.Restored;
-}
-
-// The saved state found at the start of a run, settled: a restore that a
-// killed run began is finished or given up, as the user says; the way back
-// of a run that started its new version is removed; a complete one is kept
-// for this run. False when an undo to be finished failed.
-bool SettleEarlierState(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Questions,
-                        const std::function<void()>& Pump, std::optional<SavedState>& Earlier) {
-    SearchOptions Search;
-    Search.Pump = Pump;
-    SavedStateSearch Found = SearchSavedState(Args.HomeDir, Search);
-    for (const std::string& Passed : Found.Passed)
-        Log.WriteNote("Saved state " + Passed);
-    Earlier = Found.Found;
-    if (!Earlier)
-        return true;
-    Earlier->FromEarlierRun = true;
-    if (Earlier->Phase == SavedPhase::Relaunched) {
-        // Its run started the new version: a way back for that run alone.
-        Log.WriteNote("The version saved on " + SavedAtText(*Earlier) +
-                      " belonged to an update that started its new version; removed.");
-        DiscardSavedState(*Earlier, Pump);
-        Earlier.reset();
-        return true;
-    }
-    if (Earlier->Phase != SavedPhase::Restoring)
-        return true;
-    // A run killed while it put the home folder back. The application may
-    // have been used since: only the user can say whether to go back now.
-    const auto Answer = AskFor<UnfinishedUndoAnswer>(
-        Questions,
-        "An earlier undo of an update did not finish. Finish it now, putting back the version "
-        "saved on " +
-            SavedAtText(*Earlier) +
-            "?\r\rFiles changed since then go back too; files made "
-            "since then stay.",
-        kUnfinishedUndoButtons);
-    if (Answer != UnfinishedUndoAnswer::FinishUndo) {
-        Log.WriteNote("The unfinished undo to the version saved on " + SavedAtText(*Earlier) +
-                      " was given up; its saved state is removed.");
-        DiscardSavedState(*Earlier, Pump);
-        Earlier.reset();
-        return true;
-    }
-    Log.WriteStatus("Undoing the update...", LineEnd::Open);
-    if (!UndoUpdate(*Earlier, Args, Log, Questions, Pump))
-        return false;
-    Earlier.reset();
-    return true;
-}
-
 std::string SecondsText(unsigned Seconds) {
     return Seconds == 1 ? "1 second" : std::to_string(Seconds) + " seconds";
 }
@@ -178,42 +88,140 @@ UpdateRunOptions RunOptionsFromEnvironment() {
     return Options;
 }
 
-RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Questions,
-                         const UpdateRunOptions& Options, const RunPump& Pump) {
-    if (!Args.UsageError.empty()) {
-        Questions.ShowError(Args.UsageError);
-        return Ended(RunEnd::Close, tovrin::exitUsage);
+UpdateRun::UpdateRun(UpdateArgs Args, RunQuestions& Questions, UpdateRunOptions Options,
+                     RunPump Pump)
+    : FArgs(std::move(Args)), FQuestions(Questions), FOptions(std::move(Options)),
+      FPump(std::move(Pump)), FFiles(HandOverFilesFor(FArgs.HomeDir, FArgs.MainExeName)) {}
+
+const TPatchKey* UpdateRun::MakersKey() {
+    // Read once: the hand-over and the patches are checked against the
+    // same key, whatever happens to its file in between.
+    if (!FKeyRead) {
+        FKey = HomeFolderKey(FArgs.HomeDir);
+        FKeyRead = true;
     }
-    if (Args.Mode == UpdateMode::Uninstall)
-        return Ended(RunEnd::Close, RunUninstall(Args.HomeDir, Args.MainWinTitle, Questions, Pump));
+    return FKey.get();
+}
+
+// Starts the application in its home folder, without waiting for it; the
+// user is told why it could not be started.
+ProgramResult UpdateRun::StartApplication() {
+    ProgramRequest Start;
+    Start.FileName = FArgs.MainExeName;
+    Start.Folder = FArgs.HomeDir;
+    Start.KeepProcess = true;
+    ProgramResult Started = RunProgram(Start);
+    if (!Started.Failure.empty())
+        FQuestions.ShowInformation(Started.Failure);
+    return Started;
+}
+
+// Puts the home folder back as it was saved and ends the log's line; an
+// error names what could not be put back, and the saved state then stays
+// whole for the next run to finish. Kept patches go back only to the run's
+// own patch folder.
+bool UpdateRun::UndoUpdate(const SavedState& State, StatusLog& Log) {
+    RestoreOptions Options;
+    Options.PatchDir = FArgs.Mode == UpdateMode::Patches ? FArgs.PatchDir : std::string();
+    Options.Pump = FPump;
+    const RestoreOutcome Restored = RestoreHomeFolder(State, Options);
+    Log.WriteStatus(Restored.Restored ? "Done." : "Failed.", LineEnd::End);
+    if (!Restored.Restored) {
+        std::string Message = "The update could not be undone completely:";
+        for (const std::string& Problem : Restored.Problems)
+            Message += "\r" + Problem;
+        FQuestions.ShowError(Message + "\r\rEverything saved before the update stays in " +
+                             State.Folder + ", and the next update finishes putting it back.");
+    }
+    return Restored.Restored;
+}
+
+// The saved state found at the start of a run, settled: a restore that a
+// killed run began is finished or given up, as the user says; the way back
+// of a run that started its new version is removed; a complete one is kept
+// for this run.
+bool UpdateRun::SettleEarlierState(StatusLog& Log, std::optional<SavedState>& Earlier) {
+    SearchOptions Search;
+    Search.Pump = FPump;
+    SavedStateSearch Found = SearchSavedState(FArgs.HomeDir, Search);
+    for (const std::string& Passed : Found.Passed)
+        Log.WriteNote("Saved state " + Passed);
+    Earlier = Found.Found;
+    if (!Earlier)
+        return true;
+    Earlier->FromEarlierRun = true;
+    if (Earlier->Phase == SavedPhase::Relaunched) {
+        // Its run started the new version: a way back for that run alone.
+        Log.WriteNote("The version saved on " + SavedAtText(*Earlier) +
+                      " belonged to an update that started its new version; removed.");
+        DiscardSavedState(*Earlier, FPump);
+        Earlier.reset();
+        return true;
+    }
+    if (Earlier->Phase != SavedPhase::Restoring)
+        return true;
+    // A run killed while it put the home folder back. The application may
+    // have been used since: only the user can say whether to go back now.
+    const auto Answer = AskFor<UnfinishedUndoAnswer>(
+        FQuestions,
+        "An earlier undo of an update did not finish. Finish it now, putting back the version "
+        "saved on " +
+            SavedAtText(*Earlier) +
+            "?\r\rFiles changed since then go back too; files made "
+            "since then stay.",
+        kUnfinishedUndoButtons);
+    if (Answer != UnfinishedUndoAnswer::FinishUndo) {
+        Log.WriteNote("The unfinished undo to the version saved on " + SavedAtText(*Earlier) +
+                      " was given up; its saved state is removed.");
+        DiscardSavedState(*Earlier, FPump);
+        Earlier.reset();
+        return true;
+    }
+    Log.WriteStatus("Undoing the update...", LineEnd::Open);
+    if (!UndoUpdate(*Earlier, Log))
+        return false;
+    Earlier.reset();
+    return true;
+}
+
+RunEnd UpdateRun::Perform(StatusLog& Log) {
+    if (!FArgs.UsageError.empty()) {
+        FQuestions.ShowError(FArgs.UsageError);
+        FExitCode = tovrin::exitUsage;
+        return RunEnd::Close;
+    }
+    if (FArgs.Mode == UpdateMode::Uninstall) {
+        FExitCode = RunUninstall(FArgs.HomeDir, FArgs.MainWinTitle, FQuestions, FPump);
+        return RunEnd::Close;
+    }
     // With a wait limit the waits below end by themselves once it has
     // passed; before that, questions about waiting are asked as ever.
     // Moved on by the time the run spends between the waits, settling an
     // earlier state and saving this one: that is no waiting.
     DWORD WaitStart = GetTickCount();
     bool TimedOut = false;
-    const auto WaitIsOver = [&Options, &WaitStart, &TimedOut] {
-        if (Options.WaitLimitMs && GetTickCount() - WaitStart >= *Options.WaitLimitMs)
+    const auto WaitIsOver = [this, &WaitStart, &TimedOut] {
+        if (FOptions.WaitLimitMs && GetTickCount() - WaitStart >= *FOptions.WaitLimitMs)
             TimedOut = true;
         return TimedOut;
     };
-    const auto Ask = KeepTryingWith(Questions);
+    const auto Ask = KeepTryingWith(FQuestions);
     const std::function<bool(const MoveRefusal&)> KeepTrying =
         [&Ask, &WaitIsOver](const MoveRefusal& Refusal) { return !WaitIsOver() && Ask(Refusal); };
     // The wait limit cuts the patience short, so the give-up comes when the
     // limit ends rather than at the next question after it.
-    const auto Patience = [&Options, &WaitStart] {
-        if (!Options.WaitLimitMs)
-            return Options.MovePatienceMs;
+    const auto Patience = [this, &WaitStart] {
+        if (!FOptions.WaitLimitMs)
+            return FOptions.MovePatienceMs;
         const DWORD Waited = GetTickCount() - WaitStart;
         // At least a millisecond: the next question then gives up.
-        const unsigned Left = Waited < *Options.WaitLimitMs ? *Options.WaitLimitMs - Waited : 1;
-        return std::min(Options.MovePatienceMs, Left);
+        const unsigned Left = Waited < *FOptions.WaitLimitMs ? *FOptions.WaitLimitMs - Waited : 1;
+        return std::min(FOptions.MovePatienceMs, Left);
     };
-    const auto GaveUp = [&Log, &Options, &TimedOut] {
+    const auto GaveUp = [this, &Log, &TimedOut] {
         if (TimedOut)
             Log.WriteNote("The wait for the running version ended after " +
-                          SecondsText(*Options.WaitLimitMs / 1000) + "; nothing was changed.");
+                          SecondsText(*FOptions.WaitLimitMs / 1000) + "; nothing was changed.");
     };
 
     Log.WriteStatus("Waiting for running version to close...", LineEnd::Open);
@@ -221,43 +229,43 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
     // wait, which could otherwise last for ever (a window of another
     // program with the title, say).
     bool Stopped = false;
-    const std::function<bool()> GoOn = [&Log, &Questions, &Stopped, &WaitIsOver] {
+    const std::function<bool()> GoOn = [this, &Log, &Stopped, &WaitIsOver] {
         if (WaitIsOver())
             return false;
         if (Log.TakeCloseRequest() &&
-            AskFor<StopWaitingAnswer>(Questions, "Stop waiting? Nothing has been changed yet.",
+            AskFor<StopWaitingAnswer>(FQuestions, "Stop waiting? Nothing has been changed yet.",
                                       kStopWaitingButtons) == StopWaitingAnswer::Stop)
             Stopped = true;
         return !Stopped;
     };
     // A blank caption would match every window that has none.
     WindowWaitEnd Window;
-    if (!IsBlank(Args.MainWinTitle))
-        Window = WaitWhileWindowOpen(Args.MainWinTitle, Pump, GoOn);
-    const HandOverFiles Files = HandOverFilesFor(Args.HomeDir, Args.MainExeName);
+    if (!IsBlank(FArgs.MainWinTitle))
+        Window = WaitWhileWindowOpen(FArgs.MainWinTitle, FPump, GoOn);
     // The old version has closed only once its process has ended: with its
     // window gone it may still be writing its files, and a running
     // executable can be moved.
     if (Stopped || TimedOut ||
-        !WaitForOldVersionToEnd(Window.Owner.Get(), Files.Exe, Patience(), KeepTrying, Pump,
+        !WaitForOldVersionToEnd(Window.Owner.Get(), FFiles.Exe, Patience(), KeepTrying, FPump,
                                 GoOn)) {
         Log.WriteStatus("Failed.", LineEnd::End);
         if (Stopped)
             Log.WriteNote(
                 "The user stopped the wait for the running version; nothing was changed.");
         GaveUp();
-        return Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitGaveUp);
+        FExitCode = tovrin::exitGaveUp;
+        return RunEnd::CloseUnlessAltHeld;
     }
     Log.WriteStatus("Done.", LineEnd::End);
 
     const DWORD BetweenWaitsFrom = GetTickCount();
-    RunOutcome Outcome = Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitDone);
+    FExitCode = tovrin::exitDone;
     std::optional<SavedState> Earlier;
-    if (!SettleEarlierState(Args, Log, Questions, Pump, Earlier)) {
-        Outcome.ExitCode = tovrin::exitNotStarted;
-        return Outcome;
+    if (!SettleEarlierState(Log, Earlier)) {
+        FExitCode = tovrin::exitNotStarted;
+        return RunEnd::CloseUnlessAltHeld;
     }
-    if (Args.Mode != UpdateMode::Restart) {
+    if (FArgs.Mode != UpdateMode::Restart) {
         if (Earlier) {
             // The state before a run that was cut off stays the way back:
             // the home folder may be half way through that run.
@@ -265,20 +273,20 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
                                 " before an interrupted update...",
                             LineEnd::Open);
             Log.WriteStatus("Done.", LineEnd::End);
-            Outcome.WayBack = Earlier;
+            FWayBack = Earlier;
         } else {
             Log.WriteStatus("Saving the current version...", LineEnd::Open);
             SaveOptions Save;
             Save.Scope =
-                Args.Mode == UpdateMode::Poked ? OnlyFile(Args.MainExeName) : WholeHomeFolder();
-            Save.PatchDir = Args.Mode == UpdateMode::Patches ? Args.PatchDir : std::string();
-            Save.Pump = Pump;
-            Save.FreeSpace = Options.FreeSpace;
-            const SaveOutcome Saved = SaveHomeFolder(Args.HomeDir, Save);
+                FArgs.Mode == UpdateMode::Poked ? OnlyFile(FArgs.MainExeName) : WholeHomeFolder();
+            Save.PatchDir = FArgs.Mode == UpdateMode::Patches ? FArgs.PatchDir : std::string();
+            Save.Pump = FPump;
+            Save.FreeSpace = FOptions.FreeSpace;
+            const SaveOutcome Saved = SaveHomeFolder(FArgs.HomeDir, Save);
             Log.WriteStatus(Saved.Saved ? "Done." : "Failed.", LineEnd::End);
             // The run goes on as ever, without a way back.
             if (Saved.Saved)
-                Outcome.WayBack = Saved.State;
+                FWayBack = Saved.State;
             else
                 Log.WriteNote("The current version was not saved: " + Saved.Problem);
         }
@@ -286,121 +294,126 @@ RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Q
 
     WaitStart += GetTickCount() - BetweenWaitsFrom;
     Log.WriteStatus("Waiting for running version to terminate...", LineEnd::Open);
-    ClearStalePrevious(Files);
-    if (!MoveExecutableAside(Files, Patience(), KeepTrying, Pump, Window.Owner.Get())) {
+    ClearStalePrevious(FFiles);
+    if (!MoveExecutableAside(FFiles, Patience(), KeepTrying, FPump, Window.Owner.Get())) {
         // Nothing was touched: no patch runs and nothing is started, and
         // there is nothing to go back to.
         Log.WriteStatus("Failed.", LineEnd::End);
         GaveUp();
-        if (Outcome.WayBack && !Earlier)
-            DiscardSavedState(*Outcome.WayBack, Pump);
-        Outcome.WayBack.reset();
-        Outcome.ExitCode = tovrin::exitGaveUp;
-        return Outcome;
+        if (FWayBack && !Earlier)
+            DiscardSavedState(*FWayBack, FPump);
+        FWayBack.reset();
+        FExitCode = tovrin::exitGaveUp;
+        return RunEnd::CloseUnlessAltHeld;
     }
     // Only a patch folder may bring a replacement; a keyword, or anything
     // that starts like one, never does. With the maker's key in the home
     // folder, what an update delivers is used only with the maker's
     // signature.
-    const bool MayUseReplacement = !tovrin::StartsLikeKeyword(Args.PatchDir);
-    const std::unique_ptr<TPatchKey> Key =
-        MayUseReplacement || Args.Mode == UpdateMode::Poked ? HomeFolderKey(Args.HomeDir) : nullptr;
-    const PutBackResult PutBack = PutExecutableBack(Files, MayUseReplacement, Key.get());
+    const bool MayUseReplacement = !tovrin::StartsLikeKeyword(FArgs.PatchDir);
+    const TPatchKey* const Key =
+        MayUseReplacement || FArgs.Mode == UpdateMode::Poked ? MakersKey() : nullptr;
+    const PutBackResult PutBack = PutExecutableBack(FFiles, MayUseReplacement, Key);
     // The one wait that blocks, without the pump, as Tovrin's hand-over
     // always has: it is short and ends by itself, nothing the user could do
     // in it changes the run, and the executable just put back is left alone
     // to settle before anything starts it.
-    Sleep(Options.HandOverPauseMs);
+    Sleep(FOptions.HandOverPauseMs);
     Log.WriteStatus(PutBack.InPlace && PutBack.Refusal.empty() ? "Done." : "Failed.", LineEnd::End);
     if (!PutBack.InPlace) {
         // Without its executable the application can neither be patched nor
         // started; the next run puts the previous one back.
-        Questions.ShowError("The executable " + Files.Exe +
-                            " could not be put back in place: " + SystemErrorText(PutBack.Error) +
-                            "\r\rThe previous version stays as " + Files.Prv + ".");
-        return Ended(RunEnd::CloseUnlessAltHeld, tovrin::exitNotStarted);
+        FQuestions.ShowError("The executable " + FFiles.Exe +
+                             " could not be put back in place: " + SystemErrorText(PutBack.Error) +
+                             "\r\rThe previous version stays as " + FFiles.Prv + ".");
+        // The saved state stays on disk as it is, for the next run.
+        FWayBack.reset();
+        FExitCode = tovrin::exitNotStarted;
+        return RunEnd::CloseUnlessAltHeld;
     }
     if (!PutBack.Refusal.empty()) {
-        Questions.ShowError("The replacement " + Files.Ppk + " was not used: " + PutBack.Refusal +
-                            ".");
-        Outcome.ExitCode = tovrin::exitRefused;
+        FQuestions.ShowError("The replacement " + FFiles.Ppk + " was not used: " + PutBack.Refusal +
+                             ".");
+        FExitCode = tovrin::exitRefused;
     }
 
-    if (Args.Mode == UpdateMode::Poked) {
+    if (FArgs.Mode == UpdateMode::Poked) {
         Log.WriteStatus("Activating POKED version...", LineEnd::Open);
-        const PokedResult Poked = ActivatePoked(Files, Key.get());
+        const PokedResult Poked = ActivatePoked(FFiles, Key);
         Log.WriteStatus(Poked.Activated ? "Done." : "Failed.", LineEnd::End);
         if (!Poked.Refusal.empty()) {
-            Questions.ShowError("The POKED version " + Files.Pkd +
-                                " was not used: " + Poked.Refusal + ".");
-            Outcome.ExitCode = tovrin::exitRefused;
+            FQuestions.ShowError("The POKED version " + FFiles.Pkd +
+                                 " was not used: " + Poked.Refusal + ".");
+            FExitCode = tovrin::exitRefused;
         }
-    } else if (Args.Mode == UpdateMode::Patches) {
-        const PatchOutcome Patches = RunPatches(Args.PatchDir, Args.HomeDir, Log, Questions, Pump,
-                                                Outcome.WayBack ? &*Outcome.WayBack : nullptr);
+    } else if (FArgs.Mode == UpdateMode::Patches) {
+        const PatchOutcome Patches =
+            RunPatches(FArgs.PatchDir, FArgs.HomeDir, Log, FQuestions, FPump, MakersKey(),
+                       FWayBack ? &*FWayBack : nullptr);
         if (Patches.UndoAsked) {
             Log.WriteStatus("Undoing the update...", LineEnd::Open);
-            if (!UndoUpdate(*Outcome.WayBack, Args, Log, Questions, Pump)) {
-                Outcome.ExitCode = tovrin::exitNotStarted;
-                return Outcome;
+            if (!UndoUpdate(*FWayBack, Log)) {
+                FExitCode = tovrin::exitNotStarted;
+                return RunEnd::CloseUnlessAltHeld;
             }
-            Outcome.WayBack.reset();
-            Outcome.ExitCode = tovrin::exitPutBack;
+            FWayBack.reset();
+            FExitCode = tovrin::exitPutBack;
             Log.WriteStatus("Launching previous version...", LineEnd::End);
-            StartApplication(Args, Questions);
-            return Outcome;
+            StartApplication();
+            return RunEnd::CloseUnlessAltHeld;
         }
         if (Patches.Refused)
-            Outcome.ExitCode = tovrin::exitRefused;
-        else if (Patches.Failed && Outcome.ExitCode == tovrin::exitDone)
-            Outcome.ExitCode = tovrin::exitPatchFailed;
+            FExitCode = tovrin::exitRefused;
+        else if (Patches.Failed && FExitCode == tovrin::exitDone)
+            FExitCode = tovrin::exitPatchFailed;
     }
 
     // From here on the saved state is this run's alone: a later run that
     // finds it removes it, so an undo weeks later never takes back this
     // update along with its own.
-    if (Outcome.WayBack)
-        if (const DWORD Error = MarkRelaunched(*Outcome.WayBack))
+    if (FWayBack)
+        if (const DWORD Error = MarkRelaunched(*FWayBack))
             Log.WriteNote("The saved state could not be marked as this run's: " +
                           SystemErrorText(Error));
     Log.WriteStatus("Launching new version...", LineEnd::End);
-    Outcome.NewVersion = StartApplication(Args, Questions);
-    Outcome.Title = IsBlank(Args.MainWinTitle) ? Args.MainExeName : Args.MainWinTitle;
-    Outcome.Args = Args;
-    return Outcome;
+    FNewVersion = StartApplication();
+    return RunEnd::CloseUnlessAltHeld;
 }
 
-int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRunOptions& Options,
-                    const RunPump& Pump) {
-    if (!Outcome.NewVersion)
-        return Outcome.ExitCode; // no relaunch in this run
+int UpdateRun::CheckStart() {
+    if (!FNewVersion)
+        return FExitCode; // no relaunch in this run
     // A version that could not be started at all (the user has been told
     // why) is as broken as one that ends at once.
     StartVerdict Verdict;
-    if (!Outcome.NewVersion->Process)
+    if (!FNewVersion->Process)
         Verdict = {false, "it could not be started"};
     else
-        Verdict = WatchNewVersion(Outcome.NewVersion->Process.Get(), Outcome.Args.MainWinTitle,
-                                  Options.StartCheckMs, Pump);
+        Verdict = WatchNewVersion(FNewVersion->Process.Get(), FArgs.MainWinTitle,
+                                  FOptions.StartCheckMs, FPump);
     if (Verdict.StartedWell) {
-        if (Outcome.WayBack)
-            DiscardSavedState(*Outcome.WayBack, Pump);
-        return Outcome.ExitCode;
+        if (FWayBack)
+            DiscardSavedState(*FWayBack, FPump);
+        return FExitCode;
     }
-    if (!Outcome.WayBack)
-        return tovrin::exitNotStarted;
+    FExitCode = tovrin::exitNotStarted;
+    if (!FWayBack)
+        return FExitCode;
+    // The application as the user knows it.
+    const std::string Title = IsBlank(FArgs.MainWinTitle) ? FArgs.MainExeName : FArgs.MainWinTitle;
     const auto Answer = AskFor<BrokenStartAnswer>(
-        Questions,
-        "The new version of " + Outcome.Title + " did not start: " + Verdict.Problem +
-            ".\r\rPut back the previous version?" + HowFarBack(*Outcome.WayBack),
+        FQuestions,
+        "The new version of " + Title + " did not start: " + Verdict.Problem +
+            ".\r\rPut back the previous version?" + HowFarBack(*FWayBack),
         kBrokenStartButtons);
     if (Answer != BrokenStartAnswer::PutBack) {
-        DiscardSavedState(*Outcome.WayBack, Pump);
-        return tovrin::exitNotStarted;
+        DiscardSavedState(*FWayBack, FPump);
+        return FExitCode;
     }
     NoLog Silent;
-    if (!UndoUpdate(*Outcome.WayBack, Outcome.Args, Silent, Questions, Pump))
-        return tovrin::exitNotStarted;
-    StartApplication(Outcome.Args, Questions);
-    return tovrin::exitPutBack;
+    if (!UndoUpdate(*FWayBack, Silent))
+        return FExitCode;
+    StartApplication();
+    FExitCode = tovrin::exitPutBack;
+    return FExitCode;
 }

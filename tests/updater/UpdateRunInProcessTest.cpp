@@ -55,10 +55,11 @@ class UpdateRunInProcess : public PatchFixture {
         Options.StartCheckMs = 5000;
         // The pause changes nothing these tests look at.
         Options.HandOverPauseMs = 100;
-        RunOutcome Outcome = PerformUpdate(ParseUpdateArgs(CommandLine), FLog, *Questions, Options,
-                                           ApplicationPump());
-        FExitCode = CheckNewVersion(Outcome, *Questions, Options, ApplicationPump());
-        return Outcome.End;
+        // The same run object and steps as the status window's.
+        UpdateRun Update(ParseUpdateArgs(CommandLine), *Questions, Options, ApplicationPump());
+        const RunEnd End = Update.Perform(FLog);
+        FExitCode = Update.CheckStart();
+        return End;
     }
     // The run as the calling application asks for it, with Mode (a keyword
     // or the patch folder) and its window's title.
