@@ -28,9 +28,9 @@
 // whose version text holds "failing" stops half-way, as a patch that meets
 // a file it cannot handle does: it adds "notes.txt" to the home folder and
 // ends with code 2 without touching the application.
+#include "base/SystemDll.h"
 #include "base/WideText.h"
 #include "forms/Handles.h"
-#include "forms/SystemDll.h"
 #include "tovrin/StartTovrin.h"
 
 #include <windows.h>

@@ -1,12 +1,12 @@
 #include "forms/MessageForm.h"
 
 #include "base/KernelHandles.h"
+#include "base/SystemDll.h"
 #include "base/WideText.h"
 #include "forms/Application.h"
 #include "forms/Button.h"
 #include "forms/Label.h"
 #include "forms/Screen.h"
-#include "forms/SystemDll.h"
 
 // For the command numbers only: the function is loaded from the system folder.
 #include <htmlhelp.h>

@@ -1,7 +1,7 @@
 #include "forms/Printer.h"
 
+#include "base/SystemDll.h"
 #include "base/WideText.h"
-#include "forms/SystemDll.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "framework/ApplicationHook.h"
 
+#include "base/SystemDll.h"
 #include "forms/Application.h"
 #include "forms/Screen.h"
-#include "forms/SystemDll.h"
 #include "framework/PrintForm.h"
 #include "text/StringHelpers.h"
 

@@ -26,9 +26,9 @@ void ReportProgrammerError(const std::string& Message) {
     ShowSevereError(Message);
 }
 
-void IdleFire(bool Replace, TNotifyEvent Callback) {
+void IdleFire(PendingCallback Replace, TNotifyEvent Callback) {
     TIdleFire& Pending = Fire();
-    if (Application().HasIdleHandler(&Pending) && !Replace) {
+    if (Application().HasIdleHandler(&Pending) && Replace == PendingCallback::IsAnError) {
         ReportProgrammerError("Programmer Error: Multiple IdleFire events!");
         return;
     }

@@ -8,10 +8,15 @@
 
 #include <string>
 
-// Registers Callback (called with a null sender). A second registration
-// while one is pending is a programming error unless Replace is true, which
-// drops the earlier callback.
-void IdleFire(bool Replace, TNotifyEvent Callback);
+// What a registration does to a callback that is still pending.
+enum class PendingCallback {
+    IsAnError,  // a programming error: the earlier callback stays, this one is dropped
+    IsReplaced, // the earlier callback is dropped for this one
+};
+
+// Registers Callback (called with a null sender); Replace says what becomes
+// of one that is still pending.
+void IdleFire(PendingCallback Replace, TNotifyEvent Callback);
 
 // Drops the pending callback, if any: for an object whose callback is
 // pending when it goes away, so that the callback never runs on what is

@@ -2,7 +2,7 @@
 // Small queries about the machine: the Windows version, registry texts, the
 // all-users shell folders and the system folder. Every query asks afresh.
 
-#include "forms/SystemDll.h"
+#include "base/SystemDll.h"
 #include "framework/WindowsVersion.h"
 
 #include <windows.h>
@@ -41,5 +41,5 @@ long QueryRegistryText(HKEY RootKey, const std::string& KeyPath, const std::stri
 std::string CommonDesktopFolder();
 std::string CommonProgramsFolder();
 
-// The system folder's drive, such as "C:" (SystemFolder: forms/SystemDll.h).
+// The system folder's drive, such as "C:" (SystemFolder: base/SystemDll.h).
 std::string SystemDrive();

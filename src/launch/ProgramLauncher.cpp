@@ -1,9 +1,9 @@
 #include "launch/ProgramLauncher.h"
 
 #include "base/KernelHandles.h"
+#include "base/SystemDll.h"
 #include "base/WideText.h"
 #include "forms/Application.h"
-#include "forms/SystemDll.h"
 #include "framework/SystemInfo.h"
 #include "launch/CommandPrefix.h"
 #include "text/StringHelpers.h"
@@ -15,9 +15,6 @@
 #include <shellapi.h>
 
 namespace {
-
-// Set once at start-up by the program; null shows nothing.
-StartFailureReporter StartFailureReport = nullptr;
 
 // Waits for the process and the message queue together, so the windows stay
 // responsive and the thread sleeps in between.
@@ -167,10 +164,6 @@ unsigned long StartTryingAgainAfterInternalError(const std::function<unsigned lo
     return Error;
 }
 
-void SetStartFailureReporter(StartFailureReporter Reporter) {
-    StartFailureReport = Reporter;
-}
-
 StartRecord BuildStartRecord(const ProgramRequest& Request, int WindowsKind,
                              const std::string& Program) {
     const std::string Path = Program.empty() ? Request.Folder + Request.FileName : Program;
@@ -261,10 +254,10 @@ ProgramResult RunProgram(const ProgramRequest& Request) {
     Result.Started = Error == ERROR_SUCCESS;
     Result.NotTheCheckedFile = Error == kNotTheCheckedFile && Request.Checked != nullptr;
     if (!Result.Started) {
-        if (StartFailureReport && !Result.NotTheCheckedFile)
-            StartFailureReport("Execution error " + IntToText(static_cast<int>(Error), false) +
-                               " trying to run " + Request.Folder + Request.FileName + " " +
-                               Request.Params);
+        if (!Result.NotTheCheckedFile)
+            Result.Failure = "Execution error " + IntToText(static_cast<int>(Error), false) +
+                             " trying to run " + Request.Folder + Request.FileName + " " +
+                             Request.Params;
         return Result;
     }
     if (Request.Wait && Process)

@@ -10,12 +10,6 @@
 #include <functional>
 #include <string>
 
-// The launcher shows nothing itself, so that it needs no dialog: a program
-// that wants the user to read why a start failed ("Execution error 2 trying to
-// run ...") registers the function that shows it once at start-up.
-using StartFailureReporter = void (*)(const std::string& Message);
-void SetStartFailureReporter(StartFailureReporter Reporter);
-
 // What to start and how. Callers set the fields they need by name; the
 // defaults start the program directly, shown normally, without waiting.
 struct ProgramRequest {
@@ -46,9 +40,15 @@ struct ProgramResult {
     // the application is terminating); 0 when not waiting or when the start
     // failed.
     int ExitCode = 0;
-    // False when the start failed (the user has been told why): tells that
-    // from a program that ended with code 0.
+    // False when the start failed: tells that from a program that ended
+    // with code 0.
     bool Started = false;
+    // Why the start failed, for the user to read ("Execution error 2 trying
+    // to run ..."); empty when it started or was not the checked file. The
+    // launcher shows nothing itself: its caller tells the user, as the run
+    // tells every message, so that a record keeps it and a run nobody
+    // attends sends it there without a box.
+    std::string Failure;
     // The started program, when it was not waited for and the request asked
     // to keep it: so its caller can watch how its start goes.
     ProcessHandle Process;

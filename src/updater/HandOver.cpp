@@ -3,7 +3,6 @@
 #include "base/FileSystem.h"
 #include "base/WideText.h"
 #include "files/FileStamp.h"
-#include "forms/Application.h"
 
 #include <windows.h>
 
@@ -28,10 +27,11 @@ enum class PumpEnd {
     Stopped,   // GoOn said no
 };
 
-// Handles the windows' messages until Deadline (a tick count), until
-// Object, when given, is signalled, or until GoOn, when given and asked
-// after the messages, says no.
-PumpEnd PumpMessagesUntil(DWORD Deadline, HANDLE Object, const std::function<bool()>& GoOn = {}) {
+// Handles the windows' messages through Pump until Deadline (a tick count),
+// until Object, when given, is signalled, or until GoOn, when given and
+// asked after the messages, says no.
+PumpEnd PumpMessagesUntil(DWORD Deadline, HANDLE Object, const RunPump& Pump,
+                          const std::function<bool()>& GoOn = {}) {
     for (;;) {
         const DWORD Left = Deadline - GetTickCount();
         if (static_cast<LONG>(Left) <= 0)
@@ -40,7 +40,7 @@ PumpEnd PumpMessagesUntil(DWORD Deadline, HANDLE Object, const std::function<boo
                                                        Left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (Object && Woke == WAIT_OBJECT_0)
             return PumpEnd::Signalled;
-        Application().ProcessMessages();
+        Pump();
         if (GoOn && !GoOn())
             return PumpEnd::Stopped;
     }
@@ -131,11 +131,11 @@ DWORD MoveSigned(const TPatchKey* Key, const std::string& From, const std::strin
 
 bool WaitForOldVersionToEnd(HANDLE OldVersion, const std::string& Exe, unsigned Patience,
                             const std::function<bool(const MoveRefusal&)>& KeepTrying,
-                            const std::function<bool()>& GoOn) {
+                            const RunPump& Pump, const std::function<bool()>& GoOn) {
     if (!OldVersion)
         return true;
     for (;;) {
-        const PumpEnd End = PumpMessagesUntil(GetTickCount() + Patience, OldVersion, GoOn);
+        const PumpEnd End = PumpMessagesUntil(GetTickCount() + Patience, OldVersion, Pump, GoOn);
         if (End == PumpEnd::Signalled)
             return true;
         if (End == PumpEnd::Stopped)
@@ -148,14 +148,14 @@ bool WaitForOldVersionToEnd(HANDLE OldVersion, const std::string& Exe, unsigned 
 
 bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
                          const std::function<bool(const MoveRefusal&)>& KeepTrying,
-                         HANDLE OldVersion) {
+                         const RunPump& Pump, HANDLE OldVersion) {
     DWORD WaitingSince = GetTickCount();
     DWORD Pause = kFirstPause;
     for (;;) {
         // A stale previous executable that could not be deleted is only an
         // older copy: the executable takes its name in one step.
         const DWORD Error = MoveDurably(Files.Exe, Files.Prv, MoveTarget::Replace);
-        Application().ProcessMessages();
+        Pump();
         if (Error == ERROR_SUCCESS || Error == ERROR_FILE_NOT_FOUND ||
             Error == ERROR_PATH_NOT_FOUND)
             return true;
@@ -169,11 +169,11 @@ bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
         if (Held && OldVersion) {
             // Nothing else is likely to let go of the file: the next try
             // comes when the old version ends, or when patience runs out.
-            if (PumpMessagesUntil(WaitingSince + Patience, OldVersion) == PumpEnd::Signalled)
+            if (PumpMessagesUntil(WaitingSince + Patience, OldVersion, Pump) == PumpEnd::Signalled)
                 OldVersion = nullptr; // it stays signalled: waiting again would spin
             continue;
         }
-        PumpMessagesUntil(GetTickCount() + Pause, nullptr);
+        PumpMessagesUntil(GetTickCount() + Pause, nullptr, Pump);
         Pause = Pause * 2 < kLongestPause ? Pause * 2 : kLongestPause;
     }
 }

@@ -6,6 +6,7 @@
 #include "files/DurableMove.h"
 #include "updater/ExeNames.h"
 #include "updater/PatchSignature.h"
+#include "updater/RunPump.h"
 
 #include <windows.h>
 
@@ -29,20 +30,22 @@ struct MoveRefusal {
 // that; any other refusal asks KeepTrying at once, as waiting cannot help.
 // While OldVersion (the old version's process, when known) runs, the next
 // try waits for its end; otherwise, or once it has ended, the tries come
-// after pauses that grow from 20 to 500 ms. False when KeepTrying gave up:
-// nothing was moved. True when the executable is aside or was not there.
+// after pauses that grow from 20 to 500 ms; the messages are handled
+// through Pump throughout. False when KeepTrying gave up: nothing was
+// moved. True when the executable is aside or was not there.
 bool MoveExecutableAside(const HandOverFiles& Files, unsigned Patience,
                          const std::function<bool(const MoveRefusal&)>& KeepTrying,
-                         HANDLE OldVersion = nullptr);
+                         const RunPump& Pump, HANDLE OldVersion = nullptr);
 
 // Waits until OldVersion, the old version's process, has ended: a running
 // executable can be moved, so a move that succeeds proves nothing. KeepTrying
 // is asked, as for a held file, after each Patience milliseconds; GoOn (when
-// given) each time the wait has handled the application's messages. False
-// when either said no. No process (null) has nothing to wait for.
+// given) each time the wait has handled the application's messages through
+// Pump. False when either said no. No process (null) has nothing to wait
+// for.
 bool WaitForOldVersionToEnd(HANDLE OldVersion, const std::string& Exe, unsigned Patience,
                             const std::function<bool(const MoveRefusal&)>& KeepTrying,
-                            const std::function<bool()>& GoOn = {});
+                            const RunPump& Pump, const std::function<bool()>& GoOn = {});
 
 // How putting an executable back went.
 struct PutBackResult {
@@ -56,9 +59,10 @@ struct PutBackResult {
 
 // Puts an executable back: a replacement written the same day as the
 // previous one when MayUseReplacement (and, with the maker's Key, signed by
-// it), else the previous one.
+// it), else the previous one. Key is null only where the home folder holds
+// no maker's key: the caller says so, as it decides what is trusted.
 PutBackResult PutExecutableBack(const HandOverFiles& Files, bool MayUseReplacement,
-                                const TPatchKey* Key = nullptr);
+                                const TPatchKey* Key);
 
 // How activating the «POKED» build went.
 struct PokedResult {
@@ -69,5 +73,5 @@ struct PokedResult {
 // Replaces the executable by the «POKED» build in one move; with the
 // maker's Key only a build it signed. Not activated when there is no such
 // build, it was refused or the move failed; the executable is then
-// unchanged.
-PokedResult ActivatePoked(const HandOverFiles& Files, const TPatchKey* Key = nullptr);
+// unchanged. Key is null only where the home folder holds no maker's key.
+PokedResult ActivatePoked(const HandOverFiles& Files, const TPatchKey* Key);

@@ -1,9 +1,8 @@
 // Program entry of the Tamsel Self-Updater.
+#include "base/SystemDll.h"
 #include "dialogs/MessageShortcuts.h"
 #include "forms/Application.h"
-#include "forms/SystemDll.h"
 #include "framework/ParamStr.h"
-#include "launch/ProgramLauncher.h"
 #include "updater/RunRecord.h"
 #include "updater/UPMain.h"
 #include "updater/UnattendedQuestions.h"
@@ -55,17 +54,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             RunRecord(DefaultRecordFolder()).AddError(Unattended(Error.what()));
         });
     }
-    // The launcher shows no dialog of its own: the user reads its start
-    // failures in the information box supplied here, and support in the
-    // run's record. Unattended, the box itself goes to the record.
-    if (Attended == Attendance::Attended)
-        SetStartFailureReporter([](const std::string& Message) {
-            RunRecord(DefaultRecordFolder()).AddInformation(Message);
-            ShowInformation(Message, true, -1, -1);
-        });
-    else
-        SetStartFailureReporter(
-            [](const std::string& Message) { ShowInformation(Message, true, -1, -1); });
     try {
         Application().CreateForm<TMainForm>(Attended);
     } catch (...) {

@@ -6,7 +6,6 @@
 #include "files/DirectoryList.h"
 #include "files/FileMask.h"
 #include "files/FileStamp.h"
-#include "forms/Application.h"
 #include "forms/Screen.h"
 #include "launch/CommandPrefix.h"
 #include "launch/ProgramLauncher.h"
@@ -19,9 +18,14 @@
 
 #include <windows.h>
 
-#include <memory>
-
 namespace {
+
+// The question after a failed patch: its buttons, with "Undo Update" where
+// the state before the run was kept, and its answers by name, counted as
+// AskFor counts them.
+constexpr char kFailedPatchButtons[] = "*Cancel,Show Me";
+constexpr char kFailedPatchButtonsWithUndo[] = "*Cancel,Show Me,Undo Update";
+enum class FailedPatchAnswer { Closed, Cancel, ShowMe, UndoUpdate };
 
 std::string NameWithoutFolder(const std::string& Path) {
     return Path.substr(Path.find_last_of("\\:") + 1);
@@ -38,6 +42,18 @@ enum class PatchStart {
     NotTheCheckedFile, // the system started another file than the one checked
 };
 
+// How a patch's window shows.
+enum class PatchWindow {
+    Minimised, // out of the way, without the focus
+    Shown,     // shown, its console kept open after it for the user to read
+};
+
+// How a patch's run went.
+struct PatchRunEnd {
+    PatchStart Start = PatchStart::Failed;
+    int ExitCode = 0; // its code when it ran
+};
+
 // Why a file that started as another than the one checked was not run.
 constexpr char kNotTheCheckedFile[] =
     "the program that started was not the file whose signature was checked";
@@ -47,28 +63,30 @@ HANDLE HeldOrNull(const FileHandle& Held) {
     return Held ? Held.Get() : nullptr;
 }
 
-// Runs one patch and logs its code. Visible shows its window and keeps its
-// console open after it. Checked is the patch as it was checked, or null.
-PatchStart RunPatch(const std::string& FileName, const std::string& PatchDir,
-                    const std::string& HomeDir, bool Visible, HANDLE Checked, int& ExitCode,
-                    StatusLog& Log) {
+// Runs one patch and logs its code; the user is told why it could not be
+// started. Checked is the patch as it was checked, or null.
+PatchRunEnd RunPatch(const std::string& FileName, const std::string& PatchDir,
+                     const std::string& HomeDir, PatchWindow Window, HANDLE Checked, StatusLog& Log,
+                     RunQuestions& Questions) {
     ProgramRequest Patch;
     Patch.FileName = FileName;
     Patch.Params = HomeDir + " -MV";
     Patch.Folder = PatchDir;
     Patch.Wait = true;
-    Patch.ShowNormal = Visible;
-    Patch.KeepOpen = Visible;
+    Patch.ShowNormal = Window == PatchWindow::Shown;
+    Patch.KeepOpen = Window == PatchWindow::Shown;
     Patch.Checked = Checked;
     const ProgramResult Run = RunProgram(Patch);
-    ExitCode = Run.ExitCode;
     if (!Run.Started) {
-        Log.WriteStatus("Failed.", true);
-        return Run.NotTheCheckedFile ? PatchStart::NotTheCheckedFile : PatchStart::Failed;
+        if (!Run.Failure.empty())
+            Questions.ShowInformation(Run.Failure);
+        Log.WriteStatus("Failed.", LineEnd::End);
+        return {Run.NotTheCheckedFile ? PatchStart::NotTheCheckedFile : PatchStart::Failed,
+                Run.ExitCode};
     }
-    Log.WriteStatus("(code " + IntToText(ExitCode, false) + ")...", false);
-    Log.WriteStatus(Outcome(ExitCode), true);
-    return PatchStart::Ran;
+    Log.WriteStatus("(code " + IntToText(Run.ExitCode, false) + ")...", LineEnd::Open);
+    Log.WriteStatus(Outcome(Run.ExitCode), LineEnd::End);
+    return {PatchStart::Ran, Run.ExitCode};
 }
 
 } // namespace
@@ -80,9 +98,10 @@ std::string HowFarBack(const SavedState& State) {
 }
 
 PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log,
-                        RunQuestions& Questions, const SavedState* WayBack) {
+                        RunQuestions& Questions, const RunPump& Pump, const TPatchKey* Key,
+                        const SavedState* WayBack) {
     PatchOutcome Outcome;
-    Log.WriteStatus("Reading patch list...", false);
+    Log.WriteStatus("Reading patch list...", LineEnd::Open);
     std::vector<ListingEntry> Patches;
     {
         const CursorScope HourGlass(crHourGlass);
@@ -90,14 +109,10 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Listing.Path = PatchDir;
         Listing.Options = ldByDate;
         Listing.IncludePath = true;
-        Listing.Pump = [] { Application().ProcessMessages(); };
+        Listing.Pump = Pump;
         Patches = ListDirectory(Listing);
     }
-    Log.WriteStatus("Done.", true);
-
-    // With the maker's key in the home folder, only patches it signed run,
-    // each once.
-    const std::unique_ptr<TPatchKey> Key = HomeFolderKey(HomeDir);
+    Log.WriteStatus("Done.", LineEnd::End);
 
     bool OtherFiles = false;
     for (const ListingEntry& Entry : Patches) {
@@ -114,7 +129,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         FileHandle Checked;
         std::string Digest;
         if (Key) {
-            Log.WriteStatus("Checking patch " + Shown + "...", false);
+            Log.WriteStatus("Checking patch " + Shown + "...", LineEnd::Open);
             TPatchCheck Check = CheckSignedFile(*Key, Entry.Name, SignedFileUse::Run, Checked);
             // A signed patch stays signed for ever: one delivered again
             // could take the application back a version.
@@ -129,7 +144,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                 }
             }
             if (!Check.Trusted) {
-                Log.WriteStatus("Failed.", true);
+                Log.WriteStatus("Failed.", LineEnd::End);
                 Questions.ShowError("The patch " + Entry.Name + " was not run: " + Check.Reason +
                                     ".");
                 Outcome.Refused = true;
@@ -138,19 +153,20 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                 OtherFiles = true;
                 break;
             }
-            Log.WriteStatus("Done.", true);
+            Log.WriteStatus("Done.", LineEnd::End);
             Digest = Check.Digest;
         }
-        Log.WriteStatus("Executing patch " + Shown + "...", false);
-        const bool Alt = KeyIsDown(VK_MENU);
-        int ExitCode = 0;
-        const PatchStart Start =
-            RunPatch(FileName, PatchDir, HomeDir, Alt, HeldOrNull(Checked), ExitCode, Log);
-        if (Start != PatchStart::Ran) {
+        Log.WriteStatus("Executing patch " + Shown + "...", LineEnd::Open);
+        // Alt held down shows the patch at work.
+        const PatchWindow Window = KeyIsDown(VK_MENU) ? PatchWindow::Shown : PatchWindow::Minimised;
+        const PatchRunEnd Ran =
+            RunPatch(FileName, PatchDir, HomeDir, Window, HeldOrNull(Checked), Log, Questions);
+        int ExitCode = Ran.ExitCode;
+        if (Ran.Start != PatchStart::Ran) {
             // It never ran: it stays for a later update, and the later
             // patches must not run without it.
             OtherFiles = true;
-            if (Start == PatchStart::NotTheCheckedFile) {
+            if (Ran.Start == PatchStart::NotTheCheckedFile) {
                 Questions.ShowError("The patch " + Entry.Name +
                                     " was not run: " + kNotTheCheckedFile + ".");
                 Outcome.Refused = true;
@@ -165,16 +181,18 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                                          " failed with error code " + IntToText(ExitCode, false) +
                                          "." + (WayBack ? HowFarBack(*WayBack) : std::string());
             // With the state before the run kept, the user may go back to it.
-            const int Answer = Questions.AskChoice(Question, WayBack ? "*Cancel,Show Me,Undo Update"
-                                                                     : "*Cancel,Show Me");
-            if (Answer == 3)
+            const auto Answer = AskFor<FailedPatchAnswer>(
+                Questions, Question, WayBack ? kFailedPatchButtonsWithUndo : kFailedPatchButtons);
+            if (Answer == FailedPatchAnswer::UndoUpdate)
                 Outcome.UndoAsked = true;
-            if (Answer == 2) {
-                Log.WriteStatus("Re-Executing patch " + Shown + "...", false);
+            if (Answer == FailedPatchAnswer::ShowMe) {
+                Log.WriteStatus("Re-Executing patch " + Shown + "...", LineEnd::Open);
                 // It ran once already: a re-run that cannot start counts as
                 // one more failure.
-                if (RunPatch(FileName, PatchDir, HomeDir, true, HeldOrNull(Checked), ExitCode,
-                             Log) != PatchStart::Ran)
+                const PatchRunEnd Again = RunPatch(FileName, PatchDir, HomeDir, PatchWindow::Shown,
+                                                   HeldOrNull(Checked), Log, Questions);
+                ExitCode = Again.ExitCode;
+                if (Again.Start != PatchStart::Ran)
                     ExitCode = ExitCode == 0 ? 1 : ExitCode;
             }
         }
@@ -206,22 +224,22 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         }
     }
 
-    Log.WriteStatus("Cleaning up...", false);
+    Log.WriteStatus("Cleaning up...", LineEnd::Open);
     if (!OtherFiles)
         RemoveDirectoryW(Wide(PatchDir).c_str());
-    Log.WriteStatus("Done.", true);
+    Log.WriteStatus("Done.", LineEnd::End);
 
     const std::string Conversion = HomeDir + "Convert.exe";
     // An update being undone is not converted to.
     if (!Outcome.UndoAsked && FileExists(Conversion)) {
-        Log.WriteStatus("Running conversion program...", false);
+        Log.WriteStatus("Running conversion program...", LineEnd::Open);
         // Held until it has ended, as a patch is.
         FileHandle Checked;
         if (Key) {
             const TPatchCheck Check =
                 CheckSignedFile(*Key, Conversion, SignedFileUse::Run, Checked);
             if (!Check.Trusted) {
-                Log.WriteStatus("Failed.", true);
+                Log.WriteStatus("Failed.", LineEnd::End);
                 // It stays, as evidence; the relaunch follows without it.
                 Questions.ShowError("The conversion program " + Conversion +
                                     " was not run: " + Check.Reason + ".");
@@ -236,7 +254,9 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Request.Wait = true;
         Request.Checked = HeldOrNull(Checked);
         const ProgramResult Run = RunProgram(Request);
-        Log.WriteStatus(Run.Started ? "Done." : "Failed.", true);
+        if (!Run.Failure.empty())
+            Questions.ShowInformation(Run.Failure);
+        Log.WriteStatus(Run.Started ? "Done." : "Failed.", LineEnd::End);
         if (Run.NotTheCheckedFile) {
             Questions.ShowError("The conversion program " + Conversion +
                                 " was not run: " + kNotTheCheckedFile + ".");

@@ -2,6 +2,8 @@
 // The patch step of an update: every patch program of the patch folder,
 // oldest first, then the home folder's conversion program.
 
+#include "updater/PatchSignature.h"
+#include "updater/RunPump.h"
 #include "updater/RunQuestions.h"
 #include "updater/StatusLog.h"
 #include "wayback/SavedState.h"
@@ -23,6 +25,11 @@ std::string HowFarBack(const SavedState& State);
 
 // With WayBack, the home folder's state before the run, patches that ran
 // are kept with it instead of deleted, and the question after a failed patch
-// offers to undo the update; the conversion program is then skipped.
+// offers to undo the update; the conversion program is then skipped. The
+// listing of the patch folder handles the messages through Pump. With Key,
+// the maker's key of the home folder, only patches it signed run, each
+// once, and the conversion program only when signed; null only where the
+// home folder holds no key.
 PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir, StatusLog& Log,
-                        RunQuestions& Questions, const SavedState* WayBack = nullptr);
+                        RunQuestions& Questions, const RunPump& Pump, const TPatchKey* Key,
+                        const SavedState* WayBack = nullptr);

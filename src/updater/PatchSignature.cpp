@@ -1,8 +1,8 @@
 #include "updater/PatchSignature.h"
 
+#include "base/SystemDll.h"
 #include "base/WideText.h"
 #include "files/FileMask.h"
-#include "forms/SystemDll.h"
 #include "text/StringHelpers.h"
 
 #include <algorithm>

@@ -22,6 +22,14 @@ class RunQuestions {
     virtual void ShowInformation(const std::string& Message) = 0;
 };
 
+// AskChoice's answer as Answer, an enum that names the buttons of Buttons
+// where they are written: its values count them from 1 in list order, as
+// AskChoice does, and 0 is a dialog closed otherwise.
+template <class Answer>
+Answer AskFor(RunQuestions& Questions, const std::string& Message, const std::string& Buttons) {
+    return static_cast<Answer>(Questions.AskChoice(Message, Buttons));
+}
+
 // The message dialogs with their sounds, placed as the system places them.
 class DialogQuestions : public RunQuestions {
   public:

@@ -206,14 +206,14 @@ RecordingStatusLog::~RecordingStatusLog() {
         FRecord.AddStatusLine(FLine);
 }
 
-void RecordingStatusLog::WriteStatus(const std::string& Text, bool EndLine) {
+void RecordingStatusLog::WriteStatus(const std::string& Text, LineEnd EndLine) {
     // Recorded before it is passed on: the record never throws, so whatever
     // the inner log does, it gets every piece.
     try {
         FLine += Text;
     } catch (...) {
     }
-    if (EndLine) {
+    if (EndLine == LineEnd::End) {
         FRecord.AddStatusLine(FLine);
         FLine.clear();
     }

@@ -80,7 +80,7 @@ class RecordingStatusLog : public StatusLog {
     // A line the run left unfinished is recorded as far as it got.
     ~RecordingStatusLog() override;
 
-    void WriteStatus(const std::string& Text, bool EndLine) override;
+    void WriteStatus(const std::string& Text, LineEnd EndLine) override;
     void WriteNote(const std::string& Text) override;
     bool TakeCloseRequest() override { return FInner.TakeCloseRequest(); }
 

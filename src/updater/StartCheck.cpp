@@ -1,6 +1,5 @@
 #include "updater/StartCheck.h"
 
-#include "forms/Application.h"
 #include "text/StringHelpers.h"
 #include "updater/WindowWait.h"
 
@@ -17,7 +16,8 @@ bool HasShownAWindow(HANDLE Process, const std::string& Title) {
 
 } // namespace
 
-StartVerdict WatchNewVersion(HANDLE Process, const std::string& Title, unsigned CheckMs) {
+StartVerdict WatchNewVersion(HANDLE Process, const std::string& Title, unsigned CheckMs,
+                             const RunPump& Pump) {
     const DWORD Start = GetTickCount();
     for (;;) {
         // A version that has shown its window has started, whatever follows.
@@ -39,6 +39,6 @@ StartVerdict WatchNewVersion(HANDLE Process, const std::string& Title, unsigned 
         }
         if (Woke == WAIT_FAILED)
             return {};
-        Application().ProcessMessages();
+        Pump();
     }
 }

@@ -8,11 +8,17 @@
 
 #include <string>
 
+// Whether a piece of the log ends its line.
+enum class LineEnd {
+    Open, // a step's description: its outcome follows on the same line
+    End,  // the line is whole
+};
+
 class StatusLog {
   public:
     virtual ~StatusLog() = default;
-    // Appends Text, then a line end when EndLine.
-    virtual void WriteStatus(const std::string& Text, bool EndLine) = 0;
+    // Appends Text, then a line end when EndLine says so.
+    virtual void WriteStatus(const std::string& Text, LineEnd EndLine) = 0;
     // Something support should read that the window does not show (why a
     // step failed); only a record keeps it.
     virtual void WriteNote(const std::string& Text) { static_cast<void>(Text); }

@@ -65,7 +65,7 @@ void TMainForm::FormCreate(TComponent*) {
     StartUpApplication(*this, StartUp);
     SetWindowState(wsMaximized);
     FStatusPending = true;
-    IdleFire(false, [this](TComponent*) {
+    IdleFire(PendingCallback::IsAnError, [this](TComponent*) {
         FStatusPending = false;
         OpenStatusWindow();
     });

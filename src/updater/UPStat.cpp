@@ -62,14 +62,14 @@ void TStatusForm::FormCreate(TComponent*) {
     // The log never takes the focus, so no caret blinks in it.
     SetActiveControl(nullptr);
     FRunPending = true;
-    IdleFire(false, [this](TComponent*) {
+    IdleFire(PendingCallback::IsAnError, [this](TComponent*) {
         FRunPending = false;
         RunUpdate();
     });
 }
 
-void TStatusForm::WriteStatus(const std::string& Text, bool EndLine) {
-    StatusMemo->Append(EndLine ? Text + "\r\n" : Text);
+void TStatusForm::WriteStatus(const std::string& Text, LineEnd EndLine) {
+    StatusMemo->Append(EndLine == LineEnd::End ? Text + "\r\n" : Text);
     Application().ProcessMessages();
 }
 
@@ -94,15 +94,15 @@ void TStatusForm::RunUpdate() {
     UpdateRunOptions Options = RunOptionsFromEnvironment();
     if (!Attended)
         Options.WaitLimitMs = Args.WaitSeconds * 1000;
-    RunOutcome Outcome;
+    UpdateRun Run(Args, Questions, Options, ApplicationPump());
+    RunEnd End = RunEnd::Close;
     {
         RecordingStatusLog Log(*this, Record);
-        Outcome = PerformUpdate(Args, Log, Questions, Options);
+        End = Run.Perform(Log);
     }
     // Alt held down keeps the log on screen until the user closes it; in a
     // run nobody attends, nobody would close it.
-    const bool KeepLog =
-        Attended && Outcome.End == RunEnd::CloseUnlessAltHeld && KeyIsDown(VK_MENU);
+    const bool KeepLog = Attended && End == RunEnd::CloseUnlessAltHeld && KeyIsDown(VK_MENU);
     if (!KeepLog) {
         // Gone from the screen as ever; the process stays, unseen, while the
         // new version's start is checked.
@@ -110,9 +110,9 @@ void TStatusForm::RunUpdate() {
         if (TForm* Main = Application().MainForm())
             Main->Hide();
     }
-    Outcome.ExitCode = CheckNewVersion(Outcome, Questions, Options);
-    Record.AddRunEnd(RunEndDescription(Outcome.ExitCode), Outcome.ExitCode);
-    Application().SetExitCode(Outcome.ExitCode);
+    const int ExitCode = Run.CheckStart();
+    Record.AddRunEnd(RunEndDescription(ExitCode), ExitCode);
+    Application().SetExitCode(ExitCode);
     if (!KeepLog)
         Close();
 }

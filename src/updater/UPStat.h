@@ -15,9 +15,9 @@ class TStatusForm : public TForm, public StatusLog {
     ~TStatusForm() override;
 
     void FormCreate(TComponent* Sender);
-    // Appends Text to the log (with a line end when EndLine) and lets the
-    // window repaint at once.
-    void WriteStatus(const std::string& Text, bool EndLine) override;
+    // Appends Text to the log (with a line end when EndLine says so) and
+    // lets the window repaint at once.
+    void WriteStatus(const std::string& Text, LineEnd EndLine) override;
     // Closing the window while the run goes on ends its modal showing once
     // the run is over; a request taken here is withdrawn.
     bool TakeCloseRequest() override;

@@ -5,7 +5,6 @@
 #include "base/SystemError.h"
 #include "base/WideText.h"
 #include "files/TreeRemoval.h"
-#include "forms/Application.h"
 #include "forms/Screen.h"
 #include "framework/SystemInfo.h"
 #include "text/StringHelpers.h"
@@ -183,7 +182,8 @@ std::string UninstallConfirmation(const std::string& Title) {
            Title + "?";
 }
 
-int RunUninstall(const std::string& HomeDir, const std::string& Title, RunQuestions& Questions) {
+int RunUninstall(const std::string& HomeDir, const std::string& Title, RunQuestions& Questions,
+                 const RunPump& Pump) {
     if (!Questions.ConfirmStop(UninstallConfirmation(Title)))
         return tovrin::exitCancelled;
 
@@ -192,7 +192,7 @@ int RunUninstall(const std::string& HomeDir, const std::string& Title, RunQuesti
     // stays for the user to try again.
     RemovalReport Folder;
     RemovalOptions Removal;
-    Removal.Pump = [] { Application().ProcessMessages(); };
+    Removal.Pump = Pump;
     bool Removable = false;
     {
         // The hourglass while the files go: a large folder takes a while.

@@ -3,11 +3,15 @@
 // the relaunch, or the uninstall run, apart from the window that shows it.
 
 #include "launch/ProgramLauncher.h"
+#include "updater/ExeNames.h"
+#include "updater/PatchSignature.h"
+#include "updater/RunPump.h"
 #include "updater/RunQuestions.h"
 #include "updater/StatusLog.h"
 #include "updater/UpdateArgs.h"
 #include "wayback/SavedState.h"
 
+#include <memory>
 #include <optional>
 
 // How the status window ends once the run is over.
@@ -40,27 +44,54 @@ struct UpdateRunOptions {
 // shorten them for tests that start Tovrin.exe.
 UpdateRunOptions RunOptionsFromEnvironment();
 
-// How a run ended.
-struct RunOutcome {
-    RunEnd End = RunEnd::Close;
-    int ExitCode = 0; // the process's exit code (tovrin::ExitCode)
+// One update run: it owns its arguments, the home folder's files, the
+// maker's key (read once, when the run first needs it), the way back and
+// the new version it started. The status window and the in-process tests
+// make one and call its two steps in turn: Perform, then CheckStart.
+class UpdateRun {
+  public:
+    // Questions and whatever Pump uses must outlive the run.
+    UpdateRun(UpdateArgs Args, RunQuestions& Questions, UpdateRunOptions Options, RunPump Pump);
+    UpdateRun(const UpdateRun&) = delete;
+    UpdateRun& operator=(const UpdateRun&) = delete;
+
+    // The whole run up to the relaunch, its progress written to Log.
+    // Arguments that cannot be used show their usage message and nothing
+    // else happens; questions and errors go to the user through the run's
+    // questions. Every wait and every step on the saved state handles the
+    // messages through the run's pump. How the status window ends.
+    RunEnd Perform(StatusLog& Log);
+
+    // Watches the version the run started (with its window gone, Tovrin's
+    // process stays for this). When it breaks at start and the state before
+    // the run was kept, asks whether to put the previous version back, and
+    // does. Otherwise the kept state goes. Tovrin's exit code for the whole
+    // run.
+    int CheckStart();
+
+  private:
+    // The maker's key of the home folder, read at the first call; null when
+    // the home folder has none.
+    const TPatchKey* MakersKey();
+    // The saved state found at the start, settled (UpdateRun.cpp); false
+    // when an undo to be finished failed.
+    bool SettleEarlierState(StatusLog& Log, std::optional<SavedState>& Earlier);
+    // Puts the home folder back as State holds it; false when that failed.
+    bool UndoUpdate(const SavedState& State, StatusLog& Log);
+    // Starts the application, without waiting for it.
+    ProgramResult StartApplication();
+
+    const UpdateArgs FArgs;
+    RunQuestions& FQuestions;
+    const UpdateRunOptions FOptions;
+    const RunPump FPump;
+    const HandOverFiles FFiles;
+    std::unique_ptr<TPatchKey> FKey;
+    bool FKeyRead = false;
+    int FExitCode = 0; // the process's exit code so far (tovrin::ExitCode)
     // The home folder's state before the run, while it may still be needed.
-    std::optional<SavedState> WayBack;
-    // The new version as it was started, for CheckNewVersion; empty when
-    // the run started none.
-    std::optional<ProgramResult> NewVersion;
-    std::string Title; // the application as the user knows it
-    UpdateArgs Args;
+    std::optional<SavedState> FWayBack;
+    // The new version as it was started, for CheckStart; empty when the run
+    // started none.
+    std::optional<ProgramResult> FNewVersion;
 };
-
-// The whole run for Args, its progress written to Log. Arguments that cannot
-// be used show their usage message and nothing else happens; questions and
-// errors go to the user through Questions.
-RunOutcome PerformUpdate(const UpdateArgs& Args, StatusLog& Log, RunQuestions& Questions,
-                         const UpdateRunOptions& Options);
-
-// Watches the version the run started (with its window gone, Tovrin's
-// process stays for this). When it breaks at start and the state before the
-// run was kept, asks whether to put the previous version back, and does.
-// Otherwise the kept state goes. Tovrin's exit code for the whole run.
-int CheckNewVersion(RunOutcome& Outcome, RunQuestions& Questions, const UpdateRunOptions& Options);

@@ -2,7 +2,6 @@
 
 #include "base/UniqueHandle.h"
 #include "base/WideText.h"
-#include "forms/Application.h"
 
 #include <windows.h>
 
@@ -68,7 +67,8 @@ HWND FindApplicationWindow(const std::string& Title) {
     return nullptr;
 }
 
-WindowWaitEnd WaitWhileWindowOpen(const std::string& Title, const std::function<bool()>& GoOn) {
+WindowWaitEnd WaitWhileWindowOpen(const std::string& Title, const RunPump& Pump,
+                                  const std::function<bool()>& GoOn) {
     OwnerWatch Watch;
     const std::wstring Caption = Wide(Title);
     for (;;) {
@@ -98,7 +98,7 @@ WindowWaitEnd WaitWhileWindowOpen(const std::string& Title, const std::function<
                                         kSafetyRecheckMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (Process && Woke == WAIT_OBJECT_0)
             Watch.Ended = true;
-        Application().ProcessMessages();
+        Pump();
         if (GoOn && !GoOn())
             return {std::move(Watch.Process), true};
     }

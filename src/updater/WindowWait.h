@@ -4,6 +4,7 @@
 // again.
 
 #include "base/KernelHandles.h"
+#include "updater/RunPump.h"
 
 #include <windows.h>
 
@@ -27,8 +28,9 @@ struct WindowWaitEnd {
 
 // Returns once no window of another process has this caption (as
 // FindApplicationWindow finds it), handling the application's messages
-// meanwhile. It wakes when a window of the owner is destroyed, hidden or
-// renamed, when the owner ends, on every message and at least once a second;
-// each time, once the messages are handled, GoOn (when given) tells whether
-// to wait on.
-WindowWaitEnd WaitWhileWindowOpen(const std::string& Title, const std::function<bool()>& GoOn = {});
+// through Pump meanwhile. It wakes when a window of the owner is destroyed,
+// hidden or renamed, when the owner ends, on every message and at least once
+// a second; each time, once the messages are handled, GoOn (when given)
+// tells whether to wait on.
+WindowWaitEnd WaitWhileWindowOpen(const std::string& Title, const RunPump& Pump,
+                                  const std::function<bool()>& GoOn = {});

@@ -71,8 +71,8 @@ class ButtonForm : public TForm {
 // at the first idle moment of its modal loop. Returns the modal result.
 int ShowModalAndDo(TForm& Form, std::function<void()> Action) {
     int Result = -1;
-    IdleFire(false, [&](TComponent*) {
-        IdleFire(false, [&](TComponent*) { Action(); });
+    IdleFire(PendingCallback::IsAnError, [&](TComponent*) {
+        IdleFire(PendingCallback::IsAnError, [&](TComponent*) { Action(); });
         Result = Form.ShowModal();
     });
     EXPECT_TRUE(PumpUntil([&] { return Result != -1; }));
@@ -243,7 +243,8 @@ TEST(Form, OnCloseCanRefuseTheEndOfAModalShowing) {
     };
     int Result = ShowModalAndDo(*Form, [&] {
         WinDriver::PostClose(Form->Handle());
-        IdleFire(false, [&](TComponent*) { WinDriver::PostClick(Form->YesButton->Handle()); });
+        IdleFire(PendingCallback::IsAnError,
+                 [&](TComponent*) { WinDriver::PostClick(Form->YesButton->Handle()); });
     });
     EXPECT_EQ(Asked, 2);
     EXPECT_EQ(Result, mrYes);
@@ -257,7 +258,7 @@ TEST(Form, ErrorInAnEventHandlerGoesToTheErrorBoxAndTheModalLoopGoesOn) {
     WinDriver::DialogAnswerer Box("Handler Error Test", "OK");
     int Result = ShowModalAndDo(*Form, [&] {
         WinDriver::PostClick(Form->OkButton->Handle());
-        IdleFire(false, [&](TComponent*) { Form->SetModalResult(mrIgnore); });
+        IdleFire(PendingCallback::IsAnError, [&](TComponent*) { Form->SetModalResult(mrIgnore); });
     });
     ASSERT_TRUE(Box.Wait());
     EXPECT_EQ(Box.Message(), "Bad click!");

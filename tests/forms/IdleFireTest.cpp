@@ -43,7 +43,7 @@ TEST(IdleFire, FiresOnceThoughTheLoopGoesIdleManyTimes) {
     Previous.Install();
     int Fired = 0;
     TComponent* Sender = reinterpret_cast<TComponent*>(1);
-    IdleFire(false, [&](TComponent* S) {
+    IdleFire(PendingCallback::IsAnError, [&](TComponent* S) {
         ++Fired;
         Sender = S;
     });
@@ -58,7 +58,7 @@ TEST(IdleFire, PutsThePreviousHandlerBackBeforeTheCallbackRuns) {
     Previous.Install();
     bool BackWhenFired = false;
     int CallsWhenFired = -1;
-    IdleFire(false, [&](TComponent*) {
+    IdleFire(PendingCallback::IsAnError, [&](TComponent*) {
         CallsWhenFired = Previous.Calls;
         BackWhenFired = InstalledIs(Previous);
     });
@@ -79,7 +79,7 @@ TEST(IdleFire, OtherIdleWorkGoesOnWhileACallbackIsPending) {
     int Others = 0, OthersWhenFired = -1, Fired = 0;
     IdleWork Other([&](bool&) { ++Others; });
     ASSERT_TRUE(Application().AddIdleHandler(&Other));
-    IdleFire(false, [&](TComponent*) {
+    IdleFire(PendingCallback::IsAnError, [&](TComponent*) {
         ++Fired;
         OthersWhenFired = Others;
     });
@@ -97,10 +97,10 @@ TEST(IdleFire, SecondRegistrationWithoutReplaceIsReportedAndDropped) {
     CountingIdleHandler Previous;
     Previous.Install();
     int First = 0, Second = 0;
-    IdleFire(false, [&](TComponent*) { ++First; });
+    IdleFire(PendingCallback::IsAnError, [&](TComponent*) { ++First; });
     {
         WinDriver::DialogAnswerer Box("IdleFire Test - Error", "OK", "");
-        IdleFire(false, [&](TComponent*) { ++Second; });
+        IdleFire(PendingCallback::IsAnError, [&](TComponent*) { ++Second; });
         ASSERT_TRUE(Box.Wait());
         EXPECT_EQ(Box.Message(), "Programmer Error: Multiple IdleFire events!");
     }
@@ -115,13 +115,13 @@ TEST(IdleFire, CancelDropsTheCallbackAndGivesTheIdleEventBack) {
     CountingIdleHandler Previous;
     Previous.Install();
     int Dropped = 0, Next = 0;
-    IdleFire(false, [&](TComponent*) { ++Dropped; });
+    IdleFire(PendingCallback::IsAnError, [&](TComponent*) { ++Dropped; });
     CancelIdleFire();
     EXPECT_TRUE(InstalledIs(Previous));
     // Nothing is pending any more, so a new registration is no error.
     {
         WinDriver::DialogAnswerer Box("IdleFire Test - Error", "OK", "");
-        IdleFire(false, [&](TComponent*) { ++Next; });
+        IdleFire(PendingCallback::IsAnError, [&](TComponent*) { ++Next; });
         Box.StopLooking();
         EXPECT_FALSE(Box.Wait()) << Box.Message();
     }
@@ -138,8 +138,8 @@ TEST(IdleFire, ReplaceFiresOnlyTheSecondAndRestoresTheOriginalHandler) {
     Original.Install();
     int First = 0, Second = 0;
     bool OriginalBack = false;
-    IdleFire(false, [&](TComponent*) { ++First; });
-    IdleFire(true, [&](TComponent*) {
+    IdleFire(PendingCallback::IsAnError, [&](TComponent*) { ++First; });
+    IdleFire(PendingCallback::IsReplaced, [&](TComponent*) {
         ++Second;
         OriginalBack = InstalledIs(Original);
     });
@@ -153,9 +153,9 @@ TEST(IdleFire, ReplaceFiresOnlyTheSecondAndRestoresTheOriginalHandler) {
 TEST(IdleFire, ACallbackRegisteredInsideACallbackFiresInTheModalLoop) {
     int Result = -1;
     bool InnerFired = false, InnerWhileModal = false;
-    IdleFire(false, [&](TComponent*) {
+    IdleFire(PendingCallback::IsAnError, [&](TComponent*) {
         auto Form = NewForm<TForm>(nullptr, TestFormDesign("Nested Modal"));
-        IdleFire(false, [&](TComponent*) {
+        IdleFire(PendingCallback::IsAnError, [&](TComponent*) {
             InnerFired = true;
             InnerWhileModal = Form->Modal() && IsWindowVisible(Form->Handle());
             Form->SetModalResult(mrOk);

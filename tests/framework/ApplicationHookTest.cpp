@@ -1,10 +1,10 @@
 #include "framework/ApplicationHook.h"
 
+#include "base/SystemDll.h"
 #include "forms/Application.h"
 #include "forms/Button.h"
 #include "forms/Panel.h"
 #include "forms/Screen.h"
-#include "forms/SystemDll.h"
 #include "support/AppPump.h"
 
 #include "PrintKeys.h"

@@ -27,10 +27,7 @@
 
 namespace {
 
-using WinDriver::ClickButton;
-using WinDriver::DialogDriver;
-using WinDriver::DialogView;
-using WinDriver::ViewOf;
+using WinDriver::DialogAnswerer;
 
 using fixture::Exists;
 using fixture::TempFolder;
@@ -269,7 +266,9 @@ TEST_F(ProgramLauncherTest, SuspendedProgramRunsTheImageOfItsOwnFileOnly) {
     EXPECT_TRUE(Runs().empty());
 }
 
-TEST_F(ProgramLauncherTest, StartFailureIsShownToTheUserAndReturnsZero) {
+// A start that fails gives its caller the message for the user and shows
+// nothing itself: the caller decides who reads it (a box, the record).
+TEST_F(ProgramLauncherTest, StartFailureIsGivenToTheCallerAndReturnsZero) {
     const std::string Folder = ProgramFolder("app");
     const std::string MissingFolder = FTemp.Path() + "gone\\";
     const struct {
@@ -285,19 +284,14 @@ TEST_F(ProgramLauncherTest, StartFailureIsShownToTheUserAndReturnsZero) {
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        DialogView View;
-        DialogDriver Driver([&](HWND Dialog) {
-            View = ViewOf(Dialog);
-            ClickButton(Dialog, "OK");
-        });
+        // A box would be modal: answered, if it came, before the call returns.
+        DialogAnswerer Box("Tamsel Self-Updater - Information", "OK", "TMessageForm");
         const ProgramResult Result = RunProgram(WaitedFor(C.File, "C:\\Home\\ -MV", C.Folder));
-        ASSERT_TRUE(Driver.Finish());
+        Box.StopLooking();
+        EXPECT_FALSE(Box.Wait()) << Box.Message();
         EXPECT_EQ(Result.ExitCode, 0);
         EXPECT_FALSE(Result.Started);
-        EXPECT_EQ(View.Caption, "Tamsel Self-Updater - Information");
-        EXPECT_EQ(View.Message, C.Message);
-        ASSERT_EQ(View.Buttons.size(), 1u);
-        EXPECT_EQ(View.Buttons[0].Caption, "OK");
+        EXPECT_EQ(Result.Failure, C.Message);
     }
     EXPECT_TRUE(Runs().empty());
     EXPECT_FALSE(Exists(MissingFolder));

@@ -17,6 +17,10 @@
 
 namespace {
 
+// These tests are of a home folder without the maker's key: nothing is
+// checked for a signature.
+const TPatchKey* const kNoMakersKey = nullptr;
+
 class HandOverTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -43,6 +47,7 @@ class HandOverTest : public testing::Test {
     fixture::TempFolder FTemp;
     std::string FHome;
     HandOverFiles FFiles;
+    const RunPump FPump = ApplicationPump();
 };
 
 TEST(ExeNames, ChangeFileExt) {
@@ -75,14 +80,16 @@ TEST_F(HandOverTest, PreviousIsTheOnlyCopyWhenTheExecutableIsMissing) {
 
 TEST_F(HandOverTest, MovesTheExecutableAside) {
     WriteFile(FFiles.Exe, "v1");
-    EXPECT_TRUE(MoveExecutableAside(FFiles, 60000, [](const MoveRefusal&) { return false; }));
+    EXPECT_TRUE(MoveExecutableAside(
+        FFiles, 60000, [](const MoveRefusal&) { return false; }, FPump));
     EXPECT_FALSE(FileExists(FFiles.Exe));
     EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
 }
 
 TEST_F(HandOverTest, MissingExecutableEndsTheMoveAtOnce) {
     int Asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(FFiles, 0, [&](const MoveRefusal&) { return ++Asked, false; }));
+    EXPECT_TRUE(MoveExecutableAside(
+        FFiles, 0, [&](const MoveRefusal&) { return ++Asked, false; }, FPump));
     EXPECT_EQ(Asked, 0);
     EXPECT_FALSE(FileExists(FFiles.Prv));
 }
@@ -93,10 +100,13 @@ TEST_F(HandOverTest, GivingUpOnAHeldExecutableLeavesItInPlace) {
     ASSERT_TRUE(Held);
     int Asked = 0;
     MoveRefusal Reported;
-    EXPECT_FALSE(MoveExecutableAside(FFiles, 100, [&](const MoveRefusal& Refusal) {
-        Reported = Refusal;
-        return ++Asked, false;
-    }));
+    EXPECT_FALSE(MoveExecutableAside(
+        FFiles, 100,
+        [&](const MoveRefusal& Refusal) {
+            Reported = Refusal;
+            return ++Asked, false;
+        },
+        FPump));
     Held.Reset();
     EXPECT_EQ(Asked, 1);
     EXPECT_EQ(Reported.Exe, FFiles.Exe);
@@ -111,11 +121,14 @@ TEST_F(HandOverTest, KeepingOnWaitingMovesOnceTheExecutableIsFree) {
     FileHandle Held = HoldWithoutSharing(FFiles.Exe);
     ASSERT_TRUE(Held);
     int Asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(FFiles, 50, [&](const MoveRefusal&) {
-        if (++Asked == 2)
-            Held.Reset();
-        return true;
-    }));
+    EXPECT_TRUE(MoveExecutableAside(
+        FFiles, 50,
+        [&](const MoveRefusal&) {
+            if (++Asked == 2)
+                Held.Reset();
+            return true;
+        },
+        FPump));
     EXPECT_EQ(Asked, 2);
     EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
 }
@@ -128,10 +141,13 @@ TEST_F(HandOverTest, ExecutableThatMayNotMoveIsAskedAboutAtOnce) {
     ImmutableFile Locked(FFiles.Exe);
     ASSERT_TRUE(Locked.Made());
     std::vector<MoveRefusal> Refusals;
-    EXPECT_FALSE(MoveExecutableAside(FFiles, 600000, [&](const MoveRefusal& Refusal) {
-        Refusals.push_back(Refusal);
-        return Refusals.size() < 3;
-    }));
+    EXPECT_FALSE(MoveExecutableAside(
+        FFiles, 600000,
+        [&](const MoveRefusal& Refusal) {
+            Refusals.push_back(Refusal);
+            return Refusals.size() < 3;
+        },
+        FPump));
     Locked.Release();
     ASSERT_EQ(Refusals.size(), 3u);
     for (const MoveRefusal& Reported : Refusals) {
@@ -148,11 +164,14 @@ TEST_F(HandOverTest, TryingAgainMovesOnceTheCauseIsGone) {
     ImmutableFile Locked(FFiles.Exe);
     ASSERT_TRUE(Locked.Made());
     int Asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(FFiles, 600000, [&](const MoveRefusal&) {
-        ++Asked;
-        Locked.Release();
-        return true;
-    }));
+    EXPECT_TRUE(MoveExecutableAside(
+        FFiles, 600000,
+        [&](const MoveRefusal&) {
+            ++Asked;
+            Locked.Release();
+            return true;
+        },
+        FPump));
     EXPECT_EQ(Asked, 1);
     EXPECT_FALSE(FileExists(FFiles.Exe));
     EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
@@ -187,7 +206,7 @@ TEST_F(HandOverTest, MoveGoesOnceTheHolderHasEnded) {
         ASSERT_TRUE(Holder.Running()) << "the holder ended before the move was tried";
         int Asked = 0;
         EXPECT_TRUE(MoveExecutableAside(
-            FFiles, 600000, [&](const MoveRefusal&) { return ++Asked, false; },
+            FFiles, 600000, [&](const MoveRefusal&) { return ++Asked, false; }, FPump,
             C.HolderIsOldVersion ? Holder.Handle() : Ended.Handle()));
         EXPECT_EQ(Asked, 0);
         EXPECT_EQ(WaitForSingleObject(Holder.Handle(), 0), WAIT_OBJECT_0);
@@ -222,7 +241,8 @@ TEST_F(HandOverTest, StalePreviousThatStaysIsReplacedByTheMove) {
     WriteFile(FFiles.Exe, "current");
     WriteFile(FFiles.Prv, "stale");
     int Asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(FFiles, 0, [&](const MoveRefusal&) { return ++Asked, false; }));
+    EXPECT_TRUE(MoveExecutableAside(
+        FFiles, 0, [&](const MoveRefusal&) { return ++Asked, false; }, FPump));
     EXPECT_EQ(Asked, 0);
     EXPECT_EQ(ReadFile(FFiles.Prv), "current");
     EXPECT_FALSE(FileExists(FFiles.Exe));
@@ -253,7 +273,7 @@ TEST_F(HandOverTest, ReplacementIsUsedOnlyWhenAllowedFromTheSameDayAndMovable) {
         SetDay(FFiles.Ppk, 2026, 3, C.PpkDay);
         FileHandle Held = C.Held ? HoldWithoutSharing(FFiles.Ppk) : FileHandle();
         ASSERT_EQ(static_cast<bool>(Held), C.Held);
-        PutExecutableBack(FFiles, C.ModeAllows);
+        PutExecutableBack(FFiles, C.ModeAllows, kNoMakersKey);
         Held.Reset();
         EXPECT_EQ(ReadFile(FFiles.Exe), C.ExpectedExe);
         EXPECT_FALSE(FileExists(FFiles.Prv));
@@ -271,7 +291,7 @@ TEST_F(HandOverTest, ReplacementIsUsedOnlyWhenAllowedFromTheSameDayAndMovable) {
 TEST_F(HandOverTest, PreviousThatCannotGoBackIsReported) {
     WriteFile(FFiles.Prv, "old");
     ASSERT_TRUE(CreateDirectoryA(FFiles.Exe.c_str(), nullptr));
-    const PutBackResult Result = PutExecutableBack(FFiles, false);
+    const PutBackResult Result = PutExecutableBack(FFiles, false, kNoMakersKey);
     EXPECT_FALSE(Result.InPlace);
     EXPECT_NE(Result.Error, 0u);
     EXPECT_EQ(ReadFile(FFiles.Prv), "old");
@@ -279,7 +299,7 @@ TEST_F(HandOverTest, PreviousThatCannotGoBackIsReported) {
 }
 
 TEST_F(HandOverTest, NothingToPutBackWhenNothingWasMovedAside) {
-    const PutBackResult Result = PutExecutableBack(FFiles, true);
+    const PutBackResult Result = PutExecutableBack(FFiles, true, kNoMakersKey);
     EXPECT_TRUE(Result.InPlace);
     EXPECT_TRUE(Result.Refusal.empty());
     EXPECT_FALSE(FileExists(FFiles.Exe));
@@ -288,14 +308,14 @@ TEST_F(HandOverTest, NothingToPutBackWhenNothingWasMovedAside) {
 TEST_F(HandOverTest, PokedBuildReplacesTheExecutable) {
     WriteFile(FFiles.Exe, "old");
     WriteFile(FFiles.Pkd, "poked");
-    EXPECT_TRUE(ActivatePoked(FFiles).Activated);
+    EXPECT_TRUE(ActivatePoked(FFiles, kNoMakersKey).Activated);
     EXPECT_EQ(ReadFile(FFiles.Exe), "poked");
     EXPECT_FALSE(FileExists(FFiles.Pkd));
 }
 
 TEST_F(HandOverTest, PokedWithoutBuildKeepsTheExecutable) {
     WriteFile(FFiles.Exe, "old");
-    EXPECT_FALSE(ActivatePoked(FFiles).Activated);
+    EXPECT_FALSE(ActivatePoked(FFiles, kNoMakersKey).Activated);
     EXPECT_EQ(ReadFile(FFiles.Exe), "old");
 }
 

@@ -9,6 +9,7 @@
 #include "updater/PatchFixture.h"
 #include "updater/RecordingLog.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,7 +143,9 @@ TEST_F(PatchLoop, PatchesRunOldestFirstUntilOneFailsThenTheConversion) {
 
         RecordingLog Log;
         AnsweringQuestions Questions(Case.Answers);
-        const PatchOutcome Outcome = RunPatches(FPatches, FHome, Log, Questions);
+        // These homes hold no maker's key.
+        const PatchOutcome Outcome =
+            RunPatches(FPatches, FHome, Log, Questions, ApplicationPump(), nullptr);
 
         EXPECT_EQ(Log.Text(), Case.Log);
         std::vector<std::string> Asked;
@@ -240,7 +243,10 @@ TEST_F(PatchLoop, TheCheckedPatchIsThePatchThatRunsWhileALinkSwingsItsFolder) {
         Refill();
         RecordingLog Log;
         AnsweringQuestions Questions({});
-        const PatchOutcome Outcome = RunPatches(FPatches, FHome, Log, Questions);
+        // The maker's key, read as a run reads it.
+        const std::unique_ptr<TPatchKey> Key = HomeFolderKey(FHome);
+        const PatchOutcome Outcome =
+            RunPatches(FPatches, FHome, Log, Questions, ApplicationPump(), Key.get());
         if (Questions.Asked.empty()) {
             EXPECT_NE(Log.Text().find("Checking patch 01Patch1...Done.\r\n"
                                       "Executing patch 01Patch1...(code 0)...Done.\r\n"),

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-using Piece = std::pair<std::string, bool>; // a text and whether it ended its line
+using Piece = std::pair<std::string, LineEnd>; // a text and whether it ended its line
 
 // The log as the status window shows it, and each piece as it was written.
 // Read from other threads while the run writes.
 class RecordingLog : public StatusLog {
   public:
-    void WriteStatus(const std::string& Text, bool EndLine) override {
+    void WriteStatus(const std::string& Text, LineEnd EndLine) override {
         const std::lock_guard<std::mutex> Lock(FMutex);
-        FText += EndLine ? Text + "\r\n" : Text;
+        FText += EndLine == LineEnd::End ? Text + "\r\n" : Text;
         FPieces.emplace_back(Text, EndLine);
     }
     std::string Text() const {

@@ -26,12 +26,12 @@
 
 namespace {
 
-using Piece = std::pair<std::string, bool>; // a text and whether it ended its line
+using Piece = std::pair<std::string, LineEnd>; // a text and whether it ended its line
 
 // The log the status window would be: every piece as it came.
 class PieceLog : public StatusLog {
   public:
-    void WriteStatus(const std::string& Text, bool EndLine) override {
+    void WriteStatus(const std::string& Text, LineEnd EndLine) override {
         Pieces.emplace_back(Text, EndLine);
     }
     std::vector<Piece> Pieces;
@@ -170,17 +170,17 @@ TEST(RunRecord, StatusLineJoinsItsPiecesAndEveryPieceGoesOnUnchanged) {
     const RunRecord Record(Temp.Path());
     PieceLog Window;
     const std::vector<Piece> Written = {
-        {"Reading patch list...", false},
-        {"Done.", true},
-        {"Executing patch 01Patch1.exe...", false},
-        {"(code 3)...", false},
-        {"Failed.", true},
-        {"Re-Executing patch 01Patch1.exe...", false},
-        {"(code 0)...", false},
-        {"Done.", true},
-        {"", true},
-        {"Launching new version...", true},
-        {"Cleaning up...", false},
+        {"Reading patch list...", LineEnd::Open},
+        {"Done.", LineEnd::End},
+        {"Executing patch 01Patch1.exe...", LineEnd::Open},
+        {"(code 3)...", LineEnd::Open},
+        {"Failed.", LineEnd::End},
+        {"Re-Executing patch 01Patch1.exe...", LineEnd::Open},
+        {"(code 0)...", LineEnd::Open},
+        {"Done.", LineEnd::End},
+        {"", LineEnd::End},
+        {"Launching new version...", LineEnd::End},
+        {"Cleaning up...", LineEnd::Open},
     };
     {
         RecordingStatusLog Log(Window, Record);
@@ -334,20 +334,21 @@ TEST(RunRecord, UnwritableFolderDropsEveryEntryQuietly) {
         EXPECT_NO_THROW({
             RecordingStatusLog Log(Window, Record);
             Record.AddCommandLine("Tovrin.exe App.exe \xABRESTART\xBB C:\\Home\\ Sample");
-            Log.WriteStatus("Waiting for running version to close...", false);
+            Log.WriteStatus("Waiting for running version to close...", LineEnd::Open);
             Record.AddQuestion("Keep waiting?", "*Keep Waiting,Give Up", 1);
-            Log.WriteStatus("Done.", true);
+            Log.WriteStatus("Done.", LineEnd::End);
             Record.AddInformation("Information");
             Record.AddError("Error");
             Record.AddSevereError("Severe error");
             Record.AddEntry("Entry");
-            Log.WriteStatus("Launching new version...", false);
+            Log.WriteStatus("Launching new version...", LineEnd::Open);
             Record.AddRunEnd("status window closed", 0);
         });
         EXPECT_EQ(GetLastError(), 4321U);
-        const std::vector<Piece> Expected = {{"Waiting for running version to close...", false},
-                                             {"Done.", true},
-                                             {"Launching new version...", false}};
+        const std::vector<Piece> Expected = {
+            {"Waiting for running version to close...", LineEnd::Open},
+            {"Done.", LineEnd::End},
+            {"Launching new version...", LineEnd::Open}};
         EXPECT_EQ(Window.Pieces, Expected);
         EXPECT_EQ(fixture::Differences(Before,
                                        fixture::WithoutAccessTimes(fixture::Snapshot(Temp.Path()))),

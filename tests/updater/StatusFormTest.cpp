@@ -34,12 +34,12 @@ TEST(StatusForm, IsBuiltFromItsDesignAndKnownWhileItExists) {
     EXPECT_TRUE(Style & WS_VSCROLL);
     EXPECT_FALSE(Style & WS_HSCROLL);
     // What the user types does not change the log, and Tab passes it by.
-    Status->WriteStatus("Reading patch list...", false);
+    Status->WriteStatus("Reading patch list...", LineEnd::Open);
     SendMessageA(Memo->Handle(), WM_CHAR, 'x', 0);
     EXPECT_EQ(Memo->Text(), "Reading patch list...");
     EXPECT_FALSE(Style & WS_TABSTOP);
     // A line wider than the window stays one line: nothing is wrapped.
-    Status->WriteStatus(std::string(400, 'w'), true);
+    Status->WriteStatus(std::string(400, 'w'), LineEnd::End);
     EXPECT_EQ(SendMessageA(Memo->Handle(), EM_GETLINECOUNT, 0, 0), 2);
 
     Status.reset();
@@ -47,18 +47,22 @@ TEST(StatusForm, IsBuiltFromItsDesignAndKnownWhileItExists) {
 }
 
 TEST(StatusForm, WriteStatusAppendsPiecesAndLineEnds) {
-    using Piece = std::pair<const char*, bool>;
+    using Piece = std::pair<const char*, LineEnd>;
     const struct {
         std::vector<Piece> Pieces;
         const char* Log;
     } Cases[] = {
-        {{{"Reading patch list...", false}, {"Done.", true}}, "Reading patch list...Done.\r\n"},
-        {{{"Starting", true}}, "Starting\r\n"},
-        {{{"", true}}, "\r\n"},
-        {{{"", false}}, ""},
-        {{{"Waiting...", false}, {"Done.", true}, {"Running 01Patch1.exe...", false}, {"0", true}},
+        {{{"Reading patch list...", LineEnd::Open}, {"Done.", LineEnd::End}},
+         "Reading patch list...Done.\r\n"},
+        {{{"Starting", LineEnd::End}}, "Starting\r\n"},
+        {{{"", LineEnd::End}}, "\r\n"},
+        {{{"", LineEnd::Open}}, ""},
+        {{{"Waiting...", LineEnd::Open},
+          {"Done.", LineEnd::End},
+          {"Running 01Patch1.exe...", LineEnd::Open},
+          {"0", LineEnd::End}},
          "Waiting...Done.\r\nRunning 01Patch1.exe...0\r\n"},
-        {{{"A long line that runs past the right edge of the status window", true}},
+        {{{"A long line that runs past the right edge of the status window", LineEnd::End}},
          "A long line that runs past the right edge of the status window\r\n"},
     };
     for (const auto& Case : Cases) {
@@ -73,8 +77,8 @@ TEST(StatusForm, WriteStatusAppendsPiecesAndLineEnds) {
 
 TEST(StatusForm, OneStepReadsAsOneLine) {
     auto Status = NewForm<TStatusForm>(nullptr);
-    Status->WriteStatus("Reading patch list...", false);
-    Status->WriteStatus("Done.", true);
+    Status->WriteStatus("Reading patch list...", LineEnd::Open);
+    Status->WriteStatus("Done.", LineEnd::End);
     HWND Memo = Status->StatusMemo->Handle();
     // The text's final line end opens an empty second line.
     EXPECT_EQ(SendMessageA(Memo, EM_GETLINECOUNT, 0, 0), 2);
@@ -90,7 +94,7 @@ TEST(StatusForm, WriteStatusLetsPendingMessagesThrough) {
     auto Other = NewForm<TForm>(nullptr, TestFormDesign("Other Window"));
     Other->OnResize = [&](TComponent*) { Handled = true; };
     PostMessageA(Other->Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10));
-    Status->WriteStatus("Waiting...", false);
+    Status->WriteStatus("Waiting...", LineEnd::Open);
     EXPECT_TRUE(Handled);
 }
 
@@ -99,8 +103,8 @@ TEST(StatusForm, EscAndEnterLeaveItOpen) {
     auto Status = std::make_unique<TStatusForm>(nullptr);
     bool OpenAfterKeys = false;
     int Result = -1;
-    IdleFire(false, [&](TComponent*) {
-        IdleFire(false, [&](TComponent*) {
+    IdleFire(PendingCallback::IsAnError, [&](TComponent*) {
+        IdleFire(PendingCallback::IsAnError, [&](TComponent*) {
             for (WPARAM Key : {VK_ESCAPE, VK_RETURN})
                 PostMessageA(GetFocus(), WM_KEYDOWN, Key, 0);
             Application().ProcessMessages();
@@ -120,8 +124,8 @@ TEST(StatusForm, ALongLogShowsItsNewestLine) {
     Status->Show();
     const int Lines = 60;
     for (int Line = 1; Line <= Lines; ++Line) {
-        Status->WriteStatus("Running patch " + std::to_string(Line) + "...", false);
-        Status->WriteStatus("Done.", true);
+        Status->WriteStatus("Running patch " + std::to_string(Line) + "...", LineEnd::Open);
+        Status->WriteStatus("Done.", LineEnd::End);
     }
     HWND Memo = Status->StatusMemo->Handle();
     RECT Client{};

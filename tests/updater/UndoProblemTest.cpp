@@ -64,9 +64,10 @@ TEST_F(UndoProblem, KeptPatchesThatCannotBeListedAreShownToTheUser) {
     UpdateRunOptions Options;
     Options.StartCheckMs = 5000;
     Options.HandOverPauseMs = 0;
-    const RunOutcome Outcome =
-        PerformUpdate(ParseUpdateArgs({"Tovrin.exe", "App.exe", FPatches, FHome, FTitle}), FLog,
-                      Questions, Options);
+    UpdateRun Update(ParseUpdateArgs({"Tovrin.exe", "App.exe", FPatches, FHome, FTitle}),
+                     Questions, Options, ApplicationPump());
+    Update.Perform(FLog);
+    const int ExitCode = Update.CheckStart();
 
     // What a listing of it gives, measured the same way the program lists.
     WIN32_FIND_DATAW Entry;
@@ -85,7 +86,7 @@ TEST_F(UndoProblem, KeptPatchesThatCannotBeListedAreShownToTheUser) {
                                       ", and the next update finishes putting it back.");
     EXPECT_NE(FLog.Text().find("Undoing the update...Failed.\r\n"), std::string::npos)
         << FLog.Text();
-    EXPECT_EQ(Outcome.ExitCode, tovrin::exitNotStarted);
+    EXPECT_EQ(ExitCode, tovrin::exitNotStarted);
     // The rest is undone, and the way back stays.
     EXPECT_FALSE(Exists(FHome + "made by the run.txt"));
     EXPECT_EQ(ReadFile(Exe()), Version("1"));

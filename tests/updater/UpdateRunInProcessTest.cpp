@@ -1,24 +1,28 @@
 // The update run in the test's own process, apart from the status window:
 // the arguments parsed as Tovrin.exe parses its own, a log that records what
-// the window would show, and the sample application, patch programs and
-// message dialogs for real.
+// the window would show, the questions answered by a script through the
+// run's own seam, and the sample application and patch programs for real. A
+// few runs answer the real message dialogs, end to end.
 #include "updater/UpdateRun.h"
 
 #include "base/KernelHandles.h"
 #include "base/SystemError.h"
 #include "forms/Application.h"
 #include "tovrin/StartTovrin.h"
+#include "updater/AnsweringQuestions.h"
 #include "updater/PatchFixture.h"
 #include "updater/RecordingLog.h"
 #include "updater/RunRecord.h"
 #include "updater/UnattendedQuestions.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,6 +30,25 @@
 namespace {
 
 const char kMessageForm[] = "TMessageForm";
+
+// A log that passes every piece on to Inner and calls AtFirstOutcome, on the
+// run's thread, as the first step's outcome arrives.
+class FirstOutcomeLog : public StatusLog {
+  public:
+    FirstOutcomeLog(RecordingLog& Inner, std::function<void()> AtFirstOutcome)
+        : FInner(Inner), FAtFirstOutcome(std::move(AtFirstOutcome)) {}
+    void WriteStatus(const std::string& Text, LineEnd EndLine) override {
+        if (EndLine == LineEnd::End && FAtFirstOutcome)
+            std::exchange(FAtFirstOutcome, nullptr)();
+        FInner.WriteStatus(Text, EndLine);
+    }
+    void WriteNote(const std::string& Text) override { FInner.WriteNote(Text); }
+    bool TakeCloseRequest() override { return FInner.TakeCloseRequest(); }
+
+  private:
+    RecordingLog& FInner;
+    std::function<void()> FAtFirstOutcome;
+};
 const char kHandOver[] = "Waiting for running version to close...Done.\r\n"
                          "Waiting for running version to terminate...Done.\r\n";
 // The same for a run that keeps the state before it.
@@ -41,11 +64,11 @@ class UpdateRunInProcess : public PatchFixture {
     }
 
     // The run on the arguments that follow the program's name, its
-    // questions answered by Questions (by default the message dialogs).
+    // questions answered by Questions (by default the script, FScript).
     RunEnd Run(const std::vector<std::string>& Arguments, unsigned PatienceMs = 30000,
                RunQuestions* Questions = nullptr) {
         if (!Questions)
-            Questions = &FQuestions;
+            Questions = &FScript;
         std::vector<std::string> CommandLine = {"Tovrin.exe"};
         CommandLine.insert(CommandLine.end(), Arguments.begin(), Arguments.end());
         UpdateRunOptions Options;
@@ -54,24 +77,35 @@ class UpdateRunInProcess : public PatchFixture {
         Options.StartCheckMs = 5000;
         // The pause changes nothing these tests look at.
         Options.HandOverPauseMs = 100;
-        RunOutcome Outcome = PerformUpdate(ParseUpdateArgs(CommandLine), FLog, *Questions, Options);
-        FExitCode = CheckNewVersion(Outcome, *Questions, Options);
-        return Outcome.End;
+        // The same run object and steps as the status window's.
+        UpdateRun Update(ParseUpdateArgs(CommandLine), *Questions, Options, FPump);
+        const RunEnd End = Update.Perform(FRunLog ? *FRunLog : FLog);
+        FExitCode = Update.CheckStart();
+        return End;
     }
     // The run as the calling application asks for it, with Mode (a keyword
     // or the patch folder) and its window's title.
     RunEnd Run(const std::string& Mode, unsigned PatienceMs = 30000) {
         return Run({"App.exe", Mode, FHome, FTitle}, PatienceMs);
     }
+    // The same with the message dialogs, for a test that answers them.
+    RunEnd RunWithDialogs(const std::vector<std::string>& Arguments) {
+        return Run(Arguments, 30000, &FDialogs);
+    }
+    // The script answers each choice with the next of Captions, and keeps
+    // every question from now on.
+    void Answer(std::vector<std::string> Captions) {
+        FScript = AnsweringQuestions::Choosing(std::move(Captions));
+    }
 
     // The user gave up on the old version: asked about Exe, and nothing was
     // touched.
-    void ExpectGaveUpTouchingNothing(DialogAnswerer& Question, RunEnd End) {
-        ASSERT_TRUE(Question.Wait());
-        EXPECT_NE(Question.Message().find("The running version has not let go of " + Exe() +
-                                          " yet. Keep waiting for it to close?"),
-                  std::string::npos)
-            << Question.Message();
+    void ExpectGaveUpTouchingNothing(RunEnd End) {
+        EXPECT_EQ(FScript.Asked, std::vector<std::string>{"Choice: The running version has not "
+                                                          "let go of " +
+                                                          Exe() +
+                                                          " yet. Keep waiting for it to close? "
+                                                          "[*Keep Waiting,Give Up]"});
         EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
         EXPECT_EQ(FExitCode, tovrin::exitGaveUp);
         EXPECT_EQ(ReadFile(Exe()), Version("1"));
@@ -101,7 +135,10 @@ class UpdateRunInProcess : public PatchFixture {
     }
 
     RecordingLog FLog;
-    DialogQuestions FQuestions;
+    StatusLog* FRunLog = nullptr; // the run's log when not FLog
+    RunPump FPump = ApplicationPump();
+    AnsweringQuestions FScript{std::vector<int>{}};
+    DialogQuestions FDialogs;
     int FExitCode = -1;        // of the last run
     FreeSpaceQuery FFreeSpace; // the room on a drive; empty: the system's figure
 };
@@ -133,21 +170,22 @@ TEST_F(UpdateRunInProcess, ClosingTheStatusWindowWhileWaitingAsksWhetherToStop) 
             Process::Start(BesideProgram("probe_child.exe"),
                            Quote("--window=" + FTitle) + " --out=" + Quote(FHome + "other.log"));
         ASSERT_NE(WaitForWindow({FTitle, "", Other.Id(), false}, 20000), nullptr);
-        DialogAnswerer Question("Tamsel Self-Updater - Confirm", C.Answer, kMessageForm);
+        Answer({C.Answer});
+        // While the question is on screen the window goes, when the user
+        // keeps waiting (for "Stop" it stays until the test closes it).
+        FScript.WhenAsked = [&](const std::string&) {
+            if (std::string(C.Answer) == "Keep Waiting")
+                for (HWND Window : TopWindows({FTitle, "", Other.Id(), false}))
+                    PostClose(Window);
+        };
         std::thread User([&] {
             WaitFor([&] { return !FLog.Text().empty(); }, 20000);
             FLog.RequestClose();
-            // Once the question is answered, the window goes (or stays, for
-            // "Stop", until the test closes it).
-            if (Question.Wait() && std::string(C.Answer) == "Keep Waiting")
-                for (HWND Window : TopWindows({FTitle, "", Other.Id(), false}))
-                    PostClose(Window);
         });
         Run(FPatches);
         User.join();
-        EXPECT_NE(Question.Message().find("Stop waiting? Nothing has been changed yet."),
-                  std::string::npos)
-            << Question.Message();
+        EXPECT_EQ(FScript.Asked, std::vector<std::string>{"Choice: Stop waiting? Nothing has been "
+                                                          "changed yet. [*Keep Waiting,Stop]"});
         EXPECT_EQ(FExitCode, C.ExitCode);
         EXPECT_EQ(FLog.Text(), C.Log);
         if (C.ExitCode == tovrin::exitGaveUp) {
@@ -175,11 +213,11 @@ TEST_F(UpdateRunInProcess, RestartWritesEachStepInTwoPiecesAndRelaunches) {
     EXPECT_EQ(Run(kRestartUtf8), RunEnd::CloseUnlessAltHeld);
     EXPECT_EQ(FExitCode, tovrin::exitDone);
     const std::vector<Piece> Expected = {
-        {"Waiting for running version to close...", false},
-        {"Done.", true},
-        {"Waiting for running version to terminate...", false},
-        {"Done.", true},
-        {"Launching new version...", true},
+        {"Waiting for running version to close...", LineEnd::Open},
+        {"Done.", LineEnd::End},
+        {"Waiting for running version to terminate...", LineEnd::Open},
+        {"Done.", LineEnd::End},
+        {"Launching new version...", LineEnd::End},
     };
     EXPECT_EQ(FLog.Pieces(), Expected);
     ASSERT_TRUE(RelaunchedCount(1));
@@ -195,18 +233,30 @@ TEST_F(UpdateRunInProcess, RestartWritesEachStepInTwoPiecesAndRelaunches) {
 TEST_F(UpdateRunInProcess, RestartWaitsForTheRunningVersionToClose) {
     Process App = Process::Start(Exe());
     ASSERT_TRUE(WaitFor([&] { return !TopWindows({FTitle, "", App.Id(), false}).empty(); }, 20000));
-    bool WaitedWithWindowOpen = false;
+    // The run handles messages while it waits in its first step: the user
+    // closes the window only once it has.
+    std::atomic<bool> PumpedInTheWait{false};
+    const RunPump Pump = FPump;
+    FPump = [&] {
+        if (!FLog.Text().empty())
+            PumpedInTheWait = true;
+        Pump();
+    };
+    // Whether the window was still open when the wait's step ended.
+    bool OpenAtTheWaitsEnd = true;
+    FirstOutcomeLog Log(FLog, [&] {
+        OpenAtTheWaitsEnd = !TopWindows({FTitle, "", App.Id(), false}).empty();
+    });
+    FRunLog = &Log;
     std::thread User([&] {
-        WaitFor([&] { return !FLog.Text().empty(); }, 20000);
-        // Still only the step's description half a second later.
-        WaitedWithWindowOpen =
-            !WaitFor([&] { return FLog.Text() != "Waiting for running version to close..."; }, 500);
+        WaitFor([&] { return PumpedInTheWait.load(); }, 20000);
         for (HWND Window : TopWindows({FTitle, "", App.Id(), false}))
             PostClose(Window);
     });
     const RunEnd End = Run(kRestartUtf8);
     User.join();
-    EXPECT_TRUE(WaitedWithWindowOpen) << FLog.Text();
+    EXPECT_TRUE(PumpedInTheWait);
+    EXPECT_FALSE(OpenAtTheWaitsEnd) << "the wait ended while the window was open";
     EXPECT_EQ(End, RunEnd::CloseUnlessAltHeld);
     EXPECT_EQ(FLog.Text(), std::string(kHandOver) + "Launching new version...\r\n");
     DWORD Code = 99;
@@ -222,6 +272,7 @@ TEST_F(UpdateRunInProcess, PatchesRunOldestFirstInTheirFolderThenTheConversion) 
     WriteFile(FPatches + "readme.txt", "not a patch");
     AddConversion();
     EXPECT_EQ(Run(FPatches), RunEnd::CloseUnlessAltHeld);
+    EXPECT_TRUE(FScript.Asked.empty()) << FScript.Asked[0];
     EXPECT_EQ(FLog.Text(), std::string(kSavedHandOver) +
                                "Reading patch list...Done.\r\n"
                                "Executing patch 01Patch1...(code 0)...Done.\r\n"
@@ -252,7 +303,7 @@ TEST_F(UpdateRunInProcess, FailedPatchAsksTheUserAndCancelLeavesTheLaterPatches)
     AddPatch("01Patch1.exe", {"3"}, 2);
     AddPatch("02Patch2.exe", {"0"}, 1);
     DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Cancel", kMessageForm);
-    EXPECT_EQ(Run(FPatches), RunEnd::CloseUnlessAltHeld);
+    EXPECT_EQ(RunWithDialogs({"App.exe", FPatches, FHome, FTitle}), RunEnd::CloseUnlessAltHeld);
     ASSERT_TRUE(Question.Wait());
     EXPECT_EQ(FExitCode, tovrin::exitPatchFailed);
     EXPECT_NE(Question.Message().find(" failed with error code 3."), std::string::npos)
@@ -272,6 +323,7 @@ TEST_F(UpdateRunInProcess, PokedPutsTheBuildInPlaceAndStartsIt) {
     WriteFile(Companion(".pkd"), Version("P"));
     WriteFile(Companion(".ppk"), Version("2"));
     EXPECT_EQ(Run(kPokedUtf8), RunEnd::CloseUnlessAltHeld);
+    EXPECT_TRUE(FScript.Asked.empty()) << FScript.Asked[0];
     EXPECT_EQ(FLog.Text(), std::string(kSavedHandOver) + "Activating POKED version...Done.\r\n"
                                                          "Launching new version...\r\n");
     EXPECT_EQ(ReadFile(Exe()), Version("P"));
@@ -300,7 +352,7 @@ TEST_F(UpdateRunInProcess, ArgumentsThatCannotBeUsedShowTheUsageAndTouchNothing)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
-        EXPECT_EQ(Run(C.Arguments), RunEnd::Close);
+        EXPECT_EQ(RunWithDialogs(C.Arguments), RunEnd::Close);
         EXPECT_EQ(FExitCode, tovrin::exitUsage);
         ASSERT_TRUE(Error.Wait());
         EXPECT_EQ(Error.Message(), C.Message);
@@ -316,7 +368,7 @@ TEST_F(UpdateRunInProcess, UninstallAsksAndRemovesTheHomeFolderOnlyWhenConfirmed
     const std::vector<std::string> Arguments = {kUninstallUtf8, kUninstallUtf8, FHome, FTitle};
     {
         DialogAnswerer Stop("Tamsel Self-Updater - Stop!", "Cancel", kMessageForm);
-        EXPECT_EQ(Run(Arguments), RunEnd::Close);
+        EXPECT_EQ(RunWithDialogs(Arguments), RunEnd::Close);
         ASSERT_TRUE(Stop.Wait());
         EXPECT_NE(Stop.Message().find("This will UN-INSTALL " + FTitle), std::string::npos)
             << Stop.Message();
@@ -325,7 +377,7 @@ TEST_F(UpdateRunInProcess, UninstallAsksAndRemovesTheHomeFolderOnlyWhenConfirmed
     {
         DialogAnswerer Stop("Tamsel Self-Updater - Stop!", "Ok", kMessageForm);
         DialogAnswerer Done("Tamsel Self-Updater - Information", "OK", kMessageForm);
-        EXPECT_EQ(Run(Arguments), RunEnd::Close);
+        EXPECT_EQ(RunWithDialogs(Arguments), RunEnd::Close);
         ASSERT_TRUE(Stop.Wait());
         ASSERT_TRUE(Done.Wait());
         EXPECT_EQ(Done.Message(), FTitle + " has been removed from your computer.");
@@ -341,10 +393,10 @@ TEST_F(UpdateRunInProcess, GivingUpOnAHeldExecutableLeavesEveryFileAsItWas) {
     FileHandle Held(
         CreateFileA(Exe().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(Held);
-    DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Give Up", kMessageForm);
+    Answer({"Give Up"});
     const RunEnd End = Run(FPatches, 300);
     Held.Reset();
-    ExpectGaveUpTouchingNothing(Question, End);
+    ExpectGaveUpTouchingNothing(End);
     // A file held without sharing cannot be copied either: no way back.
     EXPECT_EQ(FLog.Text(), "Waiting for running version to close...Done.\r\n"
                            "Saving the current version...Failed.\r\n"
@@ -448,14 +500,11 @@ TEST_F(SignedUpdateRunInProcess, DeliveriesBesideTheExecutableNeedTheMakersSigna
         if (!C.Signer.empty())
             SignBeside(C.File, C.Signer);
         const std::string Delivered = ReadFile(C.File);
-        std::unique_ptr<DialogAnswerer> Error;
-        if (!C.Error.empty())
-            Error =
-                std::make_unique<DialogAnswerer>("Tamsel Self-Updater - Error", "OK", kMessageForm);
+        Answer({});
         EXPECT_EQ(Run(C.Mode), RunEnd::CloseUnlessAltHeld);
-        if (Error) {
-            ASSERT_TRUE(Error->Wait());
-            EXPECT_EQ(Error->Message(), C.Error);
+        EXPECT_EQ(FScript.Asked, C.Error.empty() ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{"Error: " + C.Error});
+        if (!C.Error.empty()) {
             // Refused, it stays as delivered, as evidence.
             EXPECT_EQ(ReadFile(C.File), Delivered);
             EXPECT_TRUE(Exists(C.File + ".sig") || C.Signer.empty());
@@ -486,11 +535,11 @@ TEST_F(SignedUpdateRunInProcess, AnAppliedPatchDeliveredAgainIsRefused) {
     const std::string AppliedSignature = ReadFile(FPatches + "01Patch1.exe.sig");
     const std::string Failed = ReadFile(FPatches + "02Patch2.exe");
     const std::string FailedSignature = ReadFile(FPatches + "02Patch2.exe.sig");
-    {
-        DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Cancel", kMessageForm);
-        Run(FPatches);
-        ASSERT_TRUE(Question.Wait());
-    }
+    Answer({"Cancel"});
+    Run(FPatches);
+    ASSERT_EQ(FScript.Asked.size(), 1U);
+    EXPECT_NE(FScript.Asked[0].find(" failed with error code 5."), std::string::npos)
+        << FScript.Asked[0];
     EXPECT_NE(FLog.Text().find("Executing patch 01Patch1...(code 0)...Done.\r\n"),
               std::string::npos)
         << FLog.Text();
@@ -511,14 +560,11 @@ TEST_F(SignedUpdateRunInProcess, AnAppliedPatchDeliveredAgainIsRefused) {
     WriteFile(FPatches + "02Patch2.exe.sig", FailedSignature);
     SetAge(FPatches + "02Patch2.exe", 2, 0);
     DeleteFileA((FHome + "probe.log").c_str());
-    {
-        DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
-        Run(FPatches);
-        ASSERT_TRUE(Error.Wait());
-        EXPECT_EQ(Error.Message(), "The patch " + FPatches +
-                                       "01Patch1.exe was not run: it has already been applied "
-                                       "here.");
-    }
+    Answer({});
+    Run(FPatches);
+    EXPECT_EQ(FScript.Asked, std::vector<std::string>{"Error: The patch " + FPatches +
+                                                      "01Patch1.exe was not run: it has already "
+                                                      "been applied here."});
     EXPECT_EQ(FExitCode, tovrin::exitRefused);
     EXPECT_NE(FLog.Text().find("Reading patch list...Done.\r\n"
                                "Checking patch 01Patch1...Failed.\r\n"
@@ -573,15 +619,12 @@ TEST_F(SignedUpdateRunInProcess, ARecordThatCannotBeBelievedRefusesThePatch) {
         if (Case.HeldByAnother)
             Held = FileHandle(
                 CreateFileA(Record.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        {
-            DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
-            Run(FPatches);
-            ASSERT_TRUE(Error.Wait());
-            EXPECT_EQ(Error.Message(), "The patch " + FPatches +
-                                           "01Patch1.exe was not run: the record of applied "
-                                           "patches " +
-                                           Record + " " + Case.Reason + ".");
-        }
+        Answer({});
+        Run(FPatches);
+        EXPECT_EQ(FScript.Asked, std::vector<std::string>{"Error: The patch " + FPatches +
+                                                          "01Patch1.exe was not run: the record "
+                                                          "of applied patches " +
+                                                          Record + " " + Case.Reason + "."});
         Held = FileHandle();
         EXPECT_EQ(FExitCode, tovrin::exitRefused);
         EXPECT_EQ(Probe(), "<missing>");
@@ -602,15 +645,14 @@ TEST_F(SignedUpdateRunInProcess, APatchThatCannotBeRecordedIsReported) {
     if (!Fixed.Made())
         GTEST_SKIP() << "chattr +i is not available here";
     AddSignedPatch("01Patch1.exe", {"0"}, 2, "maker");
-    DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
     Run(FPatches);
-    ASSERT_TRUE(Error.Wait());
-    EXPECT_EQ(Error.Message().find("The patch " + FPatches +
-                                   "01Patch1.exe ended well but could not be recorded in " +
-                                   Record + ": "),
+    ASSERT_EQ(FScript.Asked.size(), 1U);
+    const std::string& Error = FScript.Asked[0];
+    EXPECT_EQ(Error.find("Error: The patch " + FPatches +
+                         "01Patch1.exe ended well but could not be recorded in " + Record + ": "),
               0u)
-        << Error.Message();
-    EXPECT_NE(Error.Message().find("It may be applied again."), std::string::npos);
+        << Error;
+    EXPECT_NE(Error.find("It may be applied again."), std::string::npos);
     EXPECT_NE(FLog.Text().find("Executing patch 01Patch1...(code 0)...Done.\r\n"),
               std::string::npos)
         << FLog.Text();
@@ -648,11 +690,11 @@ TEST_F(UpdateRunInProcess, AKeyThatCannotBeReadRefusesEveryPatch) {
         AddPatch("01Patch1.exe", {"0"}, 1);
         DeleteFileA((FHome + "probe.log").c_str());
         const FileHandle Held = C.Prepare();
-        DialogAnswerer Error("Tamsel Self-Updater - Error", "OK", kMessageForm);
+        Answer({});
         Run(FPatches);
-        ASSERT_TRUE(Error.Wait());
-        EXPECT_EQ(Error.Message(),
-                  "The patch " + FPatches + "01Patch1.exe was not run: " + C.Reason + ".");
+        EXPECT_EQ(FScript.Asked,
+                  std::vector<std::string>{"Error: The patch " + FPatches +
+                                           "01Patch1.exe was not run: " + C.Reason + "."});
         EXPECT_NE(FLog.Text().find("Checking patch 01Patch1...Failed.\r\n"), std::string::npos)
             << FLog.Text();
         EXPECT_EQ(Probe(), "<missing>");
@@ -696,10 +738,10 @@ TEST_F(UpdateRunInProcess, GivingUpOnAnOldVersionThatRunsOnTouchesNothing) {
     Process App = StartRunningVersion(60000);
     ASSERT_TRUE(App.Running());
     std::thread User = CloseOnceTheRunBegins(App);
-    DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Give Up", kMessageForm);
+    Answer({"Give Up"});
     const RunEnd End = Run(FPatches, 300);
     User.join();
-    ExpectGaveUpTouchingNothing(Question, End);
+    ExpectGaveUpTouchingNothing(End);
     EXPECT_EQ(FLog.Text(), "Waiting for running version to close...Failed.\r\n");
     EXPECT_TRUE(App.Running());
     App.Terminate();
@@ -718,9 +760,13 @@ TEST_F(UpdateRunInProcess, UndoPutsTheHomeFolderAndItsPatchesBack) {
     AddPatch("02Patch2.exe", {"5"}, 1);
     AddConversion();
     const auto Before = Snapshot(FHome, "starts.log");
-    DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Undo Update", kMessageForm);
+    Answer({"Undo Update"});
     Run(FPatches);
-    ASSERT_TRUE(Question.Wait());
+    ASSERT_EQ(FScript.Asked.size(), 1U);
+    EXPECT_NE(FScript.Asked[0].find(" failed with error code 5."), std::string::npos)
+        << FScript.Asked[0];
+    EXPECT_NE(FScript.Asked[0].find("[*Cancel,Show Me,Undo Update]"), std::string::npos)
+        << FScript.Asked[0];
     EXPECT_EQ(FExitCode, tovrin::exitPutBack);
     EXPECT_EQ(FLog.Text(), std::string("Waiting for running version to close...Done.\r\n"
                                        "Saving the current version...Done.\r\n"
@@ -744,10 +790,10 @@ TEST_F(UpdateRunInProcess, UndoPutsTheHomeFolderAndItsPatchesBack) {
 TEST_F(UpdateRunInProcess, WithoutRoomToSaveNoUndoIsOffered) {
     FFreeSpace = [](const std::string&) { return std::optional<std::uint64_t>(0); };
     AddPatch("01Patch1.exe", {"5"}, 1);
-    DialogAnswerer Question("Tamsel Self-Updater - Confirm", "Cancel", kMessageForm);
+    Answer({"Cancel"});
     Run(FPatches);
-    ASSERT_TRUE(Question.Wait());
-    EXPECT_EQ(Question.Message().find("Undo"), std::string::npos);
+    ASSERT_EQ(FScript.Asked.size(), 1U);
+    EXPECT_EQ(FScript.Asked[0].find("Undo"), std::string::npos) << FScript.Asked[0];
     EXPECT_NE(FLog.Text().find("Saving the current version...Failed.\r\n"), std::string::npos)
         << FLog.Text();
     EXPECT_EQ(FExitCode, tovrin::exitPatchFailed);
@@ -776,6 +822,27 @@ TEST_F(UpdateRunInProcess, WithoutAWayBackAnUnattendedRunCancelsAFailedPatch) {
               std::string::npos)
         << Record;
     ASSERT_TRUE(RelaunchedCount(1));
+}
+
+// The application cannot be started: the run hands the launcher's message
+// to its questions, which show it to the user or, in a run nobody attends,
+// send it to the record.
+TEST_F(UpdateRunInProcess, AStartFailureGoesThroughTheRunsQuestions) {
+    const std::vector<std::string> Arguments = {"Missing.exe", kRestartUtf8, FHome, FTitle};
+    const std::string Failure = "Execution error 2 trying to run " + FHome + "Missing.exe ";
+    AnsweringQuestions Script({});
+    Run(Arguments, 30000, &Script);
+    EXPECT_EQ(FExitCode, tovrin::exitNotStarted);
+    EXPECT_EQ(Script.Asked, std::vector<std::string>{"Information: " + Failure});
+
+    const std::string RecordFolder = FTemp.Path() + "record\\";
+    UnattendedQuestions Unattended{RunRecord(RecordFolder)};
+    Run(Arguments, 30000, &Unattended);
+    EXPECT_EQ(FExitCode, tovrin::exitNotStarted);
+    const std::string Record = ReadFile(RecordFolder + "Tovrin.log");
+    EXPECT_NE(Record.find("Information: " + Failure + " (unattended)"), std::string::npos)
+        << Record;
+    EXPECT_EQ(Starts(), "<missing>");
 }
 
 // A new version that fails at start, as a replacement or as the «POKED»
@@ -810,29 +877,18 @@ TEST_F(UpdateRunInProcess, ANewVersionThatBreaksAtStartIsPutBack) {
         WriteFile(Exe(), Version("1"));
         CreateDirectoryA(FPatches.c_str(), nullptr);
         WriteFile(Companion(C.Delivery), C.Delivered);
+        Answer({C.Answer});
+        Run(C.Mode);
         // The user is told why a program could not be started before the
         // question comes.
-        std::unique_ptr<DialogAnswerer> StartFailure;
+        std::vector<std::string> Expected;
         if (C.Problem == CouldNotStart)
-            StartFailure = std::make_unique<DialogAnswerer>("Tamsel Self-Updater - Information",
-                                                            "OK", kMessageForm);
-        std::unique_ptr<DialogAnswerer> Question;
+            Expected.push_back("Information: Execution error 193 trying to run " + Exe() + " ");
         if (!C.Answer.empty())
-            Question = std::make_unique<DialogAnswerer>("Tamsel Self-Updater - Confirm", C.Answer,
-                                                        kMessageForm);
-        Run(C.Mode);
-        if (StartFailure) {
-            ASSERT_TRUE(StartFailure->Wait());
-            EXPECT_NE(StartFailure->Message().find("trying to run " + Exe()), std::string::npos)
-                << StartFailure->Message();
-        }
-        if (Question) {
-            ASSERT_TRUE(Question->Wait());
-            EXPECT_NE(Question->Message().find("The new version of " + FTitle +
-                                               " did not start: " + C.Problem),
-                      std::string::npos)
-                << Question->Message();
-        }
+            Expected.push_back("Choice: The new version of " + FTitle +
+                               " did not start: " + C.Problem +
+                               "\r\rPut back the previous version? [*Put Back,Keep New Version]");
+        EXPECT_EQ(FScript.Asked, Expected);
         EXPECT_EQ(FExitCode, C.ExitCode);
         EXPECT_EQ(ReadFile(Exe()), Version(C.ExeAfter));
         EXPECT_FALSE(Exists(SavedFolder(FHome)));

@@ -11,6 +11,7 @@
 #include "updater/RecordingLog.h"
 #include "wayback/SavedState.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,16 +39,19 @@ class WayBackRun : public PatchFixture {
     }
     // The run up to the relaunch, as one that is ended while it watches the
     // new version's start (the user logs off).
-    RunOutcome RunCutOffAtTheStartCheck(const std::string& Mode, RunQuestions& Questions) {
+    std::unique_ptr<UpdateRun> RunCutOffAtTheStartCheck(const std::string& Mode,
+                                                        RunQuestions& Questions) {
         // An uninstall names its keyword in place of the executable too.
         const std::string ExeName = Mode == kUninstallUtf8 ? Mode : "App.exe";
-        return PerformUpdate(ParseUpdateArgs({"Tovrin.exe", ExeName, Mode, FHome, FTitle}), FLog,
-                             Questions, Options());
+        auto Run = std::make_unique<UpdateRun>(
+            ParseUpdateArgs({"Tovrin.exe", ExeName, Mode, FHome, FTitle}), Questions, Options(),
+            ApplicationPump());
+        Run->Perform(FLog);
+        return Run;
     }
     // The whole run; Tovrin's exit code.
     int Run(const std::string& Mode, RunQuestions& Questions) {
-        RunOutcome Outcome = RunCutOffAtTheStartCheck(Mode, Questions);
-        return CheckNewVersion(Outcome, Questions, Options());
+        return RunCutOffAtTheStartCheck(Mode, Questions)->CheckStart();
     }
 
     RecordingLog FLog;

@@ -80,7 +80,7 @@ class WindowWaitTest : public testing::Test {
                     PostClose(Window);
             }
         });
-        ProcessHandle Owner = WaitWhileWindowOpen(FTitle).Owner;
+        ProcessHandle Owner = WaitWhileWindowOpen(FTitle, ApplicationPump()).Owner;
         WaitEnded = true;
         Actor.join();
         EXPECT_EQ(Failure, "");
@@ -190,7 +190,7 @@ TEST_F(WindowWaitTest, AnotherProgramsWindowWithTheCaptionIsWaitedForToo) {
 }
 
 TEST_F(WindowWaitTest, NoWindowNoWaitAndNoOwner) {
-    EXPECT_FALSE(WaitWhileWindowOpen(FTitle).Owner);
+    EXPECT_FALSE(WaitWhileWindowOpen(FTitle, ApplicationPump()).Owner);
 }
 
 // A title that is the caption of one of this program's own windows (the
@@ -202,7 +202,7 @@ TEST_F(WindowWaitTest, OwnWindowsNeverCountAsTheApplications) {
                                            nullptr));
     ASSERT_TRUE(Own);
     EXPECT_EQ(FindApplicationWindow(FTitle), nullptr);
-    EXPECT_FALSE(WaitWhileWindowOpen(FTitle).Owner);
+    EXPECT_FALSE(WaitWhileWindowOpen(FTitle, ApplicationPump()).Owner);
     const ProbeWindow Other = Show();
     ASSERT_TRUE(Other.Window);
     EXPECT_EQ(FindApplicationWindow(FTitle), Other.Window);

@@ -1,4 +1,4 @@
-#include "forms/SystemDll.h"
+#include "base/SystemDll.h"
 #include "base/WideText.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
