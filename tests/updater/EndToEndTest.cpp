@@ -17,6 +17,8 @@ using namespace WinDriver;
 
 namespace {
 
+using fixture::Exists;
+
 const char kWaitingLog[] = "Waiting for running version to close...";
 
 struct Windows {
@@ -42,10 +44,6 @@ class EndToEnd : public testing::Test {
             FRunningApp.Terminate();
         // The relaunched probe ends by itself; its log is written at its start.
         WaitFor([&] { return Exists(FHome + "App.exe.log"); }, 10000);
-    }
-
-    static bool Exists(const std::string& Path) {
-        return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
     // Starts Tovrin.exe in Mode (a keyword or the patch folder) and waits

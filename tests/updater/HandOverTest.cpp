@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ namespace {
 // These tests are of a home folder without the maker's key: nothing is
 // checked for a signature.
 const TPatchKey* const kNoMakersKey = nullptr;
+
+// Another process's hold on Path that shares nothing.
+FileHandle HoldWithoutSharing(const std::string& Path) {
+    return FileHandle(
+        CreateFileA(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
 
 class HandOverTest : public testing::Test {
   protected:
@@ -38,10 +45,6 @@ class HandOverTest : public testing::Test {
                                        OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(H);
         SetFileTime(H.Get(), nullptr, nullptr, &Ft);
-    }
-    static FileHandle HoldWithoutSharing(const std::string& Path) {
-        return FileHandle(
-            CreateFileA(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     }
 
     fixture::TempFolder FTemp;
@@ -94,88 +97,98 @@ TEST_F(HandOverTest, MissingExecutableEndsTheMoveAtOnce) {
     EXPECT_FALSE(FileExists(FFiles.Prv));
 }
 
-TEST_F(HandOverTest, GivingUpOnAHeldExecutableLeavesItInPlace) {
-    WriteFile(FFiles.Exe, "v1");
-    FileHandle Held = HoldWithoutSharing(FFiles.Exe);
-    ASSERT_TRUE(Held);
-    int Asked = 0;
-    MoveRefusal Reported;
-    EXPECT_FALSE(MoveExecutableAside(
-        FFiles, 100,
-        [&](const MoveRefusal& Refusal) {
-            Reported = Refusal;
-            return ++Asked, false;
-        },
-        FPump));
-    Held.Reset();
-    EXPECT_EQ(Asked, 1);
-    EXPECT_EQ(Reported.Exe, FFiles.Exe);
-    EXPECT_EQ(Reported.Error, DWORD{ERROR_SHARING_VIOLATION});
-    EXPECT_TRUE(Reported.HeldByAnother);
-    EXPECT_EQ(ReadFile(FFiles.Exe), "v1");
-    EXPECT_FALSE(FileExists(FFiles.Prv));
-}
+// What keeps the executable from moving: another process that holds it
+// (waiting may help), or the system's refusal (waiting cannot help).
+enum class Blocker { HeldByAnother, MayNotMove };
 
-TEST_F(HandOverTest, KeepingOnWaitingMovesOnceTheExecutableIsFree) {
-    WriteFile(FFiles.Exe, "v1");
-    FileHandle Held = HoldWithoutSharing(FFiles.Exe);
-    ASSERT_TRUE(Held);
-    int Asked = 0;
-    EXPECT_TRUE(MoveExecutableAside(
-        FFiles, 50,
-        [&](const MoveRefusal&) {
-            if (++Asked == 2)
-                Held.Reset();
-            return true;
-        },
-        FPump));
-    EXPECT_EQ(Asked, 2);
-    EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
-}
+struct BlockedMove {
+    const char* Name;
+    Blocker Kind;
+    unsigned Patience;  // ms before the question while the file is held
+    std::size_t Asks;   // questions before the user gives up, or before the cause goes
+    DWORD Error;        // the system's error each question reports
+    bool HeldByAnother; // as the question reports it
+};
 
-// Waiting cannot help a file the system refuses to move for another reason:
-// the question comes at once, however long the patience, with the
-// system's error, and again after each try.
-TEST_F(HandOverTest, ExecutableThatMayNotMoveIsAskedAboutAtOnce) {
+// The executable blocked as a case says, until released.
+class BlockedExecutable {
+  public:
+    BlockedExecutable(Blocker Kind, const std::string& Path) {
+        if (Kind == Blocker::HeldByAnother)
+            FHeld = HoldWithoutSharing(Path);
+        else
+            FLocked.emplace(Path);
+    }
+    bool Made() const { return FLocked ? FLocked->Made() : static_cast<bool>(FHeld); }
+    void Release() {
+        FHeld.Reset();
+        if (FLocked)
+            FLocked->Release();
+    }
+
+  private:
+    FileHandle FHeld;
+    std::optional<ImmutableFile> FLocked;
+};
+
+class BlockedMoveTest : public HandOverTest, public testing::WithParamInterface<BlockedMove> {};
+
+// A held file is asked about after each Patience; a file the system refuses
+// to move is asked about at once, however long the patience, as waiting
+// cannot help. Each question has the system's error. Giving up leaves the
+// executable in place.
+TEST_P(BlockedMoveTest, GivingUpLeavesTheExecutableInPlace) {
+    const BlockedMove& Case = GetParam();
     WriteFile(FFiles.Exe, "v1");
-    ImmutableFile Locked(FFiles.Exe);
-    ASSERT_TRUE(Locked.Made());
+    BlockedExecutable Blocked(Case.Kind, FFiles.Exe);
+    ASSERT_TRUE(Blocked.Made());
     std::vector<MoveRefusal> Refusals;
     EXPECT_FALSE(MoveExecutableAside(
-        FFiles, 600000,
+        FFiles, Case.Patience,
         [&](const MoveRefusal& Refusal) {
             Refusals.push_back(Refusal);
-            return Refusals.size() < 3;
+            return Refusals.size() < Case.Asks;
         },
         FPump));
-    Locked.Release();
-    ASSERT_EQ(Refusals.size(), 3u);
+    Blocked.Release();
+    ASSERT_EQ(Refusals.size(), Case.Asks);
     for (const MoveRefusal& Reported : Refusals) {
         EXPECT_EQ(Reported.Exe, FFiles.Exe);
-        EXPECT_EQ(Reported.Error, DWORD{ERROR_ACCESS_DENIED});
-        EXPECT_FALSE(Reported.HeldByAnother);
+        EXPECT_EQ(Reported.Error, Case.Error);
+        EXPECT_EQ(Reported.HeldByAnother, Case.HeldByAnother);
     }
     EXPECT_EQ(ReadFile(FFiles.Exe), "v1");
     EXPECT_FALSE(FileExists(FFiles.Prv));
 }
 
-TEST_F(HandOverTest, TryingAgainMovesOnceTheCauseIsGone) {
+// Choosing to go on waiting moves the executable once the cause is gone.
+TEST_P(BlockedMoveTest, KeepingOnMovesOnceTheCauseIsGone) {
+    const BlockedMove& Case = GetParam();
     WriteFile(FFiles.Exe, "v1");
-    ImmutableFile Locked(FFiles.Exe);
-    ASSERT_TRUE(Locked.Made());
-    int Asked = 0;
+    BlockedExecutable Blocked(Case.Kind, FFiles.Exe);
+    ASSERT_TRUE(Blocked.Made());
+    std::size_t Asked = 0;
     EXPECT_TRUE(MoveExecutableAside(
-        FFiles, 600000,
+        FFiles, Case.Patience,
         [&](const MoveRefusal&) {
-            ++Asked;
-            Locked.Release();
+            if (++Asked == Case.Asks)
+                Blocked.Release();
             return true;
         },
         FPump));
-    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(Asked, Case.Asks);
     EXPECT_FALSE(FileExists(FFiles.Exe));
     EXPECT_EQ(ReadFile(FFiles.Prv), "v1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Blockers, BlockedMoveTest,
+                         testing::Values(BlockedMove{"HeldByAnother", Blocker::HeldByAnother, 100,
+                                                     2, ERROR_SHARING_VIOLATION, true},
+                                         BlockedMove{"MayNotMove", Blocker::MayNotMove, 600000, 3,
+                                                     ERROR_ACCESS_DENIED, false}),
+                         [](const testing::TestParamInfo<BlockedMove>& Info) {
+                             return std::string(Info.param.Name);
+                         });
 
 // The old version holds its executable until it ends: the move goes as soon
 // as it has, without asking, whether or not the process given is the one

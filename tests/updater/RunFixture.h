@@ -83,9 +83,7 @@ inline void EndProcessesIn(const std::string& Folder) {
     }
 }
 
-inline bool Exists(const std::string& Path) {
-    return GetFileAttributesW(Wide(Path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using fixture::utf8::Exists;
 
 // Every file of Folder and below with its content, by relative path,
 // but for Skip.
