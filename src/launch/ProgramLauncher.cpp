@@ -18,9 +18,12 @@ namespace {
 
 // Waits for the process and the message queue together, so the windows stay
 // responsive and the thread sleeps in between.
-int WaitForExit(HANDLE Process) {
+int WaitForExit(HANDLE Process, const std::function<void()>& Pump) {
     for (;;) {
-        Application().ProcessMessages();
+        if (Pump)
+            Pump();
+        else
+            Application().ProcessMessages();
         // The handle tells the end, and the code is read only after it: a
         // program may end with code 259 itself, and one that ends between
         // the two calls would otherwise leave the code of a running one.
@@ -261,7 +264,7 @@ ProgramResult RunProgram(const ProgramRequest& Request) {
         return Result;
     }
     if (Request.Wait && Process)
-        Result.ExitCode = WaitForExit(Process.Get());
+        Result.ExitCode = WaitForExit(Process.Get(), Request.Pump);
     else if (Request.KeepProcess)
         Result.Process = std::move(Process);
     return Result;

@@ -33,6 +33,9 @@ struct ProgramRequest {
     // elsewhere, is no longer on it), and a program started directly runs
     // only once its image is this very file.
     HANDLE Checked = nullptr;
+    // Handles the caller's messages while a wait lasts, so its windows stay
+    // responsive; empty: the application's message loop.
+    std::function<void()> Pump;
 };
 
 struct ProgramResult {

@@ -67,7 +67,7 @@ HANDLE HeldOrNull(const FileHandle& Held) {
 // started. Checked is the patch as it was checked, or null.
 PatchRunEnd RunPatch(const std::string& FileName, const std::string& PatchDir,
                      const std::string& HomeDir, PatchWindow Window, HANDLE Checked, StatusLog& Log,
-                     RunQuestions& Questions) {
+                     RunQuestions& Questions, const RunPump& Pump) {
     ProgramRequest Patch;
     Patch.FileName = FileName;
     Patch.Params = HomeDir + " -MV";
@@ -76,6 +76,7 @@ PatchRunEnd RunPatch(const std::string& FileName, const std::string& PatchDir,
     Patch.ShowNormal = Window == PatchWindow::Shown;
     Patch.KeepOpen = Window == PatchWindow::Shown;
     Patch.Checked = Checked;
+    Patch.Pump = Pump;
     const ProgramResult Run = RunProgram(Patch);
     if (!Run.Started) {
         if (!Run.Failure.empty())
@@ -159,8 +160,8 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Log.WriteStatus("Executing patch " + Shown + "...", LineEnd::Open);
         // Alt held down shows the patch at work.
         const PatchWindow Window = KeyIsDown(VK_MENU) ? PatchWindow::Shown : PatchWindow::Minimised;
-        const PatchRunEnd Ran =
-            RunPatch(FileName, PatchDir, HomeDir, Window, HeldOrNull(Checked), Log, Questions);
+        const PatchRunEnd Ran = RunPatch(FileName, PatchDir, HomeDir, Window, HeldOrNull(Checked),
+                                         Log, Questions, Pump);
         int ExitCode = Ran.ExitCode;
         if (Ran.Start != PatchStart::Ran) {
             // It never ran: it stays for a later update, and the later
@@ -190,7 +191,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
                 // It ran once already: a re-run that cannot start counts as
                 // one more failure.
                 const PatchRunEnd Again = RunPatch(FileName, PatchDir, HomeDir, PatchWindow::Shown,
-                                                   HeldOrNull(Checked), Log, Questions);
+                                                   HeldOrNull(Checked), Log, Questions, Pump);
                 ExitCode = Again.ExitCode;
                 if (Again.Start != PatchStart::Ran)
                     ExitCode = ExitCode == 0 ? 1 : ExitCode;
@@ -253,6 +254,7 @@ PatchOutcome RunPatches(const std::string& PatchDir, const std::string& HomeDir,
         Request.Folder = HomeDir;
         Request.Wait = true;
         Request.Checked = HeldOrNull(Checked);
+        Request.Pump = Pump;
         const ProgramResult Run = RunProgram(Request);
         if (!Run.Failure.empty())
             Questions.ShowInformation(Run.Failure);

@@ -166,6 +166,23 @@ TEST_F(ProgramLauncherTest, ExitCodeComesBackAsASignedNumber) {
     EXPECT_EQ(Runs().size(), std::size(Cases));
 }
 
+// The caller's windows are kept alive through the caller's own pump while
+// the program runs.
+TEST_F(ProgramLauncherTest, AWaitHandlesTheMessagesThroughTheCallersPump) {
+    const std::string Folder = ProgramFolder("app");
+    SetCodes("7 300");
+    ProgramRequest Request = WaitedFor(kProbe, "-MV", Folder);
+    int WhileRunning = 0;
+    Request.Pump = [&] {
+        if (WinDriver::ChildProcess(GetCurrentProcessId(), kProbe) != 0)
+            ++WhileRunning;
+        Application().ProcessMessages();
+    };
+    const ProgramResult Result = RunProgram(Request);
+    EXPECT_EQ(Result.ExitCode, 7);
+    EXPECT_GT(WhileRunning, 0);
+}
+
 TEST_F(ProgramLauncherTest, WithoutWaitReturnsZeroWhileTheProgramRuns) {
     const std::string Folder = ProgramFolder("app");
     SetCodes("5 30000");
