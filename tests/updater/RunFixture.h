@@ -5,6 +5,7 @@
 #include "base/WideText.h"
 #include "framework/SystemInfo.h"
 #include "framework/UnixCommand.h"
+#include "support/FileTree.h"
 #include "support/Fixture.h"
 #include "support/WinDriver.h"
 #include "tovrin/StartTovrin.h"
@@ -85,28 +86,17 @@ inline void EndProcessesIn(const std::string& Folder) {
 
 using fixture::utf8::Exists;
 
-// Every file of Folder and below with its content, by relative path,
-// but for Skip.
-inline std::map<std::string, std::string>
-Snapshot(const std::string& Folder, const std::string& Skip, const std::string& Below = "") {
+// Every file of Folder and below with its content, by relative path
+// (a folder's ending with "\" and holding ""), but for Skip and what is in
+// it: what a run leaves, whatever the times say.
+inline std::map<std::string, std::string> Snapshot(const std::string& Folder,
+                                                   const std::string& Skip) {
     std::map<std::string, std::string> Files;
-    WIN32_FIND_DATAA Found;
-    const FindHandle Search(FindFirstFileA((Folder + Below + "*").c_str(), &Found));
-    if (!Search)
-        return Files;
-    do {
-        const std::string Name = Below + Found.cFileName;
-        if (std::string(Found.cFileName) == "." || std::string(Found.cFileName) == ".." ||
-            Name == Skip)
+    for (const auto& [Rel, Seen] : fixture::Snapshot(Folder)) {
+        if (Rel.empty() || Rel == Skip || (!Skip.empty() && Rel.rfind(Skip + "\\", 0) == 0))
             continue;
-        if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            Files[Name + "\\"] = "";
-            const auto Inner = Snapshot(Folder, Skip, Name + "\\");
-            Files.insert(Inner.begin(), Inner.end());
-        } else {
-            Files[Name] = ReadFile(Folder + Name);
-        }
-    } while (FindNextFileA(Search.Get(), &Found));
+        Files[Seen.Folder ? Rel + "\\" : Rel] = Seen.Content;
+    }
     return Files;
 }
 
