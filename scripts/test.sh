@@ -17,8 +17,11 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
-# The release zips and their checksums, as an integrator gets them.
+# The release zips and their checksums, as an integrator gets them; a
+# second build of the same sources must give the same bytes.
 TOVRIN_SETUP_DONE=1 bash scripts/release.sh
+reproducible_status=0
+bash scripts/check-reproducible.sh || reproducible_status=$?
 
 native_status=0
 ctest --preset native || native_status=$?
@@ -124,6 +127,8 @@ fi
 
 echo
 echo "== summary"
+((reproducible_status == 0)) && echo "release zips: the same from a second build" ||
+  echo "release zips: FAILED, a second build differs (see above)"
 ((native_status == 0)) && echo "native tests: passed" || echo "native tests: FAILED (see above)"
 ((naming_status == 0)) && echo "naming: passed" ||
   echo "naming: FAILED (see above)"
@@ -145,5 +150,5 @@ else
   fi
   ((win32_status == 0)) && echo "32-bit Tovrin.exe imports: passed" || echo "32-bit Tovrin.exe imports: FAILED (see above)"
 fi
-exit $((native_status != 0 || naming_status != 0 || win64_status != 0 || chinese_status != 0 ||
-  win32_status != 0))
+exit $((reproducible_status != 0 || native_status != 0 || naming_status != 0 || win64_status != 0 ||
+  chinese_status != 0 || win32_status != 0))
