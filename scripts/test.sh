@@ -5,16 +5,33 @@
 # few of them again under a Chinese locale) and the same tests of the 32-bit
 # release build under 32-bit Wine: run by the kernel where it runs 32-bit
 # programs, under QEMU's user-mode emulator where it refuses them (setup.sh
-# sets that up). Ends with one line for each.
+# sets that up). Where neither can run them, only the 32-bit Tovrin.exe is
+# built. Ends with one line for each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+# Whether the 32-bit suite can run here: where the kernel runs 32-bit
+# programs itself (0), or where it refuses them and QEMU's user-mode emulator
+# runs them (3: setup.sh has registered it; the probe tells an emulated run
+# from a native one).
+probe32=0
+bash scripts/can-run-32bit.sh || probe32=$?
+win32_suite=no
+((probe32 == 0 || probe32 == 3)) && win32_suite=yes
+
 cmake --preset native >/dev/null
 cmake --build --preset native
 cmake --preset win32 >/dev/null
-cmake --build --preset win32
+if [[ $win32_suite == yes ]]; then
+  cmake --build --preset win32
+else
+  # Without the 32-bit suite only the 32-bit Tovrin.exe is used (its
+  # imports are checked and it is released): its tests and benchmarks are
+  # not built.
+  cmake --build --preset win32 --target Tovrin
+fi
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
 # The release zips and their checksums, as an integrator gets them; a
@@ -97,16 +114,10 @@ chinese_status=0
 TOVRIN_LOCALE=zh_CN.UTF-8 bash scripts/wine-env.sh build/win64 ctest --preset win64 -R "$chinese_tests" ||
   chinese_status=$?
 
-# The 32-bit suite: where the kernel runs 32-bit programs itself, or where
-# it refuses them and QEMU's user-mode emulator runs them (setup.sh has
-# registered it; the probe tells an emulated run from a native one).
+# The 32-bit suite, where the probe above says it can run.
 win32_status=0
-win32_ran=no
 win32_label="32-bit Windows tests"
-probe32=0
-bash scripts/can-run-32bit.sh || probe32=$?
-if ((probe32 == 0 || probe32 == 3)); then
-  win32_ran=yes
+if [[ $win32_suite == yes ]]; then
   win32_args=()
   if ((probe32 == 3)); then
     win32_label="32-bit Windows tests (emulated)"
@@ -136,7 +147,7 @@ echo "== summary"
 echo "64-bit Windows tests: ${reruns_of[win64]} re-runs needed"
 ((chinese_status == 0)) && echo "64-bit Windows tests under a Chinese locale (code page 936): passed" ||
   echo "64-bit Windows tests under a Chinese locale (code page 936): FAILED (see above)"
-if [[ $win32_ran == yes ]]; then
+if [[ $win32_suite == yes ]]; then
   ((win32_status == 0)) && echo "$win32_label: passed" || echo "$win32_label: FAILED (see above)"
   echo "$win32_label: ${reruns_of[win32]} re-runs needed"
   if ((${#left_out_when_emulated[@]} > 0)) && ((probe32 == 3)); then
