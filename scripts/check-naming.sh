@@ -49,7 +49,13 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
 count=$((${#windows[@]} + ${#native[@]}))
-echo "check-naming: checking $count files with clang-tidy, 8 at a time (about 2 minutes on 2 cores)"
+if (($# > 0)); then
+  echo "check-naming: checking $count files with clang-tidy, 2 at a time"
+else
+  # Measured on the whole tree, from the test command.
+  echo "check-naming: checking $count files with clang-tidy, 2 at a time" \
+    "(measured: 1 min 30 s on 2 idle cores, 6 min 20 s on 2 cores that other builds shared)"
+fi
 # Runs clang-tidy on one batch of files and says which batch is done, so a
 # long check shows it is moving.
 #   batch LOG TIDY ARGS... -- FILE...
