@@ -45,7 +45,13 @@ else
 fi
 
 echo "Home folder: $home_win"
-"$WINE64" "$bin/DemoRun.exe" "$home_win" "$arg" ${answer:+"$answer"}
+# DemoRun prints Tovrin's record as it is, in UTF-8. Printed straight to a
+# terminal it would be read as Windows-1252 on its way through Wine's console
+# (the C library's printf converts from the ANSI code page there, whatever
+# the console's own code page) and «RESTART» came out as Â«RESTARTÂ»; through
+# a pipe the bytes go out as they are, line by line, and the terminal shows
+# the UTF-8 it gets.
+"$WINE64" "$bin/DemoRun.exe" "$home_win" "$arg" ${answer:+"$answer"} | cat
 echo
 if [[ -f $home_unix/screen.bmp ]]; then
   mkdir -p build/demo
