@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake make g++ clang-19 clang-tidy-19 libclang-rt-19-dev googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick ghostscript openssl locales
+  wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick ghostscript openssl locales python3
 )
 
 SUDO=""

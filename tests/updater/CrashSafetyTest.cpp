@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -82,12 +83,8 @@ int Relaunches(const std::string& Home) {
 // window opens, so a recorded one is waited for.
 void CloseRelaunched(const std::string& Title, const std::string& Home, int& Seen) {
     const int Now = Relaunches(Home);
-    if (Now > Seen)
-        WaitFor([&] { return !TopWindows({Title, "", 0, false}).empty(); }, 5000);
+    CloseTitledWindows(Title, Now > Seen);
     Seen = Now;
-    for (HWND Window : TopWindows({Title, "", 0, false}))
-        PostMessageA(Window, WM_CLOSE, 0, 0);
-    WaitFor([&] { return TopWindows({Title, "", 0, false}).empty(); }, 5000);
 }
 
 // An environment setting for the processes this test starts, put back
@@ -213,6 +210,21 @@ bool KilledInStep(KillFrom From, const std::string& Record) {
         return true;
     }
     return false;
+}
+
+// The record's line that shows the step a mode's kills are for has ended,
+// so that its range ends there; none where the run's end ends it (or, for
+// the save, its journal).
+const char* StepEndLine(KillFrom From) {
+    switch (From) {
+    case KillFrom::HandOverBegins:
+        return "Launching new version...";
+    case KillFrom::UndoAnswered:
+    case KillFrom::PatchFailed:
+        return "Undoing the update...";
+    default:
+        return nullptr;
+    }
 }
 
 // The record's line that shows the moment a kill is counted from has come.
@@ -342,10 +354,8 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
             if (Calibrating) {
                 if (Mode.From == KillFrom::SavingBegins)
                     WaitFor([&] { return Exists(SavedFolder(Home) + "\\journal"); }, 60000, 1);
-                else if (Mode.From == KillFrom::HandOverBegins)
-                    WaitFor(
-                        [&] { return Recorded("Launching new version...") || !Tovrin.Running(); },
-                        60000, 1);
+                else if (const char* End = StepEndLine(Mode.From))
+                    WaitFor([&] { return Recorded(End) || !Tovrin.Running(); }, 60000, 1);
                 else
                     ASSERT_TRUE(Tovrin.WaitForExit(60000, Code));
                 const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -372,6 +382,14 @@ TEST(CrashSafety, KilledRunsNeverLoseOrMixTheHomeFolder) {
                     const std::optional<SavedState> Cut = FindSavedState(Home);
                     if (Cut && Cut->Phase == SavedPhase::Restoring)
                         ++Restoring[Mode.Name];
+                } else {
+                    // A run that ended before its kill was quicker than
+                    // the range: the later parts shrink to its length, as
+                    // the machine's load makes the runs vary.
+                    const auto Took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - From);
+                    RangeMs[Mode.Name] =
+                        std::min(RangeMs[Mode.Name], static_cast<int>(Took.count()) * 6 / 5 + 20);
                 }
             }
         }

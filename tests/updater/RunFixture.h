@@ -123,6 +123,19 @@ struct UnattendedSwitch {
 inline constexpr UnattendedSwitch kUnattendedSwitches[] = {{"/SILENT", false},
                                                            {"/VERYSILENT", true}};
 
+// Closes every top-level window captioned Title as its user would, once one
+// has appeared when Coming says one is on its way (a relaunch records its
+// start before its window opens). False when the awaited window never came
+// or a window stayed.
+inline bool CloseTitledWindows(const std::string& Title, bool Coming) {
+    const auto Shown = [&] { return !TopWindows({Title, "", 0, false}).empty(); };
+    if (Coming && !WaitFor(Shown, 10000))
+        return false;
+    for (HWND Window : TopWindows({Title, "", 0, false}))
+        PostMessageA(Window, WM_CLOSE, 0, 0);
+    return WaitFor([&] { return !Shown(); }, 10000);
+}
+
 // A home folder holding the sample application as App.exe, with versions of
 // it told apart by a trailer.
 class RunFixture : public testing::Test {
@@ -151,11 +164,7 @@ class RunFixture : public testing::Test {
     // Closes the relaunched application as its user would; its start is
     // recorded before its window opens.
     void CloseRelaunched() {
-        if (Starts().find("args=\r\n") != std::string::npos)
-            WaitFor([&] { return !TopWindows({FTitle, "", 0, false}).empty(); }, 5000);
-        for (HWND Window : TopWindows({FTitle, "", 0, false}))
-            PostMessageA(Window, WM_CLOSE, 0, 0);
-        WaitFor([&] { return TopWindows({FTitle, "", 0, false}).empty(); }, 5000);
+        CloseTitledWindows(FTitle, Starts().find("args=\r\n") != std::string::npos);
     }
 
     static void RemoveAll(const std::string& Folder) { fixture::RemoveAll(Folder); }

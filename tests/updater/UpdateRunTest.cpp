@@ -32,15 +32,6 @@ bool RunEndRecorded(const Process& Tovrin) {
            Record.find(Tag + "Run ended: ", Start) != std::string::npos;
 }
 
-// The relaunched application's window appears and is closed as its user
-// would close it; the next run would wait for it.
-void CloseRelaunchedCopy(const std::string& Title) {
-    ASSERT_TRUE(WaitFor([&] { return !TopWindows({Title, "", 0, false}).empty(); }, 10000));
-    for (HWND Window : TopWindows({Title, "", 0, false}))
-        PostMessageA(Window, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return TopWindows({Title, "", 0, false}).empty(); }, 10000));
-}
-
 TEST_F(UpdateRunTest, ThreeArgumentsShowTheUsageAndTouchNothing) {
     Process Tovrin = Process::Start(BesideProgram("Tovrin.exe"),
                                     Quote("App.exe") + " " + Quote(kRestart) + " " + Quote(FHome));
@@ -143,7 +134,7 @@ TEST_F(UpdateRunWithBlanksTest, SampleApplicationAsksForEachMode) {
         EXPECT_EQ(Exists(PatchDir), std::string(C.Update) != "PATCHES");
 
         // The relaunched copy closes before the next round asks again.
-        ASSERT_NO_FATAL_FAILURE(CloseRelaunchedCopy(FTitle));
+        ASSERT_TRUE(CloseTitledWindows(FTitle, true));
     }
 }
 
@@ -184,7 +175,7 @@ TEST_F(UpdateRunTest, ReplacementIsUsedOnlyInPatchModeAndOnlyFromTheSameDay) {
         EXPECT_FALSE(Exists(Companion(".prv")));
         // The relaunched copy must be gone before the next run waits for it.
         ASSERT_TRUE(RelaunchedCount(++Runs));
-        ASSERT_NO_FATAL_FAILURE(CloseRelaunchedCopy(FTitle));
+        ASSERT_TRUE(CloseTitledWindows(FTitle, true));
         DeleteFileA(Companion(".ppk").c_str());
     }
 }
@@ -214,7 +205,7 @@ TEST_F(UpdateRunTest, APreviousLeftBeforeTheHandOverIsSettled) {
         EXPECT_EQ(ReadFile(Exe()), Version("1"));
         EXPECT_FALSE(Exists(Companion(".prv")));
         ASSERT_TRUE(RelaunchedCount(++Runs));
-        ASSERT_NO_FATAL_FAILURE(CloseRelaunchedCopy(FTitle));
+        ASSERT_TRUE(CloseTitledWindows(FTitle, true));
     }
 }
 
@@ -545,7 +536,7 @@ TEST_F(UpdateRunTest, EveryMoveOfTheHandOverIsWrittenThrough) {
         }
         EXPECT_EQ(Moves, C.Moves);
 
-        ASSERT_NO_FATAL_FAILURE(CloseRelaunchedCopy(FTitle));
+        ASSERT_TRUE(CloseTitledWindows(FTitle, true));
     }
 }
 
